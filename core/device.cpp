@@ -1,0 +1,165 @@
+// Device services over the installed backend: video mode, mouse, text cursor,
+// console and graphics-screen text, keyboard.
+#include "device.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "console_font.h"
+#include "device_backend.h"
+#include "screen.h"
+
+namespace {
+
+const DeviceBackend* Backend = nullptr;
+bool BackendOpen = false;
+uint8_t VideoMode = TextVideoMode;
+int16_t ShowCount = -1;
+int16_t CursorRow = 0;
+int16_t CursorColumn = 0;
+
+// Replaces the whole 8x16 cell at the cursor, as the console draws a character.
+void DrawTextCell(uint8_t c) {
+  if (CursorRow < 0 || CursorRow >= TextRows || CursorColumn < 0 || CursorColumn >= TextColumns)
+    return;
+  const uint8_t* glyph = ConsoleGlyph(c);
+  for (int k = 0; k < 16; k++) Screen[(CursorRow * 16 + k) * ScreenRowBytes + CursorColumn] = glyph[k];
+}
+
+void PutGraphicsChar(uint8_t c) {
+  if (c == '\r') {
+    CursorColumn = 0;
+  } else if (c == '\n') {
+    CursorColumn = 0;
+    CursorRow++;
+  } else {
+    DrawTextCell(c);
+    if (++CursorColumn >= TextColumns) {
+      CursorColumn = 0;
+      CursorRow++;
+    }
+  }
+}
+
+}  // namespace
+
+void InstallDeviceBackend(const DeviceBackend* backend) { Backend = backend; }
+
+void EndProgram(int status) { throw ProgramEnd{status}; }
+
+int RunProgram(int (*entry)(int argc, char** argv), int argc, char** argv) {
+  try {
+    return entry(argc, argv);
+  } catch (const ProgramEnd& end) {
+    if (BackendOpen) {
+      Backend->Close();
+      BackendOpen = false;
+    }
+    std::fflush(stdout);
+    return end.Status;
+  }
+}
+
+void ResetDevices() {
+  if (BackendOpen && Backend != nullptr) Backend->Close();
+  BackendOpen = false;
+  VideoMode = TextVideoMode;
+  ShowCount = -1;
+  CursorRow = 0;
+  CursorColumn = 0;
+  std::memset(Screen, 0, sizeof Screen);
+}
+
+int16_t MouseReset() {
+  if (!BackendOpen) {
+    if (Backend == nullptr || !Backend->Open()) return 0;
+    BackendOpen = true;
+  }
+  ShowCount = -1;
+  return 1;
+}
+
+uint8_t EnterGraphics() {
+  if (MouseReset() == 0) {
+    PrintText("mouse not installed\n");
+    EndProgram(0);
+  }
+  uint8_t saved = VideoMode;
+  VideoMode = GraphicsVideoMode;
+  std::memset(Screen, 0, sizeof Screen);
+  CursorRow = 0;
+  CursorColumn = 0;
+  MouseShow();
+  return saved;
+}
+
+void LeaveGraphics(uint8_t mode) {
+  MouseHide();
+  VideoMode = mode;
+  if (mode != GraphicsVideoMode && BackendOpen) {
+    Backend->Close();
+    BackendOpen = false;
+  }
+}
+
+uint8_t CurrentVideoMode() { return VideoMode; }
+
+void MouseShow() {
+  if (ShowCount < 0) ShowCount++;
+}
+
+void MouseHide() { ShowCount--; }
+
+int16_t MouseShowCount() { return ShowCount; }
+
+MouseState MouseRead() {
+  MouseState state = {0, 0, 0, 0};
+  if (!BackendOpen) return state;
+  PointerReport report = Backend->ReadPointer(Screen);
+  state.X = report.X < 0 ? 0 : report.X > ScreenWidth - 1 ? ScreenWidth - 1 : report.X;
+  state.Y = report.Y < 0 ? 0 : report.Y > ScreenHeight - 1 ? ScreenHeight - 1 : report.Y;
+  state.Left = report.Buttons & 1;
+  state.Right = (report.Buttons >> 1) & 1;
+  return state;
+}
+
+void SetTextCursor(int16_t row, int16_t column) {
+  CursorRow = row;
+  CursorColumn = column;
+}
+
+int16_t TextCursorRow() { return CursorRow; }
+int16_t TextCursorColumn() { return CursorColumn; }
+
+void PrintText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::vector<char> text(length > 0 ? length + 1 : 1);
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  if (length <= 0) return;
+
+  if (VideoMode != GraphicsVideoMode) {
+    std::fwrite(text.data(), 1, static_cast<size_t>(length), stdout);
+    std::fflush(stdout);
+    return;
+  }
+  for (int i = 0; i < length; i++) PutGraphicsChar(static_cast<uint8_t>(text[i]));
+}
+
+int16_t PollKeyByte() {
+  if (!BackendOpen) return -1;
+  return Backend->PollKeyByte();
+}
+
+KeyCode ReadKey() {
+  int16_t c = PollKeyByte();
+  if (c != 0) return c;
+  return static_cast<KeyCode>(PollKeyByte() + 256);
+}

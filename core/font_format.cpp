@@ -1,0 +1,82 @@
+// Font header, code blocks, glyph geometry, pad bits and the backup name.
+#include "font_format.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+std::string FileName;
+std::string BackupName;
+
+FontHeader ReadFontHeader(const uint8_t* bytes) {
+  FontHeader header;
+  std::memcpy(header.ID, bytes, 6);
+  std::memcpy(header.Name, bytes + 6, 8);
+  header.XSize = static_cast<int8_t>(bytes[14]);
+  header.YSize = static_cast<int8_t>(bytes[15]);
+  header.CodeType = static_cast<int8_t>(bytes[16]);
+  return header;
+}
+
+CodeBlock ReadCodeBlock(const uint8_t* bytes) {
+  CodeBlock block;
+  block.Start = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+  block.End = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
+  return block;
+}
+
+GlyphGeometry ComputeGlyphGeometry(const FontHeader& header) {
+  GlyphGeometry geometry;
+  geometry.RowBytes = static_cast<int16_t>((header.XSize + 7) / 8);
+  geometry.GlyphBytes = static_cast<int16_t>(header.YSize * geometry.RowBytes);
+  return geometry;
+}
+
+bool GlyphSizeSupported(const FontHeader& header) {
+  return header.XSize >= 1 && header.YSize >= 1;
+}
+
+uint8_t PadMask(int8_t xSize) {
+  int r = xSize % 8;
+  if (r == 0) return 0xFF;
+  return static_cast<uint8_t>(0xFF << (8 - r));
+}
+
+void ApplyPadMask(const FontHeader& header, const GlyphGeometry& geometry, uint8_t* first,
+                  int32_t count) {
+  if (header.XSize % 8 == 0) return;
+  uint8_t mask = PadMask(header.XSize);
+  for (int32_t g = 0; g < count; g++) {
+    uint8_t* glyph = first + g * geometry.GlyphBytes;
+    for (int y = 0; y < header.YSize; y++) glyph[(y + 1) * geometry.RowBytes - 1] &= mask;
+  }
+}
+
+std::string BackupNameFor(const std::string& fileName) {
+  // Only the last part of the path may carry the extension: a dot in a folder
+  // name is not one. Both separators count, so DOS-style names keep working.
+  std::string::size_type cut = std::string::npos;
+  for (std::string::size_type i = fileName.size(); i-- > 0;) {
+    char c = fileName[i];
+    if (c == '\\' || c == '/') break;
+    if (c == '.') {
+      cut = i;
+      break;
+    }
+  }
+  std::string name = cut == std::string::npos ? fileName : fileName.substr(0, cut);
+  return name + ".bak";
+}
+
+int MakeBackup() {
+  BackupName = BackupNameFor(FileName);
+  // A font already named like its backup would be removed below and lost.
+  if (BackupName == FileName) return -1;
+  std::remove(BackupName.c_str());
+  // A hard link keeps the font's own name in place until the new file replaces
+  // it, so the font is never missing; file systems without links get a rename.
+  if (link(FileName.c_str(), BackupName.c_str()) == 0) return 0;
+  if (errno == ENOENT) return -1;
+  return std::rename(FileName.c_str(), BackupName.c_str());
+}

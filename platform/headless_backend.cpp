@@ -1,0 +1,230 @@
+// Headless backend: script parsing, scripted pointer reads and key bytes, and
+// PBM snapshots of the in-memory screen.
+#include "headless_backend.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "device.h"
+#include "device_backend.h"
+
+namespace {
+
+constexpr int32_t ReadsAfterScript = 10000;
+
+struct Step {
+  bool IsKey;
+  int16_t X;
+  int16_t Y;
+  uint8_t Buttons;
+  int32_t Reads;
+  int16_t Key;
+  std::vector<std::string> SnapsBefore;
+};
+
+struct Script {
+  bool NoMouse = false;
+  std::vector<Step> Steps;
+  std::vector<std::string> FinalSnaps;
+};
+
+// The running session.
+Script Session;
+size_t StepIndex = 0;
+int32_t ReadsInStep = 0;
+int32_t ReadsPastEnd = 0;
+bool FinalSnapsTaken = false;
+PointerReport Pointer = {320, 240, 0};
+std::deque<uint8_t> KeyBytes;
+
+bool ParseNumber(const std::string& word, long& value) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(word.c_str(), &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
+int16_t Clamp(long v, int16_t high) { return static_cast<int16_t>(v < 0 ? 0 : v > high ? high : v); }
+
+// Parses the whole script; an empty result means it is good.
+std::string ParseScript(const std::string& text, Script& script) {
+  std::istringstream lines(text);
+  std::string line;
+  int lineNumber = 0;
+  bool anyCommand = false;
+  std::vector<std::string> pendingSnaps;
+  while (std::getline(lines, line)) {
+    lineNumber++;
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.empty() || words[0][0] == '#') continue;
+    std::string where = "line " + std::to_string(lineNumber) + ": ";
+    const std::string& command = words[0];
+    size_t args = words.size() - 1;
+    if (command == "nomouse") {
+      if (anyCommand) return where + "nomouse must be the first command";
+      if (args != 0) return where + "nomouse takes no argument";
+      script.NoMouse = true;
+    } else if (command == "mouse") {
+      if (args < 3 || args > 4) return where + "mouse takes X Y B [N]";
+      long v[4] = {0, 0, 0, 1};
+      for (size_t i = 0; i < args; i++)
+        if (!ParseNumber(words[i + 1], v[i])) return where + "not a number: " + words[i + 1];
+      if (v[2] < 0 || v[2] > 3) return where + "B must be 0 to 3";
+      if (v[3] < 1) return where + "N must be at least 1";
+      if (v[3] > 1000000000L) return where + "N is too large";
+      Step step = {false, Clamp(v[0], 639), Clamp(v[1], 479), static_cast<uint8_t>(v[2]),
+                   static_cast<int32_t>(v[3]), 0, pendingSnaps};
+      script.Steps.push_back(step);
+      pendingSnaps.clear();
+    } else if (command == "key") {
+      if (args != 1) return where + "key takes K";
+      long k;
+      if (!ParseNumber(words[1], k)) return where + "not a number: " + words[1];
+      if (k < 1 || k > 511) return where + "K must be 1 to 511";
+      Step step = {true, 0, 0, 0, 1, static_cast<int16_t>(k), pendingSnaps};
+      script.Steps.push_back(step);
+      pendingSnaps.clear();
+    } else if (command == "snap") {
+      if (args != 1) return where + "snap takes FILE";
+      pendingSnaps.push_back(words[1]);
+    } else {
+      return where + "unknown command: " + command;
+    }
+    anyCommand = true;
+  }
+  script.FinalSnaps = pendingSnaps;
+  return "";
+}
+
+// A PBM's black bit is a clear screen pixel, so the screen goes in inverted.
+void TakeSnap(const std::string& name, const uint8_t* screen) {
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  bool written = file != nullptr;
+  if (written) {
+    std::fputs("P4\n640 480\n", file);
+    for (int32_t i = 0; i < 38400; i++) std::fputc(static_cast<uint8_t>(~screen[i]), file);
+    written = std::fclose(file) == 0;
+  }
+  if (!written) {
+    std::cerr << "cannot write snapshot " << name << "\n";
+    EndProgram(2);
+  }
+}
+
+bool HeadlessOpen() { return !Session.NoMouse; }
+
+void HeadlessClose() {}
+
+PointerReport HeadlessReadPointer(const uint8_t* screen) {
+  if (StepIndex < Session.Steps.size()) {
+    const Step& step = Session.Steps[StepIndex];
+    if (ReadsInStep == 0)
+      for (const std::string& name : step.SnapsBefore) TakeSnap(name, screen);
+    if (step.IsKey) {
+      if (step.Key < 256) {
+        KeyBytes.push_back(static_cast<uint8_t>(step.Key));
+      } else {
+        KeyBytes.push_back(0);
+        KeyBytes.push_back(static_cast<uint8_t>(step.Key - 256));
+      }
+      StepIndex++;
+      return Pointer;
+    }
+    Pointer = {step.X, step.Y, step.Buttons};
+    if (++ReadsInStep >= step.Reads) {
+      StepIndex++;
+      ReadsInStep = 0;
+    }
+    return Pointer;
+  }
+  if (!FinalSnapsTaken) {
+    FinalSnapsTaken = true;
+    for (const std::string& name : Session.FinalSnaps) TakeSnap(name, screen);
+  }
+  if (++ReadsPastEnd > ReadsAfterScript) {
+    std::cerr << "script ended before the program quit\n";
+    EndProgram(3);
+  }
+  return Pointer;
+}
+
+int16_t HeadlessPollKeyByte() {
+  if (KeyBytes.empty()) return -1;
+  uint8_t byte = KeyBytes.front();
+  KeyBytes.pop_front();
+  return byte;
+}
+
+const DeviceBackend HeadlessBackend = {HeadlessOpen, HeadlessClose, HeadlessReadPointer,
+                                       HeadlessPollKeyByte};
+
+bool ReadScriptFile(const char* name, std::string& text) {
+  std::ostringstream content;
+  if (std::string(name) == "-") {
+    content << std::cin.rdbuf();
+  } else {
+    std::ifstream file(name, std::ios::binary);
+    if (!file) return false;
+    content << file.rdbuf();
+  }
+  text = content.str();
+  return true;
+}
+
+}  // namespace
+
+std::string CheckHeadlessScript(const std::string& text) {
+  Script script;
+  return ParseScript(text, script);
+}
+
+int RunHeadlessSession(const std::string& script, int (*entry)(int argc, char** argv),
+                       const std::vector<std::string>& args) {
+  Script parsed;
+  std::string error = ParseScript(script, parsed);
+  if (!error.empty()) {
+    std::cerr << "script " << error << "\n";
+    return 2;
+  }
+  Session = parsed;
+  StepIndex = 0;
+  ReadsInStep = 0;
+  ReadsPastEnd = 0;
+  FinalSnapsTaken = false;
+  Pointer = {320, 240, 0};
+  KeyBytes.clear();
+  InstallDeviceBackend(&HeadlessBackend);
+  ResetDevices();
+
+  std::vector<std::string> words = {"headless"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(&w[0]);
+  argv.push_back(nullptr);
+  int status = RunProgram(entry, static_cast<int>(words.size()), argv.data());
+  ResetDevices();
+  std::fflush(stdout);
+  return status;
+}
+
+int RunHeadless(int argc, char** argv, int (*entry)(int argc, char** argv)) {
+  if (argc < 2) {
+    std::cerr << "usage: " << argv[0] << " SCRIPT [ARG...]\n";
+    return 2;
+  }
+  std::string text;
+  if (!ReadScriptFile(argv[1], text)) {
+    std::cerr << "cannot read script " << argv[1] << "\n";
+    return 2;
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  return RunHeadlessSession(text, entry, args);
+}

@@ -1,0 +1,39 @@
+// The headless backend: an in-memory screen and a pointer and keyboard driven
+// by a script, for tests, benchmarks and replayed sessions.
+//
+//   PROGRAM-headless SCRIPT [ARG...]
+//
+// runs the program as if started with ARG..., reading SCRIPT (a file, or "-"
+// for standard input), one command a line; blank lines and lines starting
+// with '#' are ignored:
+//
+//   nomouse          only as the first command: no pointer is there
+//   mouse X Y B [N]  N pointer reads (default 1) at X, Y with buttons B
+//                    (0 none, 1 left, 2 right, 3 both); X, Y clamped
+//   key K            one pointer read where the pointer stands, and KeyCode K
+//                    (1..255, or 256 + scan code) queued for the keyboard
+//   snap FILE        the screen as a binary PBM, taken at the start of the
+//                    first pointer read after this line
+//
+// The whole script is checked first: a bad one exits 2 with its line number
+// on standard error. A snapshot that cannot be written exits 2. When the
+// script is used up and the program has not quit after 10,000 more pointer
+// reads, it exits 3 with "script ended before the program quit".
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs entry under the script named by argv[1]; argv[0] and argv[2...] become
+// the program's command line. Returns the process's exit status.
+int RunHeadless(int argc, char** argv, int (*entry)(int argc, char** argv));
+
+// Runs entry in this process under the script text, with args as its command
+// line after the program name. For tests and fuzzers: every run starts from
+// fresh devices. Returns the exit status, 2 for a bad script.
+int RunHeadlessSession(const std::string& script, int (*entry)(int argc, char** argv),
+                       const std::vector<std::string>& args);
+
+// Checks a script without running anything: empty when it is good, else
+// "line N: reason".
+std::string CheckHeadlessScript(const std::string& text);

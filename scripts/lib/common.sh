@@ -1,0 +1,46 @@
+# Shared by the scripts: the repository root, installing what is missing from
+# the distribution's packages, and the two builds.
+# shellcheck shell=sh
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+# Installs the Debian/Ubuntu packages named that are not installed yet.
+ensure_packages() {
+  missing=""
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+      missing="$missing $package"
+    fi
+  done
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=""
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+  else
+    echo "missing packages:$missing" >&2
+    echo "install them as root (apt-get install$missing) or install sudo, then run this again" >&2
+    exit 1
+  fi
+  echo "installing$missing" >&2
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
+  # shellcheck disable=SC2086
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing >&2
+}
+
+BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev"
+TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils imagemagick"
+
+# The optimised build that users run: programs in build/bin.
+build_release() {
+  cmake -S "$ROOT" -B "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DGLYF_TESTS=OFF \
+    -DGLYF_BIN_DIR="$ROOT/build/bin" >/dev/null
+  cmake --build "$ROOT/build/release" -j "$JOBS" >/dev/null
+}
+
+# The build the tests run on, with AddressSanitizer and UndefinedBehaviorSanitizer.
+build_sanitized() {
+  cmake -S "$ROOT" -B "$ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DGLYF_SANITIZE=ON >/dev/null
+  cmake --build "$ROOT/build/sanitize" -j "$JOBS"
+}

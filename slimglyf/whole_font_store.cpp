@@ -1,0 +1,83 @@
+// Loading and saving the whole half-width font.
+#include "whole_font_store.h"
+
+#include <cstdio>
+#include <new>
+#include <sys/stat.h>
+
+#include "device.h"
+#include "font_save.h"
+
+std::vector<uint8_t> FontImage;
+int32_t FileLength = 0;
+int16_t BackupDone = 0;
+
+namespace {
+
+// Full size of a font of 256 glyphs, header included.
+int32_t FullFontBytes(const GlyphGeometry& geometry) {
+  return HeaderBytes + 256 * static_cast<int32_t>(geometry.GlyphBytes);
+}
+
+}  // namespace
+
+void ResetWholeFontStore() {
+  FontImage.clear();
+  FontImage.shrink_to_fit();
+  FileLength = 0;
+  BackupDone = 0;
+}
+
+bool LoadWholeFont(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) return false;
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(file);
+    return false;
+  }
+  if (info.st_size > MaxWholeFontBytes) {
+    std::fclose(file);
+    PrintText("file size to large\n");
+    return false;
+  }
+  int32_t length = static_cast<int32_t>(info.st_size);
+  try {
+    FontImage.assign(static_cast<size_t>(length) < HeaderBytes ? HeaderBytes : length, 0);
+  } catch (const std::bad_alloc&) {
+    std::fclose(file);
+    PrintText("not enough memory\n");
+    return false;
+  }
+  FileLength = length;
+  size_t read = length > 0 ? std::fread(FontImage.data(), 1, length, file) : 0;
+  std::fclose(file);
+  // A short read would hold zeros where the file has glyphs, and a save would
+  // then write those zeros over them.
+  if (read != static_cast<size_t>(length)) return false;
+
+  FontHeader header = ReadFontHeader(FontImage.data());
+  if (header.CodeType != 0) {
+    PrintText("not 1byte code file\n");
+    return false;
+  }
+  GlyphGeometry geometry = ComputeGlyphGeometry(header);
+  if (!GlyphSizeSupported(header) || FullFontBytes(geometry) > MaxWholeFontBytes) {
+    PrintText("unsupported glyph size\n");
+    return false;
+  }
+  if (static_cast<int32_t>(FontImage.size()) < FullFontBytes(geometry))
+    FontImage.resize(FullFontBytes(geometry), 0);
+  return true;
+}
+
+int16_t SaveWholeFont() {
+  // A short file was filled out with zero glyphs; writing at least the full
+  // size keeps the edits made to them.
+  size_t length = FontImage.size() > static_cast<size_t>(FileLength) ? FontImage.size() : FileLength;
+  return ReplaceFontFile(
+      [length](std::FILE* file) {
+        return length == 0 || std::fwrite(FontImage.data(), 1, length, file) == length;
+      },
+      BackupDone);
+}

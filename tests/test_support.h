@@ -1,0 +1,37 @@
+// Helpers shared by the tests: scratch folders, files, font fixtures and
+// running the programs as separate processes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh folder, removed with everything in it when the test ends.
+struct ScratchDir {
+  ScratchDir();
+  ~ScratchDir();
+  std::string Path;
+  std::string operator/(const std::string& name) const { return Path + "/" + name; }
+};
+
+Bytes ReadBytes(const std::string& name);
+void WriteBytes(const std::string& name, const Bytes& bytes);
+bool FileExists(const std::string& name);
+std::vector<std::string> ListDir(const std::string& folder);
+
+// A half-width font: header, then 256 glyphs whose byte k of glyph g is
+// fill(g, k); then extra bytes.
+Bytes MakeHalfWidthFont(int xSize, int ySize, const std::function<uint8_t(int, int)>& fill,
+                        const Bytes& extra = {}, const std::string& name = "TESTFONT");
+
+struct ProgramRun {
+  std::string Out;
+  std::string Err;
+  int Status;
+};
+
+// Runs a program with arguments, standard input from input, and waits for it.
+ProgramRun RunCommand(const std::vector<std::string>& argv, const std::string& input = "");

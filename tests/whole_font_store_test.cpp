@@ -1,0 +1,181 @@
+// Loading and saving the whole half-width font, and slimglyf's start-up lines.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "font_format.h"
+#include "test_support.h"
+#include "whole_font_store.h"
+
+namespace {
+
+ProgramRun RunSlimglyf(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {SLIMGLYF_HEADLESS, "-"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCommand(argv, "key 27\n");
+}
+
+uint8_t Pattern(int g, int k) { return static_cast<uint8_t>(g * 7 + k * 13 + 1); }
+
+TEST(SlimglyfStartup, RefusesWhatItCannotLoadWithItsLines) {
+  ScratchDir dir;
+  WriteBytes(dir / "32001.fnt", MakeHalfWidthFont(8, 124, Pattern, Bytes(240, 0)));
+  Bytes wide = MakeHalfWidthFont(16, 16, Pattern);
+  wide[16] = 1;
+  WriteBytes(dir / "wide.fnt", wide);
+  WriteBytes(dir / "x0.fnt", MakeHalfWidthFont(0, 16, Pattern));
+  WriteBytes(dir / "x200.fnt", MakeHalfWidthFont(200, 16, Pattern));
+  WriteBytes(dir / "y0.fnt", MakeHalfWidthFont(8, 0, Pattern));
+  // Short enough to load, but 256 glyphs of 125 bytes would not fit.
+  Bytes header125 = MakeHalfWidthFont(8, 125, Pattern);
+  WriteBytes(dir / "toobig.fnt", Bytes(header125.begin(), header125.begin() + 17));
+  WriteBytes(dir / "five.fnt", Bytes(5, 0x41));
+  mkdir((dir / "folder.fnt").c_str(), 0755);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {"32001.fnt", "file size to large\nFile Open error\n"},
+      {"wide.fnt", "not 1byte code file\nFile Open error\n"},
+      {"missing.fnt", "File Open error\n"},
+      {"folder.fnt", "File Open error\n"},
+      {"x0.fnt", "unsupported glyph size\nFile Open error\n"},
+      {"x200.fnt", "unsupported glyph size\nFile Open error\n"},
+      {"y0.fnt", "unsupported glyph size\nFile Open error\n"},
+      {"toobig.fnt", "unsupported glyph size\nFile Open error\n"},
+      {"five.fnt", "unsupported glyph size\nFile Open error\n"},
+  };
+  for (const auto& [name, lines] : cases) {
+    ProgramRun run = RunSlimglyf({dir / name});
+    EXPECT_EQ(run.Out, lines) << name;
+    EXPECT_EQ(run.Status, 0) << name;
+  }
+  EXPECT_EQ(ListDir(dir.Path).size(), 8u) << "a refused font leaves nothing behind";
+}
+
+TEST(SlimglyfStartup, UsageLineWithoutAnArgument) {
+  ProgramRun run = RunSlimglyf({});
+  EXPECT_EQ(run.Out, "usage: slimglyf <filename>\n");
+  EXPECT_EQ(run.Status, 0);
+}
+
+TEST(WholeFontStore, LoadsAFileOfExactly32000Bytes) {
+  ScratchDir dir;
+  Bytes font = MakeHalfWidthFont(8, 124, Pattern, Bytes(239, 0x5A));
+  ASSERT_EQ(font.size(), 32000u);
+  WriteBytes(dir / "f.fnt", font);
+  ResetWholeFontStore();
+  ASSERT_TRUE(LoadWholeFont(dir / "f.fnt"));
+  EXPECT_EQ(FileLength, 32000);
+  EXPECT_EQ(FontImage, font);
+}
+
+class WholeFontSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWholeFontStore();
+    FileName = dir / "font.fnt";
+  }
+  // Loads as the start-up does: the store, then the pad bits cleared.
+  void Load() {
+    ASSERT_TRUE(LoadWholeFont(FileName));
+    FontHeader header = ReadFontHeader(FontImage.data());
+    ApplyPadMask(header, ComputeGlyphGeometry(header), FontImage.data() + HeaderBytes, 256);
+  }
+  ScratchDir dir;
+};
+
+TEST_F(WholeFontSave, TwoSavesMakeOneBackupAndKeepTheTrailingBytes) {
+  // 12 pixels wide: every row's second byte carries 4 pad bits, all set here.
+  Bytes trailing = {0xDE, 0xAD, 0xBE, 0xEF};
+  Bytes original = MakeHalfWidthFont(12, 3, [](int, int) { return 0xFF; }, trailing);
+  WriteBytes(FileName, original);
+  WriteBytes(dir / "font.bak", {1});
+  Load();
+
+  FontImage[HeaderBytes + 65 * 6] = 0x00;
+  ASSERT_EQ(SaveWholeFont(), 0);
+  EXPECT_EQ(BackupDone, 1);
+  EXPECT_EQ(ReadBytes(dir / "font.bak"), original);
+
+  Bytes expected = original;
+  for (int g = 0; g < 256; g++)
+    for (int row = 0; row < 3; row++) expected[HeaderBytes + g * 6 + row * 2 + 1] = 0xF0;
+  expected[HeaderBytes + 65 * 6] = 0x00;
+  EXPECT_EQ(ReadBytes(FileName), expected);
+
+  FontImage[HeaderBytes + 66 * 6] = 0x00;
+  expected[HeaderBytes + 66 * 6] = 0x00;
+  ASSERT_EQ(SaveWholeFont(), 0);
+  EXPECT_EQ(ReadBytes(FileName), expected);
+  EXPECT_EQ(ReadBytes(dir / "font.bak"), original) << "the second save leaves the backup alone";
+  EXPECT_EQ(ListDir(dir.Path).size(), 2u) << "no new file is left beside the font";
+}
+
+TEST_F(WholeFontSave, KeepsThePermissionBitsOfTheFont) {
+  WriteBytes(FileName, MakeHalfWidthFont(8, 8, Pattern));
+  chmod(FileName.c_str(), 0640);
+  Load();
+  ASSERT_EQ(SaveWholeFont(), 0);
+  struct stat info;
+  ASSERT_EQ(stat(FileName.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(WholeFontSave, AShortFileIsFilledOutWithZeroGlyphsAndSavedWhole) {
+  Bytes full = MakeHalfWidthFont(8, 16, Pattern);
+  Bytes truncated(full.begin(), full.begin() + 1000);
+  WriteBytes(FileName, truncated);
+  Load();
+  EXPECT_EQ(FileLength, 1000);
+  ASSERT_EQ(FontImage.size(), full.size());
+  EXPECT_TRUE(std::equal(truncated.begin(), truncated.end(), FontImage.begin()));
+  EXPECT_EQ(FontImage.back(), 0);
+
+  FontImage[HeaderBytes + 255 * 16] = 0x81;  // a glyph the file did not hold
+  ASSERT_EQ(SaveWholeFont(), 0);
+  Bytes saved = ReadBytes(FileName);
+  ASSERT_EQ(saved.size(), full.size());
+  EXPECT_EQ(saved[HeaderBytes + 255 * 16], 0x81);
+}
+
+TEST_F(WholeFontSave, AFolderWhereNothingCanBeCreatedFailsAndLeavesTheFont) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  Bytes original = MakeHalfWidthFont(8, 16, Pattern);
+  WriteBytes(FileName, original);
+  Load();
+  chmod(dir.Path.c_str(), 0555);
+  EXPECT_EQ(SaveWholeFont(), 1);
+  EXPECT_EQ(BackupDone, 0) << "no backup was made, so a later save still makes one";
+  chmod(dir.Path.c_str(), 0755);
+  EXPECT_EQ(ReadBytes(FileName), original);
+  EXPECT_EQ(ListDir(dir.Path).size(), 1u);
+  EXPECT_EQ(SaveWholeFont(), 0);
+  EXPECT_EQ(ReadBytes(dir / "font.bak"), original);
+}
+
+TEST_F(WholeFontSave, AFolderThatIsGoneFailsUntilItIsBack) {
+  Bytes original = MakeHalfWidthFont(8, 16, Pattern);
+  std::string folder = dir / "sub";
+  mkdir(folder.c_str(), 0755);
+  FileName = folder + "/font.fnt";
+  WriteBytes(FileName, original);
+  Load();
+  unlink(FileName.c_str());
+  rmdir(folder.c_str());
+  EXPECT_EQ(SaveWholeFont(), 1);
+  EXPECT_EQ(BackupDone, 0);
+  mkdir(folder.c_str(), 0755);
+  EXPECT_EQ(SaveWholeFont(), 0);
+  EXPECT_EQ(ReadBytes(FileName), original);
+}
+
+TEST_F(WholeFontSave, LongFileNamesWork) {
+  std::string longName = std::string(200, 'n') + ".fnt";
+  FileName = dir / longName;
+  WriteBytes(FileName, MakeHalfWidthFont(8, 16, Pattern));
+  Load();
+  ASSERT_EQ(SaveWholeFont(), 0);
+  EXPECT_TRUE(FileExists(dir / (std::string(200, 'n') + ".bak")));
+}
+
+}  // namespace
