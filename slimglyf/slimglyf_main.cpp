@@ -1,12 +1,44 @@
-// Start-up and shutdown of slimglyf: argument, loading, geometry, pad bits.
+// Start-up and shutdown of slimglyf: argument, loading, geometry and pad
+// bits, the first screen, the event loop, then releasing and restoring.
 #include "slimglyf_main.h"
 
+#include "button_bar.h"
 #include "device.h"
+#include "editing.h"
+#include "editor_view.h"
+#include "event_loop.h"
 #include "font_format.h"
+#include "glyph_views.h"
 #include "whole_font_store.h"
 
-int SlimglyfMain(int argc, char** argv) {
+namespace {
+
+// Everything a run changes, as a new run finds it, so that one process can
+// run the program again (tests, fuzzing).
+void ResetRun() {
   ResetWholeFontStore();
+  ResetButtonFlags();
+  ResetEventLoop();
+  ReleaseEditBuffers();
+  HighlightIndex = -1;
+}
+
+void DrawFirstScreen() {
+  PrintInfoPanel(View.Header, FileName);
+  DrawCharTable(0, 255);
+  MouseHide();
+  DrawGridFrame();
+  HighlightCell(0);
+  DrawGlyphGrid(0);
+  DrawButtonBar();
+  ShowCharCode(0);
+  MouseShow();
+}
+
+}  // namespace
+
+int SlimglyfMain(int argc, char** argv) {
+  ResetRun();
   if (argc < 2) {
     PrintText("usage: slimglyf <filename>\n");
     return 0;
@@ -16,8 +48,15 @@ int SlimglyfMain(int argc, char** argv) {
     PrintText("File Open error\n");
     return 0;
   }
-  FontHeader header = ReadFontHeader(FontImage.data());
-  GlyphGeometry geometry = ComputeGlyphGeometry(header);
-  ApplyPadMask(header, geometry, FontImage.data() + HeaderBytes, 256);
+  AttachWholeFontView();
+  ApplyPadMask(View.Header, View.Geometry, View.GlyphBase, 256);
+
+  uint8_t savedMode = EnterGraphics();
+  DrawFirstScreen();
+  RunEventLoop(View);
+
+  ResetWholeFontStore();
+  ReleaseEditBuffers();
+  LeaveGraphics(savedMode);
   return 0;
 }

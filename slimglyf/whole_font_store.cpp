@@ -5,7 +5,9 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "button_bar.h"
 #include "device.h"
+#include "editor_view.h"
 #include "font_save.h"
 
 std::vector<uint8_t> FontImage;
@@ -75,9 +77,30 @@ int16_t SaveWholeFont() {
   // A short file was filled out with zero glyphs; writing at least the full
   // size keeps the edits made to them.
   size_t length = FontImage.size() > static_cast<size_t>(FileLength) ? FontImage.size() : FileLength;
-  return ReplaceFontFile(
+  int16_t result = ReplaceFontFile(
       [length](std::FILE* file) {
         return length == 0 || std::fwrite(FontImage.data(), 1, length, file) == length;
       },
       BackupDone);
+  if (result == 0) ButtonTable[SaveRow].Visible = 0;
+  return result;
+}
+
+namespace {
+
+uint16_t GlyphIndexAsCode(int16_t index) { return static_cast<uint16_t>(index); }
+
+}  // namespace
+
+void AttachWholeFontView() {
+  View.Header = ReadFontHeader(FontImage.data());
+  View.Geometry = ComputeGlyphGeometry(View.Header);
+  View.GlyphBase = FontImage.data() + HeaderBytes;
+  View.GlyphCount = 256;
+  View.Banner = "SLIMGLYF  Ver 0.51";
+  View.CodeLine = "  CHAR CODE = %-3d   \r";
+  View.CodeOf = GlyphIndexAsCode;
+  View.PreviousPage = nullptr;
+  View.NextPage = nullptr;
+  View.PageDirty = nullptr;
 }

@@ -26,5 +26,8 @@ bool LoadWholeFont(const std::string& name);
 // not be written. Hides the Save button after a save.
 int16_t SaveWholeFont();
 
+// Makes the loaded FontImage the editor's view: 256 glyphs from byte 17.
+void AttachWholeFontView();
+
 // The store as a new run finds it.
 void ResetWholeFontStore();

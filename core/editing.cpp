@@ -1,0 +1,110 @@
+// Strokes, undo snapshot, clipboard, clear and quit.
+#include "editing.h"
+
+#include <cstring>
+#include <new>
+
+#include "button_bar.h"
+#include "event_loop.h"
+#include "shifts.h"
+
+int16_t StrokeStart = 1;
+int16_t StrokeValue = 0;
+int16_t LastPaintedX = -1;
+int16_t LastPaintedY = -1;
+
+uint8_t* ClipboardBuffer = nullptr;
+uint8_t* UndoBuffer = nullptr;
+
+namespace {
+
+uint8_t* AllocateFromHeap(int16_t bytes) { return new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]; }
+
+uint8_t* CurrentGlyph() { return GlyphAt(SelectedIndex); }
+size_t GlyphSize() { return static_cast<size_t>(View.Geometry.GlyphBytes); }
+
+}  // namespace
+
+uint8_t* (*AllocateGlyphBuffer)(int16_t bytes) = AllocateFromHeap;
+
+int16_t PaintCell(int16_t x, int16_t y, int16_t index, const EditorView& view) {
+  if (index == -1) {
+    StrokeStart = 1;
+    return 0;
+  }
+  if (x == LastPaintedX && y == LastPaintedY && StrokeStart != 1) return 0;
+  TakeUndoSnapshot();
+  int32_t rowBytes = (view.Header.XSize + 7) / 8;
+  int32_t offset = (static_cast<int32_t>(view.Header.YSize) * index + y) * rowBytes + x / 8;
+  uint8_t& byte = view.GlyphBase[offset];
+  uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
+  if (StrokeStart == 1) {
+    StrokeValue = (byte & mask) == 0 ? 1 : 0;
+    StrokeStart = 0;
+  }
+  if (StrokeValue == 1)
+    byte |= mask;
+  else
+    byte &= static_cast<uint8_t>(~mask);
+  LastPaintedX = x;
+  LastPaintedY = y;
+  return 1;
+}
+
+int16_t TakeUndoSnapshot() {
+  if (View.PageDirty != nullptr) *View.PageDirty = 1;
+  if (ButtonTable[UndoRow].Visible != 0) return 0;
+  if (UndoBuffer == nullptr) UndoBuffer = AllocateGlyphBuffer(View.Geometry.GlyphBytes);
+  if (UndoBuffer == nullptr) return 0;
+  std::memcpy(UndoBuffer, CurrentGlyph(), GlyphSize());
+  ButtonTable[UndoRow].Visible = 1;
+  return 0;
+}
+
+int16_t CopyGlyph() {
+  if (ClipboardBuffer == nullptr) ClipboardBuffer = AllocateGlyphBuffer(View.Geometry.GlyphBytes);
+  if (ClipboardBuffer == nullptr) return 0;
+  std::memcpy(ClipboardBuffer, CurrentGlyph(), GlyphSize());
+  ButtonTable[PasteRow].Visible = 1;
+  DrawButtonBar();
+  return 0;
+}
+
+int16_t PasteGlyph() {
+  TakeUndoSnapshot();
+  if (ClipboardBuffer != nullptr) std::memcpy(CurrentGlyph(), ClipboardBuffer, GlyphSize());
+  ButtonTable[SaveRow].Visible = 1;
+  return 1;
+}
+
+int16_t ClearGlyph() {
+  TakeUndoSnapshot();
+  std::memset(CurrentGlyph(), 0, GlyphSize());
+  ButtonTable[SaveRow].Visible = 1;
+  return 1;
+}
+
+int16_t UndoGlyph() {
+  if (ButtonTable[UndoRow].Visible != 0 && UndoBuffer != nullptr)
+    std::memcpy(CurrentGlyph(), UndoBuffer, GlyphSize());
+  ButtonTable[UndoRow].Visible = 0;
+  return 1;
+}
+
+int16_t RequestQuit() {
+  QuitRequested = 1;
+  return 0;
+}
+
+void ReleaseEditBuffers() {
+  delete[] ClipboardBuffer;
+  ClipboardBuffer = nullptr;
+  delete[] UndoBuffer;
+  UndoBuffer = nullptr;
+  delete[] ShiftScratch;
+  ShiftScratch = nullptr;
+  StrokeStart = 1;
+  StrokeValue = 0;
+  LastPaintedX = -1;
+  LastPaintedY = -1;
+}

@@ -1,0 +1,35 @@
+// Editing the glyph being edited: painting strokes in the enlarged grid, one
+// level of undo, a one-glyph clipboard, clearing, and the quit request.
+//
+// Every operation returns 1 when the views are to be redrawn, else 0. The
+// buffers are allocated at first use and kept for the run.
+#pragma once
+
+#include <cstdint>
+
+#include "editor_view.h"
+
+extern int16_t StrokeStart;   // 1 when the next painted cell begins a stroke
+extern int16_t StrokeValue;   // the pixel value the stroke writes
+extern int16_t LastPaintedX;  // the cell painted last
+extern int16_t LastPaintedY;
+
+extern uint8_t* ClipboardBuffer;
+extern uint8_t* UndoBuffer;
+
+// Paints cell (x, y) of the glyph; index -1 ends the current stroke.
+int16_t PaintCell(int16_t x, int16_t y, int16_t index, const EditorView& view);
+int16_t TakeUndoSnapshot();
+int16_t CopyGlyph();
+int16_t PasteGlyph();
+int16_t ClearGlyph();
+int16_t UndoGlyph();
+int16_t RequestQuit();
+
+// Gets a glyph-sized buffer; null when memory is short. Tests replace it to
+// see what the operations do without memory.
+extern uint8_t* (*AllocateGlyphBuffer)(int16_t bytes);
+
+// Releases the clipboard, undo and shift buffers, and puts the stroke state
+// back as a run starts.
+void ReleaseEditBuffers();

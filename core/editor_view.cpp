@@ -1,0 +1,4 @@
+// The view of the running store.
+#include "editor_view.h"
+
+EditorView View;

@@ -1,0 +1,135 @@
+// One pass after another until the user quits.
+#include "event_loop.h"
+
+#include "button_bar.h"
+#include "editing.h"
+#include "glyph_views.h"
+#include "shifts.h"
+
+int16_t SelectedIndex = 0;
+int16_t QuitRequested = 0;
+
+namespace {
+
+constexpr KeyCode CtrlC = 3, CtrlV = 22, CtrlX = 24, CtrlZ = 26, Esc = 27;
+constexpr KeyCode AltX = 301, Up = 328, PgUp = 329, Left = 331, Right = 333, Down = 336, PgDn = 337;
+constexpr KeyCode AltUp = 408, AltLeft = 411, AltRight = 413, AltDown = 416;
+
+void MoveSelection(int32_t to, bool taken) {
+  if (taken) SelectedIndex = static_cast<int16_t>(to);
+}
+
+struct Pass {
+  int16_t ShownX = -1;
+  int16_t ShownY = -1;
+  int16_t Redraw = 1;
+  int16_t RememberedIndex = 0;
+};
+
+void HideUndoOnNewSelection(Pass& pass) {
+  if (SelectedIndex != pass.RememberedIndex) {
+    pass.RememberedIndex = SelectedIndex;
+    ButtonTable[UndoRow].Visible = 0;
+  }
+}
+
+// A press of the left button; false when the pass ends here, without the
+// stroke end and the redraw.
+bool Press(Pass& pass, const MouseState& mouse, const EditorView& view) {
+  int16_t xSize = view.Header.XSize;
+  int16_t ySize = view.Header.YSize;
+  pass.Redraw = 1;
+  if (mouse.Y > TableTop) {
+    int16_t row = static_cast<int16_t>((mouse.Y - TableTop) / ySize);
+    int16_t column = static_cast<int16_t>(mouse.X / xSize);
+    int16_t perRow = CellsPerRow();
+    // Right of a row's last cell no glyph is drawn, so a press there picks none.
+    if (column >= perRow) return false;
+    int32_t n = column + static_cast<int32_t>(row) * perRow;
+    if (n > view.GlyphCount - 1) return false;
+    SelectedIndex = static_cast<int16_t>(n);
+    return true;
+  }
+  if (mouse.X > GridLeft && mouse.X < GridLeft + 8 * xSize && mouse.Y > GridTop &&
+      mouse.Y < GridTop + 8 * ySize) {
+    pass.Redraw = PaintCell(static_cast<int16_t>((mouse.X - GridLeft) / 8),
+                            static_cast<int16_t>((mouse.Y - GridTop) / 8), SelectedIndex, view);
+    ButtonTable[SaveRow].Visible = 1;
+    return true;
+  }
+  int16_t button = HitTestButton(mouse.X, mouse.Y);
+  if (button == -1) return false;
+  pass.Redraw = TrackButtonPress(button);
+  DrawButtonBar();
+  return true;
+}
+
+void RunPass(Pass& pass, const EditorView& view) {
+  MouseState mouse = MouseRead();
+  if (mouse.X != pass.ShownX || mouse.Y != pass.ShownY) {
+    ShowMousePosition(mouse.X, mouse.Y);
+    pass.ShownX = mouse.X;
+    pass.ShownY = mouse.Y;
+  }
+  KeyCode key = ReadKey();
+  if (key != NoKey) {
+    pass.Redraw = DispatchKey(key);
+    if (pass.Redraw == 1) HideUndoOnNewSelection(pass);
+  }
+  if (mouse.Left == 1 && !Press(pass, mouse, view)) return;
+  if (mouse.Left == 0 && pass.Redraw == 0) pass.Redraw = PaintCell(0, 0, -1, view);
+  HideUndoOnNewSelection(pass);
+  if (pass.Redraw == 1) {
+    MouseHide();
+    DrawButtonBar();
+    RefreshGlyphViews(SelectedIndex, view.CodeOf(SelectedIndex));
+    MouseShow();
+    pass.Redraw = 0;
+  }
+}
+
+}  // namespace
+
+int16_t DispatchKey(KeyCode key) {
+  int32_t n = View.GlyphCount;
+  int32_t perRow = CellsPerRow();
+  switch (key) {
+    case CtrlC: CopyGlyph(); break;
+    case CtrlV: PasteGlyph(); break;
+    case CtrlX:
+      CopyGlyph();
+      ClearGlyph();
+      break;
+    case CtrlZ: UndoGlyph(); break;
+    case Esc:
+    case AltX: QuitRequested = 1; break;
+    case Up: MoveSelection(SelectedIndex - perRow, SelectedIndex - perRow >= 0); break;
+    case Down: MoveSelection(SelectedIndex + perRow, SelectedIndex + perRow <= n - 1); break;
+    case Left: MoveSelection(SelectedIndex - 1, SelectedIndex > 0); break;
+    case Right: MoveSelection(SelectedIndex + 1, SelectedIndex < n - 1); break;
+    case PgUp:
+      if (View.PreviousPage == nullptr) return 0;
+      View.PreviousPage();
+      break;
+    case PgDn:
+      if (View.NextPage == nullptr) return 0;
+      View.NextPage();
+      break;
+    case AltUp: ShiftUp(); break;
+    case AltLeft: ShiftLeft(); break;
+    case AltRight: ShiftRight(); break;
+    case AltDown: ShiftDown(); break;
+    default: return 0;
+  }
+  return 1;
+}
+
+void RunEventLoop(const EditorView& view) {
+  Pass pass;
+  while (QuitRequested == 0) RunPass(pass, view);
+}
+
+void ResetEventLoop() {
+  SelectedIndex = 0;
+  QuitRequested = 0;
+}

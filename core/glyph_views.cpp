@@ -1,0 +1,91 @@
+// Drawing the views at their fixed places on the screen.
+#include "glyph_views.h"
+
+#include <cstring>
+
+#include "device.h"
+#include "drawing.h"
+#include "editor_view.h"
+
+int16_t HighlightIndex = -1;
+
+namespace {
+
+int16_t XSize() { return View.Header.XSize; }
+int16_t YSize() { return View.Header.YSize; }
+
+}  // namespace
+
+int16_t CellsPerRow() { return static_cast<int16_t>(640 / XSize()); }
+
+CellPoint CellOrigin(int16_t index) {
+  int16_t perRow = CellsPerRow();
+  return {static_cast<int16_t>(XSize() * (index % perRow)),
+          static_cast<int16_t>(TableTop + YSize() * (index / perRow))};
+}
+
+void PrintInfoPanel(const FontHeader& header, const std::string& fileName) {
+  int16_t bannerLength = static_cast<int16_t>(std::strlen(View.Banner));
+  SetTextCursor(1, static_cast<int16_t>(TextColumns - bannerLength));
+  PrintText("%s", View.Banner);
+  SetTextCursor(1, 1);
+  PrintText("FILENAME = [%s]\n", fileName.c_str());
+  char id[7] = {0};
+  std::memcpy(id, header.ID, 6);
+  PrintText("ID = %s  ", id);
+  char name[9] = {0};
+  std::memcpy(name, header.Name, 8);
+  PrintText("Name = [%s]  ", name);
+  PrintText("XSize = %d  ", header.XSize);
+  PrintText("YSize = %d  ", header.YSize);
+  PrintText("CodeType = %d\n", header.CodeType);
+}
+
+void DrawCharTable(int16_t first, int16_t last) {
+  int16_t x = 0;
+  int16_t y = TableTop;
+  for (int16_t i = first; i <= last; i++) {
+    if (x > 640 - XSize()) {
+      x = 0;
+      y = static_cast<int16_t>(y + YSize());
+    }
+    if (y > 480 - YSize()) break;
+    BlitBitmap(x, y, XSize(), YSize(), GlyphAt(i));
+    x = static_cast<int16_t>(x + XSize());
+  }
+}
+
+void DrawGridFrame() {
+  OutlineBox(98, 98, static_cast<int16_t>(8 * XSize() + 2), static_cast<int16_t>(8 * YSize() + 3));
+}
+
+void HighlightCell(int16_t index) {
+  if (index == HighlightIndex) return;
+  if (HighlightIndex != -1) {
+    CellPoint old = CellOrigin(HighlightIndex);
+    FillBox(old.X, old.Y, XSize(), YSize(), FillClear);
+    BlitBitmap(old.X, old.Y, XSize(), YSize(), GlyphAt(HighlightIndex));
+  }
+  CellPoint cell = CellOrigin(index);
+  FillBox(cell.X, cell.Y, XSize(), YSize(), FillInvert);
+  HighlightIndex = index;
+}
+
+void DrawGlyphGrid(int16_t index) { DrawZoomGrid(GridLeft, GridTop, XSize(), YSize(), GlyphAt(index)); }
+
+void RefreshGlyphViews(int16_t index, uint16_t code) {
+  FillBox(PreviewLeft, PreviewTop, static_cast<int16_t>(XSize() + 8), static_cast<int16_t>(YSize() + 8),
+          FillClear);
+  HighlightCell(index);
+  BlitBitmap(PreviewLeft, PreviewTop, XSize(), YSize(), GlyphAt(index));
+  DrawGlyphGrid(index);
+  ShowCharCode(code);
+}
+
+void ShowCharCode(uint16_t code) {
+  SetTextCursor(3, 0);
+  PrintText(View.CodeLine, code);
+  SetTextCursor(4, 0);
+}
+
+void ShowMousePosition(int16_t x, int16_t y) { PrintText("x = %d, y = %d    \r", x, y); }

@@ -1,0 +1,35 @@
+// The views of the editor screen: the information panel, the code and
+// pointer lines, the enlarged grid with its frame, the actual-size preview and
+// the character table with its highlighted cell. They only read glyph bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "font_format.h"
+
+// The table cell drawn inverted, or -1 when none is.
+extern int16_t HighlightIndex;
+
+struct CellPoint {
+  int16_t X;
+  int16_t Y;
+};
+
+constexpr int16_t TableTop = 350;
+constexpr int16_t GridLeft = 100;
+constexpr int16_t GridTop = 100;
+constexpr int16_t PreviewLeft = 32;
+constexpr int16_t PreviewTop = 300;
+
+int16_t CellsPerRow();
+CellPoint CellOrigin(int16_t index);
+
+void PrintInfoPanel(const FontHeader& header, const std::string& fileName);
+void DrawCharTable(int16_t first, int16_t last);
+void DrawGridFrame();
+void HighlightCell(int16_t index);
+void DrawGlyphGrid(int16_t index);
+void RefreshGlyphViews(int16_t index, uint16_t code);
+void ShowCharCode(uint16_t code);
+void ShowMousePosition(int16_t x, int16_t y);
