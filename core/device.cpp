@@ -161,5 +161,7 @@ int16_t PollKeyByte() {
 KeyCode ReadKey() {
   int16_t c = PollKeyByte();
   if (c != 0) return c;
-  return static_cast<KeyCode>(PollKeyByte() + 256);
+  // The scan code follows its zero byte at once; a zero byte alone is no key.
+  int16_t scan = PollKeyByte();
+  return scan < 0 ? NoKey : static_cast<KeyCode>(scan + 256);
 }
