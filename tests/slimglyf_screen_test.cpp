@@ -230,3 +230,35 @@ TEST_F(SlimglyfScreen, TheRightButtonDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fonts too large for the layout: the views clip at the screen's edges, and
+// glyphs without a visible cell can still be selected with the keys.
+TEST(SlimglyfLargeFonts, DrawClippedAndSelectBeyondTheVisibleCells) {
+  const struct {
+    int XSize, YSize, Beyond;  // a glyph with no visible cell
+  } cases[] = {{32, 31, 100}, {16, 62, 150}, {120, 8, 90}, {8, 124, 255}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    WriteBytes(dir / "big.fnt", MakeHalfWidthFont(c.XSize, c.YSize, [](int g, int k) {
+                 return static_cast<uint8_t>(g ^ (k * 5));
+               }));
+    Session session;
+    for (int i = 0; i < c.Beyond; i++) session.Steps.push_back(Key(333));
+    for (int16_t key : {336, 408, 413, 3, 22}) session.Steps.push_back(Key(key));
+    for (int16_t y : {90, 200, 351, 400, 479})
+      for (int16_t x : {0, 101, 300, 639}) {
+        session.Steps.push_back(At(x, y, 1));
+        session.Steps.push_back(At(x, y, 0));
+      }
+    int16_t reached = -1;
+    session.OnRead = [&](size_t step) {
+      if (step == static_cast<size_t>(c.Beyond)) reached = SelectedIndex;
+    };
+    ASSERT_EQ(RunSession(session, SlimglyfMain, {dir / "big.fnt"}), 0) << c.XSize << "x" << c.YSize;
+    EXPECT_EQ(reached, c.Beyond) << c.XSize << "x" << c.YSize;
+  }
+}
+
+}  // namespace
