@@ -1,0 +1,287 @@
+// Opening the full-width font into its working copy, loading and writing back
+// pages, and saving the working copy over the font file.
+#include "paged_font_store.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "button_bar.h"
+#include "code_table.h"
+#include "device.h"
+#include "drawing.h"
+#include "editor_view.h"
+#include "font_save.h"
+#include "glyph_views.h"
+
+PagedFont* LoadedFont = nullptr;
+int32_t FileLength = 0;
+int16_t PageIndex = 0;
+int16_t LoadedPage = -1;
+int16_t PageDirty = 0;
+int16_t BackupDone = 0;
+
+namespace {
+
+// A page of 64 glyphs must fit in 16 bits, which bounds the glyph size.
+constexpr int16_t MaxGlyphBytes = 1023;
+// Codes are counted and indexed in signed 16 bits.
+constexpr int32_t MaxCodes = 32767;
+
+GlyphGeometry FontGeometry() { return ComputeGlyphGeometry(PagedFontHeader()); }
+
+int32_t PageBytes() { return GlyphsPerPage * static_cast<int32_t>(FontGeometry().GlyphBytes); }
+
+// Reads up to count bytes; what the file does not hold stays zero.
+void ReadOrZero(std::FILE* file, uint8_t* into, size_t count) {
+  std::fill(into, into + count, 0);
+  size_t ignored = std::fread(into, 1, count, file);
+  (void)ignored;
+}
+
+std::string TempFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// Created exclusively with mode 0600 and unlinked at once, the file is private
+// to this run and vanishes with its last descriptor, however the run ends.
+std::FILE* CreateWorkingCopy() {
+  std::string name = TempFolder() + "/wideglyf-XXXXXX";
+  int fd = mkstemp(&name[0]);
+  if (fd < 0) return nullptr;
+  unlink(name.c_str());
+  std::FILE* file = fdopen(fd, "w+b");
+  if (file == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  // Unbuffered, a failed write shows at once and leaves no stale bytes behind
+  // to land later at some other offset.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
+// The line the store refuses the font with, or null when the editor can
+// handle it.
+const char* RefusalOf(const PagedFont& font) {
+  FontHeader header = ReadFontHeader(font.StoredHeader);
+  if (header.CodeType != 1) return "not 2byte code file\n";
+  if (!GlyphSizeSupported(header) || ComputeGlyphGeometry(header).GlyphBytes > MaxGlyphBytes)
+    return "unsupported glyph size\n";
+  if (static_cast<int8_t>(font.StoredHeader[17]) < 0) return "bad code block table\n";
+  // The true sum: a 16-bit one could wrap round to a small, harmless-looking count.
+  int32_t codes = 0;
+  for (const CodeBlock& block : font.BlockTable) {
+    if (block.Start == 0) break;
+    if (block.End < block.Start) return "bad code block table\n";
+    codes += block.End - block.Start + 1;
+    if (codes > MaxCodes) return "bad code block table\n";
+  }
+  return nullptr;
+}
+
+// Ends a failed open: nothing of it stays open or allocated.
+PagedFont* Refuse(PagedFont* font, std::FILE* fontFile, const char* line) {
+  if (font != nullptr && font->WorkingCopy != nullptr) std::fclose(font->WorkingCopy);
+  delete font;
+  if (fontFile != nullptr) std::fclose(fontFile);
+  if (line != nullptr) PrintText("%s", line);
+  return nullptr;
+}
+
+// Glyphs of page p that have a code. Only those are written back: the cells
+// past the last code cover whatever the file holds after its glyphs, which
+// must stay as it is.
+int32_t CodedCellsOn(int16_t page) {
+  int32_t coded = static_cast<int32_t>(TotalCodes) - static_cast<int32_t>(page) * GlyphsPerPage;
+  return std::clamp<int32_t>(coded, 0, GlyphsPerPage);
+}
+
+bool WriteBackPage(int16_t page) {
+  size_t bytes = static_cast<size_t>(CodedCellsOn(page)) * FontGeometry().GlyphBytes;
+  if (bytes == 0) return true;
+  std::FILE* copy = LoadedFont->WorkingCopy;
+  std::clearerr(copy);
+  if (fseeko(copy, PageOffset(page), SEEK_SET) != 0) return false;
+  return std::fwrite(LoadedFont->PageBuffer.data(), 1, bytes, copy) == bytes;
+}
+
+// A short font file leaves the working copy short of glyphs that have codes;
+// they are zero, and a save must write them.
+bool ExtendWorkingCopy(int32_t length) {
+  int fd = fileno(LoadedFont->WorkingCopy);
+  struct stat info;
+  if (fstat(fd, &info) != 0) return false;
+  if (info.st_size >= length) return true;
+  return ftruncate(fd, length) == 0;
+}
+
+}  // namespace
+
+FontHeader PagedFontHeader() { return ReadFontHeader(LoadedFont->StoredHeader); }
+
+int8_t BlockCount() { return static_cast<int8_t>(LoadedFont->StoredHeader[17]); }
+
+int32_t PageOffset(int16_t page) {
+  int32_t glyphs = static_cast<int32_t>(page) * FontGeometry().GlyphBytes;
+  return (glyphs * 16 + BlockCount()) * 4 + 18;
+}
+
+PagedFont* OpenPagedFont(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) return nullptr;
+  struct stat info;
+  // A folder opens on some systems but holds no font.
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return Refuse(nullptr, file, nullptr);
+  if (info.st_size > std::numeric_limits<int32_t>::max())
+    return Refuse(nullptr, file, "file size to large\n");
+  FileLength = static_cast<int32_t>(info.st_size);
+
+  PagedFont* font = new (std::nothrow) PagedFont();
+  if (font == nullptr) return Refuse(nullptr, file, "not enough memory\n");
+  font->WorkingCopy = nullptr;
+  ReadOrZero(file, font->StoredHeader, StoredHeaderBytes);
+  int8_t blockCount = static_cast<int8_t>(font->StoredHeader[17]);
+  int32_t stored = blockCount > 0 ? blockCount : 0;
+  uint8_t blockBytes[4 * 127];
+  ReadOrZero(file, blockBytes, 4 * static_cast<size_t>(stored));
+  try {
+    font->BlockTable.assign(stored + 1, CodeBlock{0, 0});
+  } catch (const std::bad_alloc&) {
+    return Refuse(font, file, "not enough memory\n");
+  }
+  for (int32_t b = 0; b < stored; b++) font->BlockTable[b] = ReadCodeBlock(blockBytes + 4 * b);
+
+  font->WorkingCopy = CreateWorkingCopy();
+  if (font->WorkingCopy == nullptr) return Refuse(font, file, "tempfile open error!\n");
+  // Editing a truncated copy would lose glyphs at the first save.
+  if (CopyStream(file, font->WorkingCopy, FileLength) != 0)
+    return Refuse(font, file, "tempfile open error!\n");
+
+  if (const char* line = RefusalOf(*font)) return Refuse(font, file, line);
+  std::fclose(file);
+  LoadedFont = font;
+  return font;
+}
+
+int16_t CopyStream(std::FILE* source, std::FILE* destination, int32_t count) {
+  std::clearerr(source);
+  std::clearerr(destination);
+  if (std::fseek(source, 0, SEEK_SET) != 0 || std::fseek(destination, 0, SEEK_SET) != 0) return 1;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[CopyBufferBytes]);
+  if (buffer == nullptr) return 1;
+  while (!std::feof(source)) {
+    size_t read = std::fread(buffer.get(), 1, CopyBufferBytes, source);
+    if (std::ferror(source)) return 1;
+    if (count > CopyBufferBytes) {
+      if (read < static_cast<size_t>(CopyBufferBytes)) return 1;
+      if (std::fwrite(buffer.get(), 1, read, destination) != read) return 1;
+      count -= CopyBufferBytes;
+    } else {
+      size_t last = static_cast<size_t>(count);
+      if (read < last) return 1;
+      if (std::fwrite(buffer.get(), 1, last, destination) != last) return 1;
+      return std::fflush(destination) == 0 ? 0 : 1;
+    }
+  }
+  return 1;
+}
+
+bool AttachPagedFontView() {
+  FontHeader header = PagedFontHeader();
+  GlyphGeometry geometry = ComputeGlyphGeometry(header);
+  try {
+    LoadedFont->PageBuffer.assign(static_cast<size_t>(PageBytes()), 0);
+  } catch (const std::bad_alloc&) {
+    PrintText("not enough memory\n");
+    return false;
+  }
+  View.Header = header;
+  View.Geometry = geometry;
+  View.GlyphBase = LoadedFont->PageBuffer.data();
+  View.GlyphCount = GlyphsPerPage;
+  View.Banner = "WIDEGLYF  Ver 0.1";
+  View.CodeLine = "  CHAR CODE = %-6X   \r";
+  View.CodeOf = CharCodeAt;
+  View.PreviousPage = PreviousPage;
+  View.NextPage = NextPage;
+  View.PageDirty = &PageDirty;
+  return true;
+}
+
+int16_t LoadPage(int16_t page) {
+  if (page != LoadedPage && PageDirty == 1) {
+    // The edits live only in the PageBuffer: loading over them would drop them.
+    if (!WriteBackPage(LoadedPage)) {
+      ButtonTable[SaveRow].Visible = 1;
+      return 0;
+    }
+    PageDirty = 0;
+  }
+  HighlightIndex = -1;
+  FillBox(0, TableTop, 640, 130, FillClear);
+  std::FILE* copy = LoadedFont->WorkingCopy;
+  uint8_t* buffer = LoadedFont->PageBuffer.data();
+  size_t bytes = static_cast<size_t>(PageBytes());
+  std::fill(buffer, buffer + bytes, 0);
+  std::clearerr(copy);
+  // Past the end of the working copy the read is short and the glyphs stay blank.
+  if (fseeko(copy, PageOffset(page), SEEK_SET) == 0) {
+    size_t ignored = std::fread(buffer, 1, bytes, copy);
+    (void)ignored;
+  }
+  ApplyPadMask(PagedFontHeader(), FontGeometry(), buffer, GlyphsPerPage);
+  LoadedPage = page;
+  return 1;
+}
+
+int32_t SaveLength() {
+  int32_t glyphs = static_cast<int32_t>(TotalCodes) * FontGeometry().GlyphBytes;
+  int32_t full = StoredHeaderBytes + 4 * static_cast<int32_t>(BlockCount()) + glyphs;
+  return std::max(FileLength, full);
+}
+
+int16_t SavePagedFont() {
+  // A page that cannot reach the working copy would be missing from the save.
+  if (PageDirty == 1) {
+    if (!WriteBackPage(PageIndex)) return 1;
+    PageDirty = 0;
+  }
+  int32_t length = SaveLength();
+  if (!ExtendWorkingCopy(length)) return 1;
+  std::FILE* copy = LoadedFont->WorkingCopy;
+  int16_t result = ReplaceFontFile(
+      [copy, length](std::FILE* file) { return CopyStream(copy, file, length) == 0; }, BackupDone);
+  if (result == 0) ButtonTable[SaveRow].Visible = 0;
+  return result;
+}
+
+void CloseWorkingCopy() {
+  if (LoadedFont != nullptr && LoadedFont->WorkingCopy != nullptr) {
+    std::fclose(LoadedFont->WorkingCopy);
+    LoadedFont->WorkingCopy = nullptr;
+  }
+}
+
+void ReleasePagedFont() {
+  CloseWorkingCopy();
+  if (LoadedFont != nullptr) {
+    LoadedFont->BlockTable.clear();
+    LoadedFont->BlockTable.shrink_to_fit();
+    LoadedFont->PageBuffer.clear();
+    LoadedFont->PageBuffer.shrink_to_fit();
+  }
+  delete LoadedFont;
+  LoadedFont = nullptr;
+  View.GlyphBase = nullptr;
+  FileLength = 0;
+  PageIndex = 0;
+  LoadedPage = -1;
+  PageDirty = 0;
+  BackupDone = 0;
+}

@@ -1,0 +1,85 @@
+// The full-width editor's store: the font file copied into a private working
+// copy, one page of 64 glyphs of it held in the PageBuffer, dirty pages
+// written back before another page loads, and Save copying the working copy
+// over the font file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "font_format.h"
+
+constexpr int16_t GlyphsPerPage = 64;
+// The 17-byte header and the BlockCount byte.
+constexpr int16_t StoredHeaderBytes = 18;
+constexpr int32_t CopyBufferBytes = 65000;
+
+// The one open font of a run.
+struct PagedFont {
+  // The file's first 18 bytes as stored; bytes the file does not hold are 0.
+  uint8_t StoredHeader[StoredHeaderBytes];
+  // Open for reading and writing, already gone from its folder.
+  std::FILE* WorkingCopy;
+  // BlockCount stored entries, then one all-zero entry that ends the list.
+  std::vector<CodeBlock> BlockTable;
+  // 64 glyphs of GlyphBytes each: the glyph bytes the editor core edits.
+  std::vector<uint8_t> PageBuffer;
+};
+
+// The open font, or null before OpenPagedFont and after the release.
+extern PagedFont* LoadedFont;
+// Length of the font file when it was opened.
+extern int32_t FileLength;
+// The page shown.
+extern int16_t PageIndex;
+// The page whose glyphs are in the PageBuffer; -1 before the first load.
+extern int16_t LoadedPage;
+// 1 while the PageBuffer holds changes that are not in the working copy.
+extern int16_t PageDirty;
+// 1 once the backup has been made in this run.
+extern int16_t BackupDone;
+
+FontHeader PagedFontHeader();
+// The stored BlockCount byte, read as a signed value.
+int8_t BlockCount();
+
+// Byte offset of page p in the font file and in the working copy.
+int32_t PageOffset(int16_t page);
+
+// Opens the font, copies it into a new working copy and checks that the editor
+// can handle it. Null on failure, after printing the store's own line where it
+// has one; nothing stays open then.
+PagedFont* OpenPagedFont(const std::string& name);
+
+// Copies count bytes from the start of source to the start of destination
+// through one buffer of 65000 bytes. 0 on success, 1 when a read or a write
+// failed or the source ended early.
+int16_t CopyStream(std::FILE* source, std::FILE* destination, int32_t count);
+
+// Computes the geometry, allocates the PageBuffer and makes the open font the
+// editor's view of 64 glyphs. False when memory is short, after printing
+// "not enough memory\n".
+bool AttachPagedFontView();
+
+// Writes a dirty page back, then reads page p into the PageBuffer with its pad
+// bits cleared. 0 when the write-back failed: the old page is then still
+// loaded and dirty, and nothing else has changed. 1 after loading.
+int16_t LoadPage(int16_t page);
+
+// The Save button: the page written back, then the working copy put in the
+// font file's place. 0 after saving, 1 when the font could not be written; the
+// font file is then as it was.
+int16_t SavePagedFont();
+
+// Bytes a save writes: the file's own length, or more when the file is too
+// short to hold every glyph that has a code.
+int32_t SaveLength();
+
+// Closes the working copy, which takes its file with it.
+void CloseWorkingCopy();
+
+// Closes the working copy and releases the BlockTable, the PageBuffer and the
+// PagedFont; the store's state as a new run finds it.
+void ReleasePagedFont();
