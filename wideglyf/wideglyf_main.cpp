@@ -1,0 +1,74 @@
+// Start-up and shutdown of wideglyf: argument, the font opened into its
+// working copy, the page buffer, the first screen, the event loop, then
+// restoring the screen and releasing everything.
+#include "wideglyf_main.h"
+
+#include "button_bar.h"
+#include "code_table.h"
+#include "device.h"
+#include "device_backend.h"
+#include "editing.h"
+#include "editor_view.h"
+#include "event_loop.h"
+#include "font_format.h"
+#include "glyph_views.h"
+#include "paged_font_store.h"
+
+namespace {
+
+// The working copy goes first, then the memory in the order it was taken.
+void ReleaseRun() {
+  CloseWorkingCopy();
+  ReleaseCodeTable();
+  ReleasePagedFont();
+  ReleaseEditBuffers();
+}
+
+// Everything a run changes, as a new run finds it, so that one process can
+// run the program again (tests, fuzzing).
+void ResetRun() {
+  ReleaseRun();
+  ResetButtonFlags();
+  ResetEventLoop();
+  HighlightIndex = -1;
+}
+
+}  // namespace
+
+void StartEditor() {
+  BuildCodeTable();
+  MouseHide();
+  DrawGridFrame();
+  // Nothing is loaded yet, so nothing is written back and the load cannot fail.
+  LoadPage(0);
+  DrawCharTable(0, GlyphsPerPage - 1);
+  MouseShow();
+  RunEventLoop(View);
+}
+
+int WideglyfMain(int argc, char** argv) {
+  ResetRun();
+  if (argc < 2) {
+    PrintText("usage: wideglyf <filename>\n");
+    return 0;
+  }
+  FileName = argv[1];
+  if (OpenPagedFont(FileName) == nullptr || !AttachPagedFontView()) {
+    ReleaseRun();
+    PrintText("File Open error\n");
+    return 0;
+  }
+  try {
+    // Without a mouse this ends the program; the working copy goes with it.
+    uint8_t savedMode = EnterGraphics();
+    PrintInfoPanel(View.Header, FileName);
+    DrawButtonBar();
+    StartEditor();
+    LeaveGraphics(savedMode);
+  } catch (const ProgramEnd&) {
+    ReleaseRun();
+    throw;
+  }
+  ReleaseRun();
+  return 0;
+}
