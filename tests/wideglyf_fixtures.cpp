@@ -1,0 +1,168 @@
+// Full-width font fixtures, the opened-store fixture and screen reading.
+#include "wideglyf_fixtures.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "button_bar.h"
+#include "code_table.h"
+#include "console_font.h"
+#include "editing.h"
+#include "event_loop.h"
+#include "paged_font_store.h"
+
+std::vector<CodeBlock> JisRows(int rows) {
+  std::vector<CodeBlock> blocks;
+  for (int r = 0; r < rows; r++)
+    blocks.push_back({static_cast<uint16_t>(0x2121 + 0x100 * r), static_cast<uint16_t>(0x217E + 0x100 * r)});
+  return blocks;
+}
+
+uint8_t WidePattern(int g, int k) { return static_cast<uint8_t>(g * 7 + k * 13 + 1 + (g >> 5)); }
+
+int WideGlyphBytes(const WideFont& font) {
+  return static_cast<int8_t>(font.YSize) * ((static_cast<int8_t>(font.XSize) + 7) / 8);
+}
+
+int WideGlyphOffset(const WideFont& font, int fileIndex) {
+  return 18 + 4 * static_cast<int>(font.Blocks.size()) + fileIndex * WideGlyphBytes(font);
+}
+
+Bytes MakeWideFont(const WideFont& font, const std::function<uint8_t(int, int)>& fill) {
+  Bytes bytes = {'W', 'I', 'D', 'E', 'T', 'S', 'T', 'E', 'S', 'T', 'W', 'I', 'D', 'E'};
+  bytes.push_back(static_cast<uint8_t>(font.XSize));
+  bytes.push_back(static_cast<uint8_t>(font.YSize));
+  bytes.push_back(1);
+  bytes.push_back(static_cast<uint8_t>(font.Blocks.size()));
+  int codes = 0;
+  bool ended = false;
+  for (const CodeBlock& b : font.Blocks) {
+    for (uint16_t v : {b.Start, b.End}) {
+      bytes.push_back(static_cast<uint8_t>(v & 0xFF));
+      bytes.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    if (b.Start == 0) ended = true;
+    if (!ended) codes += b.End - b.Start + 1;
+  }
+  int glyphs = font.Glyphs >= 0 ? font.Glyphs : codes;
+  int glyphBytes = WideGlyphBytes(font);
+  for (int g = 0; g < glyphs; g++)
+    for (int k = 0; k < glyphBytes; k++) bytes.push_back(fill(g, k));
+  bytes.insert(bytes.end(), font.Extra.begin(), font.Extra.end());
+  return bytes;
+}
+
+TempFolderGuard::TempFolderGuard(const std::string& folder) {
+  const char* saved = std::getenv("TMPDIR");
+  Had = saved != nullptr;
+  if (Had) Saved = saved;
+  setenv("TMPDIR", folder.c_str(), 1);
+}
+
+TempFolderGuard::~TempFolderGuard() {
+  if (Had)
+    setenv("TMPDIR", Saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
+FileSizeCap::FileSizeCap(long long bytes) {
+  struct rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  Saved = static_cast<long long>(limit.rlim_cur);
+  std::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeCap::~FileSizeCap() {
+  struct rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(Saved);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, SIG_DFL);
+}
+
+namespace {
+
+std::string MakeFolder(const std::string& path) {
+  mkdir(path.c_str(), 0700);
+  return path;
+}
+
+void ResetWideglyfState() {
+  ReleaseCodeTable();
+  ReleasePagedFont();
+  ReleaseEditBuffers();
+  ResetButtonFlags();
+  ResetEventLoop();
+}
+
+}  // namespace
+
+WideStoreTest::WideStoreTest() : tmp(MakeFolder(dir / "tmp")), tmpGuard(tmp) {
+  ResetWideglyfState();
+  FileName = dir / "font.fnt";
+}
+
+WideStoreTest::~WideStoreTest() { ResetWideglyfState(); }
+
+void WideStoreTest::Open(const Bytes& font) {
+  ResetWideglyfState();
+  original = font;
+  WriteBytes(FileName, font);
+  ASSERT_NE(OpenPagedFont(FileName), nullptr);
+  ASSERT_TRUE(AttachPagedFontView());
+  BuildCodeTable();
+  ASSERT_EQ(LoadPage(0), 1);
+}
+
+void WideStoreTest::Paint(int16_t index, int16_t x, int16_t y) {
+  SelectedIndex = index;
+  PaintCell(x, y, index, View);
+  ButtonTable[SaveRow].Visible = 1;
+  PaintCell(0, 0, -1, View);
+}
+
+uint8_t* WideStoreTest::PageGlyph(int index) { return GlyphAt(static_cast<int16_t>(index)); }
+
+Bytes WideStoreTest::WorkingCopyBytes() {
+  std::FILE* copy = LoadedFont->WorkingCopy;
+  std::fseek(copy, 0, SEEK_END);
+  Bytes bytes(static_cast<size_t>(std::ftell(copy)));
+  std::fseek(copy, 0, SEEK_SET);
+  size_t read = std::fread(bytes.data(), 1, bytes.size(), copy);
+  bytes.resize(read);
+  return bytes;
+}
+
+Bytes ScreenOfSnapshot(const std::string& pbm) {
+  Bytes file = ReadBytes(pbm);
+  const std::string header = "P4\n640 480\n";
+  Bytes screen;
+  if (file.size() != header.size() + 38400) return screen;
+  for (size_t i = header.size(); i < file.size(); i++) screen.push_back(static_cast<uint8_t>(~file[i]));
+  return screen;
+}
+
+std::string ScreenText(const Bytes& screen, int row, int first, int count) {
+  std::string text;
+  for (int column = first; column < first + count; column++) {
+    char found = '?';
+    for (int c = 32; c < 127; c++) {
+      const uint8_t* glyph = ConsoleGlyph(static_cast<uint8_t>(c));
+      bool same = true;
+      for (int k = 0; k < 16 && same; k++) same = screen[(row * 16 + k) * 80 + column] == glyph[k];
+      if (same) {
+        found = static_cast<char>(c);
+        break;
+      }
+    }
+    text += found;
+  }
+  return text;
+}
+
+bool ScreenBit(const Bytes& screen, int x, int y) { return (screen[y * 80 + x / 8] & (0x80 >> (x % 8))) != 0; }

@@ -1,0 +1,76 @@
+// What the wideglyf tests share: full-width font files made to order, a
+// fixture that opens one the way the start-up does, and reading the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "font_format.h"
+#include "test_support.h"
+
+struct WideFont {
+  int XSize = 16;
+  int YSize = 16;
+  std::vector<CodeBlock> Blocks;
+  // Glyphs stored; -1 for one a code, as the editor counts them.
+  int Glyphs = -1;
+  // Bytes after the last glyph.
+  Bytes Extra;
+};
+
+// Rows of 94 codes as in JIS X 0208: 0x2121-0x217E, 0x2221-0x227E, ...
+std::vector<CodeBlock> JisRows(int rows);
+
+// Byte k of glyph g, different from glyph to glyph.
+uint8_t WidePattern(int g, int k);
+
+int WideGlyphBytes(const WideFont& font);
+int WideGlyphOffset(const WideFont& font, int fileIndex);
+Bytes MakeWideFont(const WideFont& font, const std::function<uint8_t(int, int)>& fill = WidePattern);
+
+// Sets TMPDIR for the life of the guard.
+struct TempFolderGuard {
+  explicit TempFolderGuard(const std::string& folder);
+  ~TempFolderGuard();
+  std::string Saved;
+  bool Had;
+};
+
+// Caps the size of files this process and its children write, as a full disk
+// would; writes past the cap fail instead of raising a signal.
+struct FileSizeCap {
+  explicit FileSizeCap(long long bytes);
+  ~FileSizeCap();
+  long long Saved;
+};
+
+// A font opened as the start-up opens it, with page 0 loaded and the working
+// copy made in a scratch folder of its own.
+class WideStoreTest : public ::testing::Test {
+ protected:
+  WideStoreTest();
+  ~WideStoreTest() override;
+  // Opens font as the file font.fnt, after closing what a previous Open left.
+  void Open(const Bytes& font);
+  // Paints square (x, y) of glyph index of the page as a click in the grid does,
+  // Save shown.
+  void Paint(int16_t index, int16_t x, int16_t y);
+  uint8_t* PageGlyph(int index);
+  Bytes WorkingCopyBytes();
+
+  ScratchDir dir;
+  std::string tmp;
+  TempFolderGuard tmpGuard;
+  Bytes original;
+};
+
+// The screen from a snapshot: 480 lines of 80 bytes, a set bit white.
+Bytes ScreenOfSnapshot(const std::string& pbm);
+// The text printed in row row from column first on, count characters; '?'
+// for a cell that holds no printable console glyph.
+std::string ScreenText(const Bytes& screen, int row, int first, int count);
+bool ScreenBit(const Bytes& screen, int x, int y);

@@ -1,0 +1,246 @@
+// wideglyf from its command line to its shutdown, headless: the start-up
+// lines, the first screen, page turns by key and button with Save, and the
+// sample font.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "code_table.h"
+#include "console_font.h"
+#include "headless_backend.h"
+#include "paged_font_store.h"
+#include "wideglyf_fixtures.h"
+#include "wideglyf_main.h"
+
+namespace {
+
+struct StartupCase {
+  StartupCase(std::string what, std::vector<std::string> args, std::string out,
+              std::string script = "key 27\n", long long fileCap = 0, std::string tempFolder = "")
+      : What(what), Args(args), Out(out), Script(script), FileCap(fileCap), TempFolder(tempFolder) {}
+  std::string What;
+  std::vector<std::string> Args;
+  std::string Out;
+  std::string Script;
+  long long FileCap;
+  // TMPDIR for the run; empty for the scratch temporary folder.
+  std::string TempFolder;
+};
+
+Bytes WithByte(Bytes font, size_t at, uint8_t value) {
+  font[at] = value;
+  return font;
+}
+
+Bytes SizedFont(int xSize, int ySize) {
+  WideFont font;
+  font.XSize = xSize;
+  font.YSize = ySize;
+  font.Blocks = JisRows(1);
+  return MakeWideFont(font);
+}
+
+Bytes BlocksFont(const std::vector<CodeBlock>& blocks) {
+  WideFont font;
+  font.Blocks = blocks;
+  font.Glyphs = 64;
+  return MakeWideFont(font);
+}
+
+TEST(WideStartup, EachEarlyEndPrintsItsLinesEndsWithStatus0AndLeavesNoTemporaryFile) {
+  ScratchDir dir;
+  std::string tmp = dir / "tmp";
+  mkdir(tmp.c_str(), 0700);
+  WideFont large;
+  large.Blocks = JisRows(32);
+  Bytes good = MakeWideFont(large);
+  std::vector<std::pair<std::string, Bytes>> files = {
+      {"good.fnt", good},
+      {"half.fnt", MakeHalfWidthFont(8, 16, WidePattern)},
+      {"type2.fnt", WithByte(good, 16, 2)},
+      {"five.fnt", Bytes(5, 0x41)},
+      {"x0.fnt", SizedFont(0, 16)},
+      {"x200.fnt", SizedFont(200, 16)},
+      {"y0.fnt", SizedFont(16, 0)},
+      {"72x120.fnt", SizedFont(72, 120)},
+      {"64x127.fnt", SizedFont(64, 127)},
+      {"count200.fnt", WithByte(good, 17, 200)},
+      {"backwards.fnt", BlocksFont({{0x2121, 0x217E}, {0x2230, 0x2221}})},
+      {"32768.fnt", BlocksFont({{0x0001, 0x8000}})},
+      {"wraps.fnt", BlocksFont({{0x0001, 0xFFFF}, {0x0001, 0x0002}})},
+  };
+  // The second block's End is missing from the file and reads as 0.
+  Bytes shortTable = MakeWideFont(WideFont());
+  shortTable.back() = 2;
+  shortTable.insert(shortTable.end(), {0x21, 0x21, 0x7E, 0x21, 0x21, 0x22});
+  files.push_back({"shorttable.fnt", shortTable});
+  for (const auto& [name, bytes] : files) WriteBytes(dir / name, bytes);
+  mkdir((dir / "folder.fnt").c_str(), 0755);
+  int huge = open((dir / "huge.fnt").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(huge, 0);
+  ASSERT_EQ(ftruncate(huge, 1LL << 31), 0) << "a sparse file of 2 GiB";
+  close(huge);
+
+  const std::string openError = "File Open error\n";
+  const StartupCase cases[] = {
+      {"no argument", {}, "usage: wideglyf <filename>\n"},
+      {"missing file", {dir / "missing.fnt"}, openError},
+      {"a folder", {dir / "folder.fnt"}, openError},
+      {"1-byte codes", {dir / "half.fnt"}, "not 2byte code file\n" + openError},
+      {"CodeType 2", {dir / "type2.fnt"}, "not 2byte code file\n" + openError},
+      {"5 bytes", {dir / "five.fnt"}, "not 2byte code file\n" + openError},
+      {"XSize 0", {dir / "x0.fnt"}, "unsupported glyph size\n" + openError},
+      {"XSize 200", {dir / "x200.fnt"}, "unsupported glyph size\n" + openError},
+      {"YSize 0", {dir / "y0.fnt"}, "unsupported glyph size\n" + openError},
+      {"1080 bytes a glyph", {dir / "72x120.fnt"}, "unsupported glyph size\n" + openError},
+      {"1016 bytes a glyph", {dir / "64x127.fnt"}, ""},
+      {"BlockCount 200", {dir / "count200.fnt"}, "bad code block table\n" + openError},
+      {"End below Start", {dir / "backwards.fnt"}, "bad code block table\n" + openError},
+      {"32768 codes", {dir / "32768.fnt"}, "bad code block table\n" + openError},
+      {"65537 codes", {dir / "wraps.fnt"}, "bad code block table\n" + openError},
+      {"short block table", {dir / "shorttable.fnt"}, "bad code block table\n" + openError},
+      {"2 GiB", {dir / "huge.fnt"}, "file size to large\n" + openError},
+      {"no mouse", {dir / "good.fnt"}, "mouse not installed\n", "nomouse\n"},
+      {"second argument", {dir / "good.fnt", "other.fnt"}, ""},
+      {"no temporary folder", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key 27\n", 0,
+       dir / "gone"},
+      {"copy cut short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key 27\n", 4096},
+      {"last piece cut short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key 27\n", 70000},
+  };
+  for (const StartupCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolderGuard tmpGuard(c.TempFolder.empty() ? tmp : c.TempFolder);
+    std::vector<std::string> argv = {WIDEGLYF_HEADLESS, "-"};
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    ProgramRun run;
+    if (c.FileCap > 0) {
+      FileSizeCap diskFull(c.FileCap);
+      run = RunCommand(argv, c.Script);
+    } else {
+      run = RunCommand(argv, c.Script);
+    }
+    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(ListDir(tmp).empty());
+  }
+  EXPECT_EQ(ListDir(dir.Path).size(), files.size() + 3) << "no backup, no new file";
+  EXPECT_EQ(ReadBytes(dir / "good.fnt"), good);
+}
+
+// True when the 16x16 glyph at offset of the font file is drawn at (x, y).
+bool ShowsGlyph(const Bytes& screen, int x, int y, const Bytes& font, int offset, bool inverted) {
+  for (int row = 0; row < 16; row++)
+    for (int col = 0; col < 16; col++) {
+      bool bit = (font[offset + row * 2 + col / 8] & (0x80 >> (col % 8))) != 0;
+      if (ScreenBit(screen, x + col, y + row) != (bit != inverted)) return false;
+    }
+  return true;
+}
+
+class WideSession : public ::testing::Test {
+ protected:
+  WideSession() : tmp(dir / "tmp") { mkdir(tmp.c_str(), 0700); }
+  int Run(const std::string& script) {
+    TempFolderGuard tmpGuard(tmp);
+    return RunHeadlessSession(script, WideglyfMain, {dir / "font.fnt"});
+  }
+  ScratchDir dir;
+  std::string tmp;
+};
+
+TEST_F(WideSession, TheFirstScreenShowsPage0WithGlyph0SelectedAndTheFirstCode) {
+  WideFont font;
+  font.Blocks = {{0x30A5, 0x30FF}, {0x2121, 0x217E}};
+  Bytes bytes = MakeWideFont(font);
+  WriteBytes(dir / "font.fnt", bytes);
+  ASSERT_EQ(Run("mouse 320 240 0\nsnap " + dir / "first.pbm" + "\nkey 27\n"), 0);
+  Bytes screen = ScreenOfSnapshot(dir / "first.pbm");
+  ASSERT_EQ(screen.size(), 38400u);
+  EXPECT_EQ(ScreenText(screen, 1, 63, 17), "WIDEGLYF  Ver 0.1");
+  EXPECT_EQ(ScreenText(screen, 3, 0, 23), "  CHAR CODE = 30A5     ");
+  EXPECT_TRUE(ShowsGlyph(screen, 0, 350, bytes, WideGlyphOffset(font, 0), true)) << "glyph 0 highlighted";
+  EXPECT_TRUE(ShowsGlyph(screen, 16, 350, bytes, WideGlyphOffset(font, 1), false));
+  EXPECT_TRUE(ShowsGlyph(screen, 368, 366, bytes, WideGlyphOffset(font, 63), false)) << "the page's last cell";
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) {
+      bool bit = (bytes[WideGlyphOffset(font, 0) + y * 2 + x / 8] & (0x80 >> (x % 8))) != 0;
+      ASSERT_EQ(ScreenBit(screen, 100 + 8 * x + 3, 100 + 8 * y + 3), bit) << "grid square " << x << "," << y;
+    }
+}
+
+TEST_F(WideSession, PagesTurnByKeyAndButtonAndSaveKeepsTheEditsOfEveryPage) {
+  WideFont font;
+  font.Blocks = JisRows(32);
+  Bytes original = MakeWideFont(font);
+  WriteBytes(dir / "font.fnt", original);
+  std::string script =
+      "mouse 104 104 1\n"  // paint square (0, 0) of glyph 0 on page 0
+      "mouse 104 104 0\n"
+      "key 337\n"  // PgDn
+      "snap " + dir / "page1.pbm" + "\n"
+      "key 26\n"   // Ctrl-Z: the turn hid Undo, so glyph 64 stays as it is
+      "key 333\n"  // Right: glyph 1 of page 1, file index 65
+      "mouse 104 104 1\n"
+      "mouse 104 104 0\n"
+      "key 329\n"          // PgUp
+      "mouse 550 136 1\n"  // NEXT
+      "mouse 550 136 0\n"
+      "mouse 550 104 1\n"  // PREV
+      "mouse 550 104 0\n"
+      "mouse 420 328 1\n"  // Save
+      "mouse 420 328 0\n"
+      "key 27\n";
+  ASSERT_EQ(Run(script), 0);
+
+  Bytes screen = ScreenOfSnapshot(dir / "page1.pbm");
+  ASSERT_EQ(screen.size(), 38400u);
+  EXPECT_EQ(ScreenText(screen, 3, 0, 23), "  CHAR CODE = 2161     ");
+  EXPECT_TRUE(ShowsGlyph(screen, 0, 350, original, WideGlyphOffset(font, 64), true));
+  EXPECT_TRUE(ShowsGlyph(screen, 16, 350, original, WideGlyphOffset(font, 65), false));
+
+  Bytes expected = original;
+  expected[WideGlyphOffset(font, 0)] ^= 0x80;
+  expected[WideGlyphOffset(font, 65)] ^= 0x80;
+  EXPECT_EQ(ReadBytes(dir / "font.fnt"), expected);
+  EXPECT_EQ(ReadBytes(dir / "font.bak"), original);
+  EXPECT_TRUE(ListDir(tmp).empty());
+}
+
+TEST_F(WideSession, QuittingAfterEditsWithoutSaveChangesNothing) {
+  WideFont font;
+  font.Blocks = JisRows(4);
+  Bytes original = MakeWideFont(font);
+  WriteBytes(dir / "font.fnt", original);
+  ASSERT_EQ(Run("mouse 104 104 1\nmouse 104 104 0\nkey 337\nmouse 112 112 1\nmouse 112 112 0\nkey 27\n"), 0);
+  EXPECT_EQ(ReadBytes(dir / "font.fnt"), original);
+  EXPECT_EQ(ListDir(dir.Path).size(), 2u) << "no backup";
+  EXPECT_TRUE(ListDir(tmp).empty());
+}
+
+class WideSample : public WideStoreTest {};
+
+TEST_F(WideSample, TheExampleFontHasFivePagesOfConsoleGlyphsDoubledInWidth) {
+  Open(ReadBytes(WIDE_SAMPLE));
+  FontHeader header = PagedFontHeader();
+  EXPECT_EQ(std::string(header.ID, header.ID + 6), "WIDEGL");
+  EXPECT_EQ(std::string(header.Name, header.Name + 8), "SAMPLE16");
+  EXPECT_EQ(TotalCodes, 282);
+  EXPECT_EQ(LastPage, 4);
+  ASSERT_EQ(CharCodeAt(32), 0x2141);
+  const uint8_t* a = ConsoleGlyph('A');
+  const uint8_t* glyph = PageGlyph(32);
+  bool anyPixel = false;
+  for (int row = 0; row < 16; row++)
+    for (int x = 0; x < 16; x++) {
+      bool wide = (glyph[row * 2 + x / 8] & (0x80 >> (x % 8))) != 0;
+      bool narrow = (a[row] & (0x80 >> (x / 2))) != 0;
+      ASSERT_EQ(wide, narrow) << row << "," << x;
+      anyPixel = anyPixel || wide;
+    }
+  EXPECT_TRUE(anyPixel);
+}
+
+}  // namespace
