@@ -220,6 +220,27 @@ TEST_F(WideSession, QuittingAfterEditsWithoutSaveChangesNothing) {
   EXPECT_TRUE(ListDir(tmp).empty());
 }
 
+// Descriptors of this process open on files in folder.
+int OpenFilesIn(const std::string& folder) {
+  int count = 0;
+  for (const std::string& fd : ListDir("/proc/self/fd")) {
+    char target[4096] = {0};
+    if (readlink(("/proc/self/fd/" + fd).c_str(), target, sizeof target - 1) > 0 &&
+        std::string(target).rfind(folder + "/", 0) == 0)
+      count++;
+  }
+  return count;
+}
+
+TEST_F(WideSession, EndingWithoutAMouseClosesTheWorkingCopy) {
+  WideFont font;
+  font.Blocks = JisRows(4);
+  WriteBytes(dir / "font.fnt", MakeWideFont(font));
+  ASSERT_EQ(Run("nomouse\n"), 0);
+  EXPECT_EQ(OpenFilesIn(tmp), 0);
+  EXPECT_EQ(LoadedFont, nullptr);
+}
+
 class WideSample : public WideStoreTest {};
 
 TEST_F(WideSample, TheExampleFontHasFivePagesOfConsoleGlyphsDoubledInWidth) {

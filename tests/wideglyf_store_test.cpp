@@ -49,7 +49,7 @@ TEST_F(WideStoreTest, EditsOnTheLastPartialPageSaveToTheFileLengthAndSpareTheTra
     uint8_t b = WidePattern(g, k);
     return static_cast<uint8_t>(k % 3 == 2 ? b & 0xF0 : b);
   }));
-  while (NextPage() == 1) {
+  for (int turns = 0; turns < 100 && NextPage() == 1; turns++) {
   }
   ASSERT_EQ(PageIndex, 46);
   EXPECT_EQ(CharCodeAt(55), 0x5000 + 999);
