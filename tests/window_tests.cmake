@@ -1,0 +1,19 @@
+# The window backend under a real X display: a probe program on the SDL2
+# backend, driven from outside with xdotool. Run under Xvfb, e.g.
+#   xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L window
+find_package(X11 REQUIRED)
+
+add_executable(device-probe device_probe.cpp)
+target_link_libraries(device-probe PRIVATE core sdl_backend)
+
+# The test also talks to the X server itself, to ask the window to close as a
+# window manager's close button does.
+add_executable(window-device-test window_device_test.cpp)
+target_link_libraries(window-device-test PRIVATE sdl_backend X11::X11 GTest::gtest_main)
+target_compile_definitions(window-device-test PRIVATE
+  DEVICE_PROBE="$<TARGET_FILE:device-probe>"
+  LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+add_dependencies(window-device-test device-probe)
+
+add_test(NAME window-device-test COMMAND window-device-test)
+set_tests_properties(window-device-test PROPERTIES LABELS window TIMEOUT 120)
