@@ -1,0 +1,93 @@
+// The benchmarks' backend and synthetic views.
+#include "bench_support.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "device.h"
+#include "device_backend.h"
+#include "editor_view.h"
+#include "font_format.h"
+
+namespace {
+
+bool BenchOpen() { return true; }
+void BenchClose() {}
+PointerReport BenchReadPointer(const uint8_t*) { return {320, 240, 0}; }
+int16_t BenchPollKeyByte() { return -1; }
+
+const DeviceBackend BenchBackend = {BenchOpen, BenchClose, BenchReadPointer, BenchPollKeyByte};
+
+uint16_t IndexAsCode(int16_t index) { return static_cast<uint16_t>(index); }
+
+}  // namespace
+
+void EnterBenchGraphics() {
+  InstallDeviceBackend(&BenchBackend);
+  ResetDevices();
+  EnterGraphics();
+}
+
+std::vector<uint8_t> PatternGlyphs(int8_t xSize, int8_t ySize, int32_t count) {
+  FontHeader header{};
+  header.XSize = xSize;
+  header.YSize = ySize;
+  GlyphGeometry geometry = ComputeGlyphGeometry(header);
+  std::vector<uint8_t> bytes(static_cast<size_t>(count) * geometry.GlyphBytes);
+  uint32_t state = 0x12345678u;
+  for (uint8_t& b : bytes) {
+    state = state * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(state >> 24);
+  }
+  ApplyPadMask(header, geometry, bytes.data(), count);
+  return bytes;
+}
+
+std::vector<uint8_t> MakeBenchView(int8_t xSize, int8_t ySize, int16_t count) {
+  std::vector<uint8_t> bytes = PatternGlyphs(xSize, ySize, count);
+  std::memset(&View, 0, sizeof View);
+  std::memcpy(View.Header.ID, "BENCH ", 6);
+  std::memcpy(View.Header.Name, "PATTERN ", 8);
+  View.Header.XSize = xSize;
+  View.Header.YSize = ySize;
+  View.Geometry = ComputeGlyphGeometry(View.Header);
+  View.GlyphBase = bytes.data();
+  View.GlyphCount = count;
+  View.Banner = "BENCH";
+  View.CodeLine = "  CHAR CODE = %-3d   \r";
+  View.CodeOf = IndexAsCode;
+  return bytes;
+}
+
+bool WriteBenchFont(const char* path, int8_t xSize, int8_t ySize, int32_t blocks, int32_t codes) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  uint8_t header[18] = {'B', 'E', 'N', 'C', 'H', ' ', 'P', 'A', 'T', 'T', 'E', 'R', 'N', ' '};
+  header[14] = static_cast<uint8_t>(xSize);
+  header[15] = static_cast<uint8_t>(ySize);
+  bool half = blocks < 0;
+  header[16] = half ? 0 : 1;
+  header[17] = static_cast<uint8_t>(blocks);
+  bool ok = std::fwrite(header, 1, half ? 17 : 18, file) == (half ? 17u : 18u);
+  int32_t glyphs = half ? 256 : codes;
+  if (!half) {
+    // Blocks of nearly equal size, one after another from code 0x100.
+    uint32_t start = 0x100;
+    for (int32_t b = 0; b < blocks; b++) {
+      int32_t size = codes / blocks + (b < codes % blocks ? 1 : 0);
+      uint32_t end = start + static_cast<uint32_t>(size) - 1;
+      uint8_t entry[4] = {static_cast<uint8_t>(start), static_cast<uint8_t>(start >> 8),
+                          static_cast<uint8_t>(end), static_cast<uint8_t>(end >> 8)};
+      ok = ok && std::fwrite(entry, 1, 4, file) == 4;
+      start = end + 1;
+    }
+  }
+  // Written a thousand glyphs at a time, so that a large font needs little memory.
+  std::vector<uint8_t> chunk = PatternGlyphs(xSize, ySize, 1000);
+  size_t glyphBytes = chunk.size() / 1000;
+  for (int32_t done = 0; done < glyphs && ok; done += 1000) {
+    size_t n = static_cast<size_t>(glyphs - done < 1000 ? glyphs - done : 1000) * glyphBytes;
+    ok = std::fwrite(chunk.data(), 1, n, file) == n;
+  }
+  return std::fclose(file) == 0 && ok;
+}

@@ -1,0 +1,82 @@
+// The window backend: converting the one-bit screen into the window's pixels,
+// and a whole frame converted and shown through the backend's own pointer
+// read (needs a display; under Xvfb in scripts/bench).
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "device.h"
+#include "screen.h"
+#include "sdl_backend.h"
+
+namespace {
+
+void FillScreenPattern() {
+  uint32_t state = 0x9E3779B9u;
+  for (uint8_t& b : Screen) {
+    state = state * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(state >> 24);
+  }
+}
+
+void ConvertScreenToPixels(benchmark::State& state) {
+  FillScreenPattern();
+  std::vector<uint32_t> pixels(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+  for (auto _ : state) {
+    ConvertScreen(Screen, pixels.data());
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pixels.size() * 4));
+}
+
+BENCHMARK(ConvertScreenToPixels);
+
+// One changed byte, then one pointer read of the window backend once a frame
+// is due: the backend compares, converts, uploads and presents. The wait for
+// the frame is a sleep, which costs no CPU; the CPU time of the whole process
+// (renderer threads included) is what is reported.
+void ShowFrame(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no DISPLAY: run under Xvfb (scripts/bench does)");
+    return;
+  }
+  static bool opened = false;
+  if (!opened) {
+    UseSdlBackend("glyf-bench", nullptr);
+    EnterGraphics();
+    opened = true;
+  }
+  FillScreenPattern();
+  std::string renderer = "unknown renderer";
+  if (SDL_Window* window = SDL_GetWindowFromID(1)) {
+    SDL_RendererInfo info;
+    if (SDL_Renderer* r = SDL_GetRenderer(window); r != nullptr && SDL_GetRendererInfo(r, &info) == 0)
+      renderer = info.name;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    renderer += " renderer, window " + std::to_string(width) + "x" + std::to_string(height);
+  }
+  MouseRead();
+  int32_t k = 0;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Screen[k] ^= 0xFF;
+    k = (k + 97) % ScreenBytes;
+    MouseRead();
+  }
+  state.SetLabel(renderer);
+}
+
+BENCHMARK(ShowFrame)->MeasureProcessCPUTime()->Iterations(150)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
