@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sdl_backend.h"
+#include "x11_support.h"
 
 namespace {
 
@@ -92,51 +93,6 @@ TEST(ConvertScreenTest, EachBitBecomesOnePixelLeftmostFirst) {
 
 using Clock = std::chrono::steady_clock;
 constexpr int AwaitMs = 5000;
-
-struct CommandResult {
-  std::string Out;
-  int Status;
-};
-
-CommandResult Shell(const std::string& command) {
-  CommandResult result{"", -1};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.Out.append(buffer, n);
-  int status = pclose(pipe);
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-// Runs xdotool and fails the test when it does.
-std::string Xdo(const std::string& arguments) {
-  CommandResult r = Shell("xdotool " + arguments);
-  EXPECT_EQ(r.Status, 0) << "xdotool " << arguments << ": " << r.Out;
-  return r.Out;
-}
-
-struct Geometry {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-};
-
-Geometry WindowGeometry(const std::string& window) {
-  Geometry g;
-  std::istringstream in(Xdo("getwindowgeometry --shell " + window));
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq);
-    int value = std::atoi(line.c_str() + eq + 1);
-    if (key == "X") g.X = value;
-    if (key == "Y") g.Y = value;
-    if (key == "WIDTH") g.Width = value;
-    if (key == "HEIGHT") g.Height = value;
-  }
-  return g;
-}
 
 // The probe, its report lines read as they come.
 class ProbeProcess {

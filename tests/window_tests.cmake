@@ -8,8 +8,11 @@ target_link_libraries(device-probe PRIVATE core sdl_backend)
 
 # The test also talks to the X server itself, to ask the window to close as a
 # window manager's close button does.
+add_library(x11_support STATIC x11_support.cpp)
+target_link_libraries(x11_support PUBLIC GTest::gtest)
+
 add_executable(window-device-test window_device_test.cpp)
-target_link_libraries(window-device-test PRIVATE sdl_backend X11::X11 GTest::gtest_main)
+target_link_libraries(window-device-test PRIVATE sdl_backend x11_support X11::X11 GTest::gtest_main)
 target_compile_definitions(window-device-test PRIVATE
   DEVICE_PROBE="$<TARGET_FILE:device-probe>"
   LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
@@ -17,3 +20,17 @@ add_dependencies(window-device-test device-probe)
 
 add_test(NAME window-device-test COMMAND window-device-test)
 set_tests_properties(window-device-test PROPERTIES LABELS window TIMEOUT 120)
+
+# Both editors in their windows, session for session against the headless twins.
+add_executable(window-session-test window_session_test.cpp)
+target_link_libraries(window-session-test PRIVATE test_support x11_support GTest::gtest_main)
+target_compile_definitions(window-session-test PRIVATE
+  SLIMGLYF_WINDOW="$<TARGET_FILE:slimglyf>"
+  SLIMGLYF_HEADLESS="$<TARGET_FILE:slimglyf-headless>"
+  WIDEGLYF_WINDOW="$<TARGET_FILE:wideglyf>"
+  WIDEGLYF_HEADLESS="$<TARGET_FILE:wideglyf-headless>"
+  SAMPLE_FONTS="${CMAKE_SOURCE_DIR}/examples")
+add_dependencies(window-session-test slimglyf slimglyf-headless wideglyf wideglyf-headless)
+add_test(NAME window-session-test COMMAND window-session-test)
+set_tests_properties(window-session-test PROPERTIES LABELS window TIMEOUT 300
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")

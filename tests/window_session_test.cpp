@@ -1,0 +1,259 @@
+// The real window builds of both editors under an X display, driven with
+// xdotool through a whole editing session, against the headless twin running
+// the same session: after every step the window, scaled back to 640x480,
+// must show exactly the headless snapshot, and the saved font and its
+// backup must come out byte for byte the same. Skips when DISPLAY is unset.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "x11_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto AwaitTime = std::chrono::seconds(15);
+
+// One thing the user does, in the window and in the script.
+struct Action {
+  enum Kind { Move, Down, Up, Press } What;
+  int16_t X = 0, Y = 0;       // Move: the screen pixel to go to
+  std::string XKey;           // Press: the key as xdotool names it
+  int16_t Code = 0;           // Press: the KeyCode the program gets
+};
+
+Action MoveTo(int16_t x, int16_t y) { return {Action::Move, x, y, "", 0}; }
+Action Down() { return {Action::Down}; }
+Action Up() { return {Action::Up}; }
+Action Press(const std::string& xKey, int16_t code) { return {Action::Press, 0, 0, xKey, code}; }
+
+// Click: move there, press, release.
+void Click(std::vector<Action>& actions, int16_t x, int16_t y) {
+  actions.push_back(MoveTo(x, y));
+  actions.push_back(Down());
+  actions.push_back(Up());
+}
+
+// The script of the headless twin: each pointer state held for a few reads,
+// as the window program reads it many times, and a snapshot after each step.
+std::string ScriptOf(const std::vector<Action>& actions, const std::string& snaps) {
+  std::string script;
+  int16_t x = 320, y = 240, buttons = 0;
+  for (size_t i = 0; i < actions.size(); i++) {
+    const Action& a = actions[i];
+    if (a.What == Action::Move) x = a.X, y = a.Y;
+    if (a.What == Action::Down) buttons = 1;
+    if (a.What == Action::Up) buttons = 0;
+    if (a.What == Action::Press)
+      script += "key " + std::to_string(a.Code) + "\n";
+    else
+      script += "mouse " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(buttons) + " 3\n";
+    script += "snap " + snaps + "/step" + std::to_string(i) + ".pbm\n";
+  }
+  return script + "key 27\n";
+}
+
+// The pixel bytes of a 640x480 binary PBM, past its header and comments.
+std::string PbmPixels(const std::string& pbm) {
+  size_t at = 0;
+  std::vector<std::string> fields;
+  while (fields.size() < 3 && at < pbm.size()) {
+    if (pbm[at] == '#') {
+      at = pbm.find('\n', at);
+      if (at == std::string::npos) return "";
+    } else if (!isspace(static_cast<unsigned char>(pbm[at]))) {
+      size_t end = at;
+      while (end < pbm.size() && !isspace(static_cast<unsigned char>(pbm[end]))) end++;
+      fields.push_back(pbm.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    at++;
+  }
+  if (fields != std::vector<std::string>{"P4", "640", "480"} || at >= pbm.size()) return "";
+  return pbm.substr(at + 1);
+}
+
+// The window's picture, scaled back to the screen, as PBM pixel bytes.
+std::string WindowPixels(const std::string& window) {
+  std::string pbm = Shell("xwd -silent -id " + window +
+                          " | convert xwd:- -sample 640x480! -threshold 50% pbm:- 2>/dev/null")
+                        .Out;
+  return PbmPixels(pbm);
+}
+
+std::string SnapPixels(const std::string& name) {
+  Bytes bytes = ReadBytes(name);
+  return bytes.size() > 11 ? std::string(bytes.begin() + 11, bytes.end()) : "";
+}
+
+size_t DifferingPixels(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return 640 * 480;
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); i++) n += static_cast<size_t>(__builtin_popcount(static_cast<uint8_t>(a[i] ^ b[i])));
+  return n;
+}
+
+class WindowProgram {
+ public:
+  ~WindowProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  void Start(const std::string& binary, const std::string& font) {
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      // Mesa's GL leaks from a driver it unloads, out of reach of the leak
+      // checker's suppressions; the software renderer shows the same pixels.
+      setenv("SDL_RENDER_DRIVER", "software", 1);
+      setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+      execl(binary.c_str(), binary.c_str(), font.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  // The window whose title names the program, once it is mapped.
+  std::string AwaitWindow(const std::string& title) {
+    for (Clock::time_point end = Clock::now() + AwaitTime; Clock::now() < end; usleep(20000)) {
+      CommandResult r = Shell("xdotool search --onlyvisible --name '^" + title + "$'");
+      if (r.Status == 0 && !r.Out.empty()) return r.Out.substr(0, r.Out.find('\n'));
+    }
+    return "";
+  }
+  int AwaitExit() {
+    int status = 0;
+    for (Clock::time_point end = Clock::now() + AwaitTime; Clock::now() < end; usleep(10000))
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Runs the session in the window and headless on two copies of the font and
+// compares every step's picture and the files they leave.
+void RunBothWays(const std::string& program, const std::string& windowBinary, const std::string& headlessBinary,
+                 const Bytes& font, const std::vector<Action>& actions) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  // Both run on the same file name, which the screen shows: the twin first,
+  // its results moved aside, then the window on a fresh copy.
+  ScratchDir window, headless, snaps;
+  WriteBytes(window / "font.fnt", font);
+  ProgramRun twin = RunCommand({headlessBinary, "-", window / "font.fnt"}, ScriptOf(actions, snaps.Path));
+  ASSERT_EQ(twin.Status, 0) << twin.Err;
+  ASSERT_EQ(rename((window / "font.fnt").c_str(), (headless / "font.fnt").c_str()), 0);
+  ASSERT_EQ(rename((window / "font.bak").c_str(), (headless / "font.bak").c_str()), 0);
+  WriteBytes(window / "font.fnt", font);
+
+  WindowProgram app;
+  app.Start(windowBinary, window / "font.fnt");
+  std::string id = app.AwaitWindow(program + " - " + window / "font.fnt");
+  ASSERT_FALSE(id.empty()) << "the window did not open";
+  Geometry g = WindowGeometry(id);
+  int scale = g.Width / 640;
+  ASSERT_GE(scale, 1);
+  ASSERT_EQ(g.Width, 640 * scale);
+  ASSERT_EQ(g.Height, 480 * scale);
+
+  for (size_t i = 0; i < actions.size(); i++) {
+    const Action& a = actions[i];
+    switch (a.What) {
+      case Action::Move:
+        Xdo("mousemove --window " + id + " " + std::to_string(a.X * scale + scale / 2) + " " +
+            std::to_string(a.Y * scale + scale / 2));
+        break;
+      case Action::Down: Xdo("mousedown --window " + id + " 1"); break;
+      case Action::Up: Xdo("mouseup --window " + id + " 1"); break;
+      case Action::Press: Xdo("key --window " + id + " " + a.XKey); break;
+    }
+    // The step is done once the window shows what the twin showed.
+    std::string want = SnapPixels(snaps / ("step" + std::to_string(i) + ".pbm"));
+    ASSERT_EQ(want.size(), 38400u) << "headless snapshot of step " << i;
+    std::string got;
+    for (Clock::time_point end = Clock::now() + AwaitTime; Clock::now() < end; usleep(20000)) {
+      got = WindowPixels(id);
+      if (got == want) break;
+    }
+    if (got != want) {
+      // Left in the test's working folder, to look at.
+      std::ofstream(program + "-window.pbm", std::ios::binary) << "P4\n640 480\n" << got;
+      std::ofstream(program + "-headless.pbm", std::ios::binary) << "P4\n640 480\n" << want;
+      FAIL() << "step " << i << ": the window differs from the headless snapshot in "
+             << DifferingPixels(got, want) << " pixels";
+    }
+  }
+  Xdo("keydown --window " + id + " Escape");
+  EXPECT_EQ(app.AwaitExit(), 0);
+
+  EXPECT_EQ(ReadBytes(window / "font.fnt"), ReadBytes(headless / "font.fnt"));
+  EXPECT_EQ(ReadBytes(window / "font.bak"), ReadBytes(headless / "font.bak"));
+  EXPECT_EQ(ReadBytes(window / "font.bak"), font) << "the backup holds the font as it was";
+  EXPECT_NE(ReadBytes(window / "font.fnt"), font) << "the session saved its edits";
+}
+
+Bytes ConsoleSample() { return ReadBytes(SAMPLE_FONTS "/half8x16.fnt"); }
+
+TEST(WindowSession, SlimglyfEditsAndSavesAsItsHeadlessTwin) {
+  std::vector<Action> a;
+  Click(a, 45, 370);                                // select glyph 85 in the table
+  a.push_back(MoveTo(104, 108));                    // a stroke across the grid
+  a.push_back(Down());
+  a.push_back(MoveTo(128, 108));
+  a.push_back(MoveTo(128, 140));
+  a.push_back(Up());
+  a.push_back(Press("ctrl+c", 3));                  // copy shows Paste
+  a.push_back(Press("Right", 333));
+  a.push_back(Press("ctrl+v", 22));                 // paste onto 86
+  a.push_back(Press("alt+Up", 408));
+  a.push_back(Press("alt+Left", 411));
+  a.push_back(Press("ctrl+z", 26));                 // undo the paste and shifts
+  a.push_back(Press("alt+Right", 413));
+  a.push_back(Press("alt+Down", 416));
+  Click(a, 400, 96);                                // Clear
+  Click(a, 400, 324);                               // Save, the first time
+  Click(a, 120, 132);                               // paint again
+  Click(a, 400, 256);                               // LEFT
+  Click(a, 400, 324);                               // Save again
+  a.push_back(MoveTo(300, 20));
+  RunBothWays("slimglyf", SLIMGLYF_WINDOW, SLIMGLYF_HEADLESS, ConsoleSample(), a);
+}
+
+TEST(WindowSession, WideglyfTurnsPagesEditsAndSavesAsItsHeadlessTwin) {
+  std::vector<Action> a;
+  a.push_back(Press("Next", 337));                  // PgDn
+  Click(a, 520, 132);                               // NEXT
+  Click(a, 520, 100);                               // PREV
+  Click(a, 20, 360);                                // select glyph 1 of page 1
+  a.push_back(MoveTo(104, 104));                    // paint
+  a.push_back(Down());
+  a.push_back(MoveTo(150, 104));
+  a.push_back(Up());
+  a.push_back(Press("alt+Right", 413));
+  a.push_back(Press("Prior", 329));                 // PgUp writes the page back
+  a.push_back(Press("Next", 337));
+  Click(a, 400, 324);                               // Save
+  a.push_back(Press("ctrl+x", 24));                 // cut, then save again
+  Click(a, 400, 324);
+  a.push_back(MoveTo(300, 20));
+  RunBothWays("wideglyf", WIDEGLYF_WINDOW, WIDEGLYF_HEADLESS, ReadBytes(SAMPLE_FONTS "/wide16.fnt"), a);
+}
+
+}  // namespace
