@@ -5,18 +5,21 @@
 
 namespace {
 
-enum class SpanOp { Set, Clear, Invert };
-
-inline void ApplyMask(uint8_t& byte, uint8_t mask, SpanOp op) {
-  switch (op) {
-    case SpanOp::Set: byte |= mask; break;
-    case SpanOp::Clear: byte &= static_cast<uint8_t>(~mask); break;
-    case SpanOp::Invert: byte ^= mask; break;
-  }
-}
+// The byte operations of the three spans. Each span is compiled for its own
+// operation, so the whole-byte run between the ends is a plain loop.
+struct SetBits {
+  static void Apply(uint8_t& byte, uint8_t mask) { byte |= mask; }
+};
+struct ClearBits {
+  static void Apply(uint8_t& byte, uint8_t mask) { byte &= static_cast<uint8_t>(~mask); }
+};
+struct InvertBits {
+  static void Apply(uint8_t& byte, uint8_t mask) { byte ^= mask; }
+};
 
 // One masked read-modify-write at each end of the span and whole bytes between.
-void Span(int16_t x, int16_t y, int16_t width, SpanOp op) {
+template <typename Op>
+void Span(int16_t x, int16_t y, int16_t width) {
   if (y < 0 || y >= ScreenHeight) return;
   int32_t left = x < 0 ? 0 : x;
   int32_t right = static_cast<int32_t>(x) + width;  // one past the last pixel
@@ -31,12 +34,20 @@ void Span(int16_t x, int16_t y, int16_t width, SpanOp op) {
   uint8_t head = static_cast<uint8_t>(0xFF >> d);
   uint8_t tail = e != 0 ? static_cast<uint8_t>(0xFF << (8 - e)) : 0xFF;
   if (n == 0) {
-    ApplyMask(first[0], head & tail, op);
+    Op::Apply(first[0], head & tail);
     return;
   }
-  ApplyMask(first[0], head, op);
-  for (int32_t k = 1; k < n; k++) ApplyMask(first[k], 0xFF, op);
-  ApplyMask(first[n], tail, op);
+  Op::Apply(first[0], head);
+  for (int32_t k = 1; k < n; k++) Op::Apply(first[k], 0xFF);
+  Op::Apply(first[n], tail);
+}
+
+template <typename Op>
+void FillRows(int16_t x, int16_t y, int16_t width, int16_t height) {
+  int32_t end = static_cast<int32_t>(y) + height;
+  int32_t row = y < 0 ? 0 : y;
+  if (end > ScreenHeight) end = ScreenHeight;
+  for (; row < end; row++) Span<Op>(x, static_cast<int16_t>(row), width);
 }
 
 // Floor division and remainder, so that a bitmap left of the screen still
@@ -50,9 +61,9 @@ inline void OrScreenByte(int32_t row, int32_t column, uint8_t bits) {
 
 }  // namespace
 
-void SetSpan(int16_t x, int16_t y, int16_t width) { Span(x, y, width, SpanOp::Set); }
-void ClearSpan(int16_t x, int16_t y, int16_t width) { Span(x, y, width, SpanOp::Clear); }
-void InvertSpan(int16_t x, int16_t y, int16_t width) { Span(x, y, width, SpanOp::Invert); }
+void SetSpan(int16_t x, int16_t y, int16_t width) { Span<SetBits>(x, y, width); }
+void ClearSpan(int16_t x, int16_t y, int16_t width) { Span<ClearBits>(x, y, width); }
+void InvertSpan(int16_t x, int16_t y, int16_t width) { Span<InvertBits>(x, y, width); }
 
 void VerticalLine(int16_t x, int16_t y, int16_t length) {
   if (x < 0 || x >= ScreenWidth) return;
@@ -73,17 +84,12 @@ void OutlineBox(int16_t x, int16_t y, int16_t width, int16_t height) {
 }
 
 void FillBox(int16_t x, int16_t y, int16_t width, int16_t height, int16_t mode) {
-  SpanOp op;
   switch (mode) {
-    case FillClear: op = SpanOp::Clear; break;
-    case FillSet: op = SpanOp::Set; break;
-    case FillInvert: op = SpanOp::Invert; break;
-    default: return;
+    case FillClear: FillRows<ClearBits>(x, y, width, height); break;
+    case FillSet: FillRows<SetBits>(x, y, width, height); break;
+    case FillInvert: FillRows<InvertBits>(x, y, width, height); break;
+    default: break;
   }
-  int32_t end = static_cast<int32_t>(y) + height;
-  int32_t row = y < 0 ? 0 : y;
-  if (end > ScreenHeight) end = ScreenHeight;
-  for (; row < end; row++) Span(x, static_cast<int16_t>(row), width, op);
 }
 
 void BlitBitmap(int16_t x, int16_t y, int16_t width, int16_t height, const uint8_t* bitmap) {
