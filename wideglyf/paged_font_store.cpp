@@ -135,6 +135,8 @@ int32_t PageOffset(int16_t page) {
 PagedFont* OpenPagedFont(const std::string& name) {
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) return nullptr;
+  // Copies move whole pieces; a stream buffer would only split each read.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   struct stat info;
   // A folder opens on some systems but holds no font.
   if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return Refuse(nullptr, file, nullptr);
@@ -256,7 +258,11 @@ int16_t SavePagedFont() {
   if (!ExtendWorkingCopy(length)) return 1;
   std::FILE* copy = LoadedFont->WorkingCopy;
   int16_t result = ReplaceFontFile(
-      [copy, length](std::FILE* file) { return CopyStream(copy, file, length) == 0; }, BackupDone);
+      [copy, length](std::FILE* file) {
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        return CopyStream(copy, file, length) == 0;
+      },
+      BackupDone);
   if (result == 0) ButtonTable[SaveRow].Visible = 0;
   return result;
 }
