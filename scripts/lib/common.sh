@@ -44,3 +44,14 @@ build_sanitized() {
   cmake -S "$ROOT" -B "$ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DGLYF_SANITIZE=ON >/dev/null
   cmake --build "$ROOT/build/sanitize" -j "$JOBS"
 }
+
+# clang with libFuzzer and its sanitizer runtimes, for the fuzz targets.
+FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
+
+# The fuzz targets and the seed maker, built with clang in build/fuzz; only
+# what they link is built (the SDL2 window programs are not needed).
+build_fuzz() {
+  CC=clang-14 CXX=clang++-14 cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DGLYF_FUZZ=ON -DGLYF_TESTS=OFF -DGLYF_FUZZ_SECONDS="${GLYF_FUZZ_SECONDS:-30}" >/dev/null
+  cmake --build "$ROOT/build/fuzz" -j "$JOBS" --target slimglyf_fuzz wideglyf_fuzz make_fuzz_seeds
+}
