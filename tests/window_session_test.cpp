@@ -34,8 +34,8 @@ struct Action {
 };
 
 Action MoveTo(int16_t x, int16_t y) { return {Action::Move, x, y, "", 0}; }
-Action Down() { return {Action::Down}; }
-Action Up() { return {Action::Up}; }
+Action Down() { return {Action::Down, 0, 0, "", 0}; }
+Action Up() { return {Action::Up, 0, 0, "", 0}; }
 Action Press(const std::string& xKey, int16_t code) { return {Action::Press, 0, 0, xKey, code}; }
 
 // Click: move there, press, release.

@@ -19,7 +19,8 @@ target_compile_definitions(window-device-test PRIVATE
 add_dependencies(window-device-test device-probe)
 
 add_test(NAME window-device-test COMMAND window-device-test)
-set_tests_properties(window-device-test PROPERTIES LABELS window TIMEOUT 120)
+# One X display and one pointer: the window tests take turns.
+set_tests_properties(window-device-test PROPERTIES LABELS window TIMEOUT 120 RESOURCE_LOCK x-display)
 
 # Both editors in their windows, session for session against the headless twins.
 add_executable(window-session-test window_session_test.cpp)
@@ -32,5 +33,5 @@ target_compile_definitions(window-session-test PRIVATE
   SAMPLE_FONTS="${CMAKE_SOURCE_DIR}/examples")
 add_dependencies(window-session-test slimglyf slimglyf-headless wideglyf wideglyf-headless)
 add_test(NAME window-session-test COMMAND window-session-test)
-set_tests_properties(window-session-test PROPERTIES LABELS window TIMEOUT 300
+set_tests_properties(window-session-test PROPERTIES LABELS window TIMEOUT 300 RESOURCE_LOCK x-display
   ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
