@@ -50,8 +50,8 @@ bool Press(Pass& pass, const MouseState& mouse, const EditorView& view) {
     SelectedIndex = static_cast<int16_t>(n);
     return true;
   }
-  if (mouse.X > GridLeft && mouse.X < GridLeft + 8 * xSize && mouse.Y > GridTop &&
-      mouse.Y < GridTop + 8 * ySize) {
+  if (mouse.X > GridLeft && mouse.X < GridLeft + 8 * GridColumns() && mouse.Y > GridTop &&
+      mouse.Y < GridTop + 8 * GridRows()) {
     pass.Redraw = PaintCell(static_cast<int16_t>((mouse.X - GridLeft) / 8),
                             static_cast<int16_t>((mouse.Y - GridTop) / 8), SelectedIndex, view);
     ButtonTable[SaveRow].Visible = 1;

@@ -14,7 +14,15 @@ namespace {
 int16_t XSize() { return View.Header.XSize; }
 int16_t YSize() { return View.Header.YSize; }
 
+// The frame's right edge stays left of the buttons at column 384; its bottom
+// reaches at most 6 rows into the table band, as a 32x32 glyph's does.
+constexpr int16_t MaxGridColumns = 35;
+constexpr int16_t MaxGridRows = 32;
+
 }  // namespace
+
+int16_t GridColumns() { return XSize() < MaxGridColumns ? XSize() : MaxGridColumns; }
+int16_t GridRows() { return YSize() < MaxGridRows ? YSize() : MaxGridRows; }
 
 int16_t CellsPerRow() { return static_cast<int16_t>(640 / XSize()); }
 
@@ -56,7 +64,7 @@ void DrawCharTable(int16_t first, int16_t last) {
 }
 
 void DrawGridFrame() {
-  OutlineBox(98, 98, static_cast<int16_t>(8 * XSize() + 2), static_cast<int16_t>(8 * YSize() + 3));
+  OutlineBox(98, 98, static_cast<int16_t>(8 * GridColumns() + 2), static_cast<int16_t>(8 * GridRows() + 3));
 }
 
 void HighlightCell(int16_t index) {
@@ -71,7 +79,25 @@ void HighlightCell(int16_t index) {
   HighlightIndex = index;
 }
 
-void DrawGlyphGrid(int16_t index) { DrawZoomGrid(GridLeft, GridTop, XSize(), YSize(), GlyphAt(index)); }
+void DrawGlyphGrid(int16_t index) {
+  const uint8_t* glyph = GlyphAt(index);
+  if (GridColumns() == XSize() && GridRows() == YSize()) {
+    DrawZoomGrid(GridLeft, GridTop, XSize(), YSize(), glyph);
+    return;
+  }
+  // The shown part of a large glyph, packed as a bitmap of its own width.
+  uint8_t part[MaxGridRows * 5];
+  int16_t rowBytes = View.Geometry.RowBytes;
+  int16_t partRowBytes = static_cast<int16_t>((GridColumns() + 7) / 8);
+  for (int16_t y = 0; y < GridRows(); y++)
+    for (int16_t b = 0; b < partRowBytes; b++) part[y * partRowBytes + b] = glyph[y * rowBytes + b];
+  // Bits right of the shown columns are not drawn as squares, but keep them
+  // clear all the same.
+  if (GridColumns() % 8 != 0)
+    for (int16_t y = 0; y < GridRows(); y++)
+      part[(y + 1) * partRowBytes - 1] &= PadMask(static_cast<int8_t>(GridColumns()));
+  DrawZoomGrid(GridLeft, GridTop, GridColumns(), GridRows(), part);
+}
 
 void RefreshGlyphViews(int16_t index, uint16_t code) {
   FillBox(PreviewLeft, PreviewTop, static_cast<int16_t>(XSize() + 8), static_cast<int16_t>(YSize() + 8),

@@ -22,6 +22,13 @@ constexpr int16_t GridTop = 100;
 constexpr int16_t PreviewLeft = 32;
 constexpr int16_t PreviewTop = 300;
 
+// The columns and rows of the glyph that the enlarged grid shows: all of
+// them up to 35 columns and 32 rows. A wider grid would cover the main column
+// of buttons, Save among them, and a taller one the character table; larger
+// glyphs show their top-left part, and the shifts bring the rest into view.
+int16_t GridColumns();
+int16_t GridRows();
+
 int16_t CellsPerRow();
 CellPoint CellOrigin(int16_t index);
 

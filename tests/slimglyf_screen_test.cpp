@@ -262,3 +262,31 @@ TEST(SlimglyfLargeFonts, DrawClippedAndSelectBeyondTheVisibleCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// A glyph wider than the grid shows: the grid stops left of the buttons, so
+// Save can still be pressed, and a shift brings hidden columns into view.
+TEST(SlimglyfLargeFonts, TheGridLeavesTheButtonsReachable) {
+  ScratchDir dir;
+  Bytes font = MakeHalfWidthFont(48, 20, [](int, int) { return 0; });
+  font[17 + 5] = 0x01;  // glyph 0, row 0, pixel 47: outside the shown columns
+  WriteBytes(dir / "wide.fnt", font);
+  Session session;
+  session.Steps = {At(372, 104, 1), At(372, 104, 0), At(400, 324, 1), At(400, 324, 0), Key(411), Key(413),
+                   Key(413), At(0, 0)};
+  std::vector<Bytes> screens;
+  session.OnRead = [&](size_t) { screens.emplace_back(Screen, Screen + ScreenBytes); };
+  ASSERT_EQ(RunSession(session, SlimglyfMain, {dir / "wide.fnt"}), 0);
+  auto pixel = [&](size_t read, int x, int y) { return (screens[read][y * 80 + x / 8] & (0x80 >> (x % 8))) != 0; };
+
+  Bytes saved = ReadBytes(dir / "wide.fnt");
+  EXPECT_EQ(saved[17 + 4], 0x20) << "the press painted column 34 of row 0, and Save wrote it";
+  EXPECT_TRUE(pixel(1, 380, 98)) << "the frame's right edge";
+  EXPECT_FALSE(pixel(1, 381, 98));
+  // Left, then right twice: pixel 47 comes round to column 0, into the grid.
+  EXPECT_FALSE(pixel(6, 103, 103));
+  EXPECT_TRUE(pixel(7, 103, 103));
+}
+
+}  // namespace
