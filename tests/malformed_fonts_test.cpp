@@ -1,0 +1,161 @@
+// Malformed fonts, for both programs: what each prints on its console and its
+// exit status, with the font and its folder untouched and no temporary file
+// left behind. A font the editor can handle in part (a short file reads as
+// zeros) opens its screen and prints nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+struct Row {
+  std::string Name;
+  Bytes Font;
+  std::string Lines;
+};
+
+constexpr const char* Unsupported = "unsupported glyph size\nFile Open error\n";
+constexpr const char* BadTable = "bad code block table\nFile Open error\n";
+constexpr const char* Not1Byte = "not 1byte code file\nFile Open error\n";
+constexpr const char* Not2Byte = "not 2byte code file\nFile Open error\n";
+
+uint8_t Pattern(int g, int k) { return static_cast<uint8_t>(g * 5 + k * 11 + 3); }
+
+Bytes Cut(Bytes bytes, size_t length) {
+  bytes.resize(length);
+  return bytes;
+}
+
+Bytes WithByte(Bytes bytes, size_t index, uint8_t value) {
+  bytes[index] = value;
+  return bytes;
+}
+
+struct Range {
+  uint16_t Start;
+  uint16_t End;
+};
+
+// A full-width font: header, BlockCount (the number of blocks unless given),
+// the blocks, then glyphs stored for the first `glyphs` codes.
+Bytes Wide(int xSize, int ySize, const std::vector<Range>& blocks, long glyphs, int blockCount = -1) {
+  Bytes font = MakeHalfWidthFont(xSize, ySize, Pattern);
+  font.resize(17);
+  font[16] = 1;
+  font.push_back(static_cast<uint8_t>(blockCount >= 0 ? blockCount : static_cast<int>(blocks.size())));
+  for (const Range& b : blocks)
+    for (uint16_t v : {b.Start, b.End}) {
+      font.push_back(static_cast<uint8_t>(v & 0xFF));
+      font.push_back(static_cast<uint8_t>(v >> 8));
+    }
+  int glyphBytes = static_cast<int8_t>(ySize) * ((static_cast<int8_t>(xSize) + 7) / 8);
+  for (long g = 0; g < glyphs; g++)
+    for (int k = 0; k < glyphBytes; k++) font.push_back(Pattern(static_cast<int>(g), k));
+  return font;
+}
+
+// Runs the headless program on each row's font, with TMPDIR at a folder of
+// its own, and checks the lines, the status and what is left on disk.
+void CheckRows(const char* program, const std::vector<Row>& rows) {
+  ScratchDir dir;
+  std::string fonts = dir / "fonts";
+  std::string tmp = dir / "tmp";
+  ASSERT_EQ(mkdir(fonts.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(tmp.c_str(), 0755), 0);
+  // The child inherits it; the test's own scratch folder is made already.
+  const char* saved = std::getenv("TMPDIR");
+  std::string savedTmp = saved != nullptr ? saved : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::string font = fonts + "/font.fnt";
+    WriteBytes(font, row.Font);
+    ProgramRun run = RunCommand({program, "-", font}, "key 27\n");
+    EXPECT_EQ(run.Out, row.Lines);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_TRUE(ListDir(tmp).empty()) << "a temporary file was left behind";
+    EXPECT_EQ(ListDir(fonts), std::vector<std::string>{"font.fnt"});
+    EXPECT_EQ(ReadBytes(font), row.Font);
+  }
+  if (saved != nullptr)
+    setenv("TMPDIR", savedTmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
+TEST(MalformedFonts, Slimglyf) {
+  Bytes font = MakeHalfWidthFont(8, 16, Pattern);
+  std::vector<Row> rows = {
+      // Bytes the file does not hold read as zero: an XSize of 0.
+      {"0 bytes", {}, Unsupported},
+      {"5 bytes", Bytes(5, 0x41), Unsupported},
+      // The CodeType missing reads as 0, the glyphs as zeros: the font opens.
+      {"16 bytes", Cut(font, 16), ""},
+      {"17 bytes", Cut(font, 17), ""},
+      {"18 bytes", Cut(font, 18), ""},
+      {"truncated glyph data", Cut(font, 17 + 100 * 16 + 7), ""},
+      {"XSize 0", MakeHalfWidthFont(0, 16, Pattern), Unsupported},
+      {"YSize 0", MakeHalfWidthFont(8, 0, Pattern), Unsupported},
+      {"XSize 200 (-56)", MakeHalfWidthFont(200, 16, Pattern), Unsupported},
+      {"YSize 128 (-128)", WithByte(Cut(font, 17), 15, 128), Unsupported},
+      // 127x65 glyphs of 1040 bytes: 256 of them do not fit in 32000 bytes.
+      {"GlyphBytes 1040, 127x65", WithByte(WithByte(Cut(font, 17), 14, 127), 15, 65), Unsupported},
+      {"127x127", WithByte(WithByte(Cut(font, 17), 14, 127), 15, 127), Unsupported},
+      // In a 1-byte-code font byte 17 is glyph 0's first byte, not a BlockCount.
+      {"BlockCount 200", WithByte(font, 17, 200), ""},
+      {"CodeType 1", WithByte(font, 16, 1), Not1Byte},
+      {"CodeType -1", WithByte(font, 16, 0xFF), Not1Byte},
+      // The size is checked before anything is read.
+      {"32001 bytes", MakeHalfWidthFont(8, 124, Pattern, Bytes(240, 0)), "file size to large\nFile Open error\n"},
+      {"32001 bytes, CodeType 1", WithByte(MakeHalfWidthFont(8, 124, Pattern, Bytes(240, 0)), 16, 1),
+       "file size to large\nFile Open error\n"},
+  };
+  CheckRows(SLIMGLYF_HEADLESS, rows);
+}
+
+TEST(MalformedFonts, Wideglyf) {
+  std::vector<Range> jis = {{0x2121, 0x217E}, {0x2221, 0x227E}};
+  Bytes font = Wide(16, 16, jis, 188);
+  std::vector<Row> rows = {
+      // Bytes the file does not hold read as zero: a CodeType of 0.
+      {"0 bytes", {}, Not2Byte},
+      {"5 bytes", Bytes(5, 0x41), Not2Byte},
+      {"16 bytes", Cut(font, 16), Not2Byte},
+      // A BlockCount of 0: a font without codes.
+      {"17 bytes", Cut(font, 17), ""},
+      {"18 bytes", Cut(font, 18), ""},
+      // The End missing its high byte reads as 0x007E, below its Start.
+      {"block table cut inside a block", Cut(font, 21), BadTable},
+      {"block table cut after a block", Cut(font, 22), ""},
+      {"truncated glyph data", Cut(font, 26 + 100 * 32 + 7), ""},
+      {"XSize 0", Wide(0, 16, jis, 0), Unsupported},
+      {"YSize 0", Wide(16, 0, jis, 0), Unsupported},
+      {"XSize 200 (-56)", Wide(200, 16, jis, 0), Unsupported},
+      {"BlockCount 200 (-56)", Wide(16, 16, jis, 10, 200), BadTable},
+      // Entries past the end of the file read as zero: a Start of 0 ends the table.
+      {"BlockCount 127, the file ending after two", Wide(16, 16, jis, 0, 127), ""},
+      {"End below Start", Wide(16, 16, {{0x2121, 0x217E}, {0x3060, 0x3021}}, 0), BadTable},
+      // Blocks after the first with Start 0 are not read.
+      {"End below Start after Start 0", Wide(16, 16, {{0x2121, 0x217E}, {0, 5}, {0x3060, 0x3021}}, 94), ""},
+      {"32767 codes", Wide(1, 1, {{0x0100, 0x40FF}, {0x8000, 0xBFFE}}, 32767), ""},
+      {"32768 codes", Wide(1, 1, {{0x0100, 0x40FF}, {0x8000, 0xBFFF}}, 0), BadTable},
+      // 65546 codes: a 16-bit sum would wrap round to 10.
+      {"codes wrapping 16 bits", Wide(1, 1, {{0x0001, 0xFFFF}, {0x0001, 0x000B}}, 0), BadTable},
+      {"GlyphBytes 1008, 127x63", Wide(127, 63, {{0x2121, 0x2122}}, 2), ""},
+      {"GlyphBytes 1040, 127x65", Wide(127, 65, {{0x2121, 0x2122}}, 2), Unsupported},
+      {"127x127", Wide(127, 127, {{0x2121, 0x2122}}, 0), Unsupported},
+      {"CodeType 0", WithByte(font, 16, 0), Not2Byte},
+      {"CodeType 2", WithByte(font, 16, 2), Not2Byte},
+      // No size limit: 1100 glyphs of 32 bytes.
+      {"35226 bytes", Wide(16, 16, {{0x3021, 0x3021 + 1099}}, 1100), ""},
+  };
+  CheckRows(WIDEGLYF_HEADLESS, rows);
+}
+
+}  // namespace
