@@ -1,0 +1,275 @@
+// Saves from the Save button under faults: a folder where nothing can be
+// created, a full disk, and the font's folder taken away during the session
+// and brought back. Under each the save returns 1, Save stays shown, nothing
+// is printed, the font is as it was and has no backup yet; once the fault is
+// gone the next press saves, with the original in the backup.
+//
+// Built twice, once for each editor (SAVE_FAULTS_WIDEGLYF picks wideglyf),
+// since both define the same store names. Each session runs in a child
+// process: a file-size limit or a changed user cannot leak into other tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "button_bar.h"
+#include "screen.h"
+#include "session_backend.h"
+#include "test_support.h"
+
+#ifdef SAVE_FAULTS_WIDEGLYF
+#include "paged_font_store.h"
+#include "wideglyf_main.h"
+#else
+#include "slimglyf_main.h"
+#include "whole_font_store.h"
+#endif
+
+namespace {
+
+uint8_t Pattern(int g, int k) { return static_cast<uint8_t>(g * 3 + k * 7 + 5); }
+
+#ifdef SAVE_FAULTS_WIDEGLYF
+int (*const Entry)(int, char**) = WideglyfMain;
+int16_t (*const SaveFont)() = SavePagedFont;
+
+// 16x16 glyphs under two blocks of 94 codes (three pages), then trailing bytes.
+Bytes MakeFont() {
+  Bytes font = MakeHalfWidthFont(16, 16, Pattern);
+  font.resize(17);
+  font[16] = 1;
+  for (uint8_t b : {2, 0x21, 0x21, 0x7E, 0x21, 0x21, 0x22, 0x7E, 0x22}) font.push_back(b);
+  for (int g = 0; g < 188; g++)
+    for (int k = 0; k < 32; k++) font.push_back(Pattern(g, k));
+  font.insert(font.end(), {0xCA, 0xFE});
+  return font;
+}
+// Pixel (0, 1) of glyph 0: its second row's first byte, top bit.
+constexpr size_t EditedByte = 18 + 8 + 2;
+#else
+int (*const Entry)(int, char**) = SlimglyfMain;
+int16_t (*const SaveFont)() = SaveWholeFont;
+
+Bytes MakeFont() { return MakeHalfWidthFont(8, 16, Pattern, {0xCA, 0xFE}); }
+constexpr size_t EditedByte = 17 + 1;
+#endif
+
+constexpr int16_t SaveX = 400, SaveY = 324;
+// Where the Save box is drawn, shown or hidden.
+constexpr int16_t SaveLeft = 384, SaveRight = 472, SaveTop = 315, SaveBottom = 338;
+
+enum class Fault { None, ReadOnlyFolder, FullDisk, FolderGone };
+
+// What the child saw: flags rather than bytes, so it fits a pipe in one write.
+struct Seen {
+  int Status = -1;
+  bool Skipped = false;
+  char SkipReason[96] = {0};
+  // At the first read after the press on Save under the fault.
+  int16_t SaveShownAfterFault = -1;
+  int16_t SaveAgainUnderFault = -1;
+  bool FontIntactAfterFault = false;
+  bool NoBackupAfterFault = false;
+  bool NothingBesideFontAfterFault = false;
+  uint8_t ScreenAfterFault[ScreenBytes];
+  // At the first read after the press on Save with the fault gone.
+  int16_t SaveShownAfterRetry = -1;
+  bool FontSavedAfterRetry = false;
+  bool BackupIsOriginal = false;
+  bool NothingElseAfterRetry = false;
+  // The console lines: standard output of the whole run.
+  char Printed[128] = {0};
+};
+
+constexpr uid_t Nobody = 65534;
+
+class SaveFaults : public ::testing::TestWithParam<Fault> {
+ protected:
+  void SetUp() override {
+    folder = dir / "fonts";
+    tmp = dir / "tmp";
+    font = folder + "/font.fnt";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    original = MakeFont();
+    WriteBytes(font, original);
+    edited = original;
+    edited[EditedByte] ^= 0x80;
+  }
+
+  // Runs the session in a child: paint a square, press Save under the fault,
+  // take the fault away, press Save again, Esc.
+  Seen Run(Fault fault) {
+    int report[2], out[2];
+    if (pipe(report) != 0 || pipe(out) != 0) ADD_FAILURE() << "pipe";
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(report[0]);
+      close(out[0]);
+      dup2(out[1], 1);
+      close(out[1]);
+      static Seen seen;
+      RunChild(fault, seen);
+      ssize_t ignored = write(report[1], &seen, sizeof seen);
+      (void)ignored;
+      _exit(0);
+    }
+    close(report[1]);
+    close(out[1]);
+    Seen seen;
+    size_t got = 0;
+    auto* into = reinterpret_cast<char*>(&seen);
+    for (ssize_t n; got < sizeof seen && (n = read(report[0], into + got, sizeof seen - got)) > 0;) got += n;
+    std::string printed;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
+    close(report[0]);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child died: " << status;
+    EXPECT_EQ(got, sizeof seen) << "the child sent no report";
+    std::snprintf(seen.Printed, sizeof seen.Printed, "%s", printed.c_str());
+    return seen;
+  }
+
+  void RunChild(Fault fault, Seen& seen) {
+    auto skip = [&seen](const char* why) {
+      seen.Skipped = true;
+      std::snprintf(seen.SkipReason, sizeof seen.SkipReason, "%s", why);
+    };
+    // Root writes into read-only folders: the child becomes an ordinary user.
+    if (fault == Fault::ReadOnlyFolder && geteuid() == 0) {
+      for (const std::string& path : {dir.Path, folder, font, tmp})
+        if (chown(path.c_str(), Nobody, Nobody) != 0) return skip("cannot hand the files to an ordinary user");
+      if (setgid(Nobody) != 0 || setuid(Nobody) != 0) return skip("cannot drop to an ordinary user");
+    }
+    setenv("TMPDIR", tmp.c_str(), 1);
+    std::string away = folder + ".away";
+    struct rlimit unlimited;
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+
+    auto apply = [&]() {
+      switch (fault) {
+        case Fault::ReadOnlyFolder: {
+          chmod(folder.c_str(), 0555);
+          std::string probe = folder + "/probe";
+          int fd = open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
+          if (fd >= 0) {
+            close(fd);
+            unlink(probe.c_str());
+            skip("a read-only folder still takes new files here");
+          }
+          break;
+        }
+        case Fault::FullDisk: {
+          // Writes past the cap fail with EFBIG instead of raising a signal.
+          std::signal(SIGXFSZ, SIG_IGN);
+          struct rlimit cap = unlimited;
+          cap.rlim_cur = original.size() - 1;
+          setrlimit(RLIMIT_FSIZE, &cap);
+          break;
+        }
+        case Fault::FolderGone: rename(folder.c_str(), away.c_str()); break;
+        case Fault::None: break;
+      }
+    };
+    auto remove = [&]() {
+      switch (fault) {
+        case Fault::ReadOnlyFolder: chmod(folder.c_str(), 0755); break;
+        case Fault::FullDisk: setrlimit(RLIMIT_FSIZE, &unlimited); break;
+        case Fault::FolderGone: rename(away.c_str(), folder.c_str()); break;
+        case Fault::None: break;
+      }
+    };
+    // The font's folder holds the font, and the backup once there is one.
+    auto onlyFontAnd = [&](std::vector<std::string> expected) {
+      std::vector<std::string> names = ListDir(folder);
+      std::sort(names.begin(), names.end());
+      std::sort(expected.begin(), expected.end());
+      return names == expected;
+    };
+
+    Session session;
+    session.Steps = {At(104, 108, 1),   At(104, 108, 0),   At(SaveX, SaveY, 0), At(SaveX, SaveY, 1),
+                     At(SaveX, SaveY, 0), At(0, 0),        At(SaveX, SaveY, 1), At(SaveX, SaveY, 0),
+                     At(0, 0)};
+    session.OnRead = [&](size_t step) {
+      if (step == 2) apply();
+      if (step == 5) {
+        seen.SaveShownAfterFault = ButtonTable[SaveRow].Visible;
+        std::memcpy(seen.ScreenAfterFault, Screen, ScreenBytes);
+        seen.SaveAgainUnderFault = SaveFont();
+        remove();
+        seen.FontIntactAfterFault = ReadBytes(font) == original;
+        seen.NoBackupAfterFault = !FileExists(folder + "/font.bak");
+        seen.NothingBesideFontAfterFault = onlyFontAnd({"font.fnt"});
+      }
+      if (step == 8) {
+        seen.SaveShownAfterRetry = ButtonTable[SaveRow].Visible;
+        seen.FontSavedAfterRetry = ReadBytes(font) == edited;
+        seen.BackupIsOriginal = ReadBytes(folder + "/font.bak") == original;
+        seen.NothingElseAfterRetry = onlyFontAnd({"font.fnt", "font.bak"});
+      }
+    };
+    seen.Status = RunSession(session, Entry, {font});
+    std::fflush(stdout);
+  }
+
+  ScratchDir dir;
+  std::string folder, tmp, font;
+  Bytes original, edited;
+};
+
+TEST_P(SaveFaults, TheFontIsKeptAndALaterSaveSucceeds) {
+  Seen seen = Run(GetParam());
+  if (seen.Skipped) GTEST_SKIP() << seen.SkipReason;
+  EXPECT_EQ(seen.Status, 0);
+  EXPECT_STREQ(seen.Printed, "");
+
+  EXPECT_EQ(seen.SaveShownAfterFault, 1);
+  EXPECT_EQ(seen.SaveAgainUnderFault, 1);
+  EXPECT_TRUE(seen.FontIntactAfterFault);
+  EXPECT_TRUE(seen.NoBackupAfterFault);
+  EXPECT_TRUE(seen.NothingBesideFontAfterFault) << "a new file was left beside the font";
+
+  EXPECT_EQ(seen.SaveShownAfterRetry, 0);
+  EXPECT_TRUE(seen.FontSavedAfterRetry);
+  EXPECT_TRUE(seen.BackupIsOriginal);
+  EXPECT_TRUE(seen.NothingElseAfterRetry);
+  EXPECT_TRUE(ListDir(tmp).empty()) << "a temporary file was left behind";
+
+  // Nothing was printed on the screen either: it is the screen of a save
+  // that worked, but for the Save box, which stays.
+  WriteBytes(font, original);
+  unlink((folder + "/font.bak").c_str());
+  Seen reference = Run(Fault::None);
+  for (int16_t y = 0; y < ScreenHeight; y++)
+    for (int16_t x = 0; x < ScreenWidth; x++) {
+      if (x >= SaveLeft && x <= SaveRight && y >= SaveTop && y <= SaveBottom) continue;
+      int byte = y * ScreenRowBytes + x / 8, bit = 0x80 >> (x % 8);
+      ASSERT_EQ(seen.ScreenAfterFault[byte] & bit, reference.ScreenAfterFault[byte] & bit)
+          << "the screen differs at " << x << ", " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFaults,
+                         ::testing::Values(Fault::ReadOnlyFolder, Fault::FullDisk, Fault::FolderGone),
+                         [](const ::testing::TestParamInfo<Fault>& param) {
+                           switch (param.param) {
+                             case Fault::ReadOnlyFolder: return "ReadOnlyFolder";
+                             case Fault::FullDisk: return "FullDisk";
+                             case Fault::FolderGone: return "FolderGone";
+                             default: return "None";
+                           }
+                         });
+
+}  // namespace
