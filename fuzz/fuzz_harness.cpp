@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sanitizer/common_interface_defs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -76,8 +75,10 @@ void MakeScratch() {
   if (mkdir(Folders->FontFolder.c_str(), 0700) != 0 || mkdir(Folders->TempFolder.c_str(), 0700) != 0)
     Breach("cannot make the scratch folders");
   setenv("TMPDIR", Folders->TempFolder.c_str(), 1);
+  // Only a normal exit removes it: the sanitizers' death callback belongs to
+  // libFuzzer, which saves the crashing input there, and a crash's folder is
+  // worth a look anyway.
   std::atexit(RemoveScratch);
-  __sanitizer_set_death_callback(RemoveScratch);
   // The programs' console lines would drown the fuzzer's own; they go to
   // standard output, the fuzzer's report to standard error.
   if (std::getenv("GLYF_FUZZ_STDOUT") == nullptr) {
