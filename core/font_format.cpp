@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::string FileName;
@@ -51,6 +53,21 @@ void ApplyPadMask(const FontHeader& header, const GlyphGeometry& geometry, uint8
     uint8_t* glyph = first + g * geometry.GlyphBytes;
     for (int y = 0; y < header.YSize; y++) glyph[(y + 1) * geometry.RowBytes - 1] &= mask;
   }
+}
+
+std::FILE* OpenFontFile(const std::string& name) {
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
 }
 
 std::string BackupNameFor(const std::string& fileName) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 constexpr int16_t HeaderBytes = 17;
@@ -47,6 +48,11 @@ uint8_t PadMask(int8_t xSize);
 // Clears the pad bits of count glyphs stored one after another from first.
 void ApplyPadMask(const FontHeader& header, const GlyphGeometry& geometry, uint8_t* first,
                   int32_t count);
+
+// Opens a font file for reading: null when it cannot be opened or is not a
+// regular file. Never waits: a FIFO would otherwise block the open until
+// something writes to it.
+std::FILE* OpenFontFile(const std::string& name);
 
 // The font file's name as given on the command line, and the backup name
 // that MakeBackup derives from it.

@@ -31,7 +31,7 @@ void ResetWholeFontStore() {
 }
 
 bool LoadWholeFont(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
+  std::FILE* file = OpenFontFile(name);
   if (file == nullptr) return false;
   struct stat info;
   if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -158,4 +158,22 @@ TEST(MalformedFonts, Wideglyf) {
   CheckRows(WIDEGLYF_HEADLESS, rows);
 }
 
+// A FIFO, a folder: names that open but hold no font. Opening a FIFO for
+// reading would wait for a writer forever; timeout turns such a hang into a
+// failed run.
+TEST(MalformedFonts, NamesThatAreNoRegularFileAreRefusedAtOnce) {
+  ScratchDir dir;
+  std::string fifo = dir / "fifo.fnt";
+  std::string folder = dir / "folder.fnt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  for (const char* program : {SLIMGLYF_HEADLESS, WIDEGLYF_HEADLESS})
+    for (const std::string& name : {fifo, folder}) {
+      SCOPED_TRACE(std::string(program) + " " + name);
+      ProgramRun run = RunCommand({"/usr/bin/timeout", "20", program, "-", name}, "key 27\n");
+      EXPECT_EQ(run.Out, "File Open error\n");
+      EXPECT_EQ(run.Status, 0);
+    }
+}
+
 }  // namespace

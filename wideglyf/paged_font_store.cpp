@@ -133,7 +133,7 @@ int32_t PageOffset(int16_t page) {
 }
 
 PagedFont* OpenPagedFont(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
+  std::FILE* file = OpenFontFile(name);
   if (file == nullptr) return nullptr;
   // Copies move whole pieces; a stream buffer would only split each read.
   std::setvbuf(file, nullptr, _IONBF, 0);
