@@ -114,7 +114,7 @@ Case Decode(const uint8_t* data, size_t size) {
 
   ScriptText s;
   bool first = true;
-  while (in.More()) {
+  for (int count = 0; count < MaxOperations && in.More(); count++) {
     uint8_t op = in.Byte();
     if (first && op == NoPointer) {
       s.Line("nomouse");

@@ -8,8 +8,8 @@
 //
 // An operation byte of 0xFF first of all makes a session without a pointer.
 // Every session ends with the buttons released and Esc, so a program that
-// works quits; each operation is a few pointer reads at most, so every run is
-// bounded by the input's length.
+// works quits. A session has at most MaxOperations operations, each a few
+// pointer reads at most, so every run is bounded.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +42,9 @@ enum Operation : uint8_t {
 };
 
 constexpr uint8_t NoPointer = 0xFF;
+// Enough for hundreds of edits, presses and page turns; more would only make
+// each run slower.
+constexpr int MaxOperations = 256;
 
 // The keys the editors bind, in a fixed order.
 extern const int16_t BoundKeys[];
