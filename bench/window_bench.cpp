@@ -40,9 +40,10 @@ void ConvertScreenToPixels(benchmark::State& state) {
 BENCHMARK(ConvertScreenToPixels);
 
 // One changed byte, then one pointer read of the window backend once a frame
-// is due: the backend compares, converts, uploads and presents. The wait for
+// is due: the backend compares, converts and shows what changed. The wait for
 // the frame is a sleep, which costs no CPU; the CPU time of the whole process
-// (renderer threads included) is what is reported.
+// (any threads of SDL or a graphics driver included) is what is reported. The
+// label names how the window is drawn.
 void ShowFrame(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("no DISPLAY: run under Xvfb (scripts/bench does)");
@@ -59,10 +60,15 @@ void ShowFrame(benchmark::State& state) {
   if (SDL_Window* window = SDL_GetWindowFromID(1)) {
     SDL_RendererInfo info;
     if (SDL_Renderer* r = SDL_GetRenderer(window); r != nullptr && SDL_GetRendererInfo(r, &info) == 0)
-      renderer = info.name;
+      renderer = std::string(info.name) + " renderer";
+    else if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+      std::string format = SDL_GetPixelFormatName(surface->format->format);
+      if (format.rfind("SDL_PIXELFORMAT_", 0) == 0) format.erase(0, 16);
+      renderer = "window surface " + format;
+    }
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    renderer += " renderer, window " + std::to_string(width) + "x" + std::to_string(height);
+    renderer += ", window " + std::to_string(width) + "x" + std::to_string(height);
   }
   MouseRead();
   int32_t k = 0;

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <vector>
 
 #include "device_backend.h"
 #include "screen.h"
@@ -20,9 +19,12 @@
 namespace {
 
 constexpr uint8_t EscByte = 27;
-// An idle editor sleeps this long on the event queue between pointer reads:
-// short enough that nothing feels late, long enough to leave the core idle.
-constexpr Uint32 IdleWaitMs = 10;
+// An idle editor sleeps this long on the event queue between pointer reads.
+// Input ends the sleep at once and a change on the screen waits only for the
+// next frame; SDL sleeps on after a signal, though, so this bounds how late a
+// SIGINT or SIGTERM is seen. Each wake costs a round of polling the display
+// system, so few wakes leave the core idle.
+constexpr Uint32 IdleWaitMs = 50;
 // A PC keyboard buffer holds a few keystrokes; a stuck program should not
 // gather an unbounded backlog either.
 constexpr size_t KeyQueueLimit = 256;
@@ -201,17 +203,37 @@ std::string ProgramName;
 std::string Title;
 
 SDL_Window* Window = nullptr;
-SDL_Renderer* Renderer = nullptr;
-SDL_Texture* Texture = nullptr;
-std::vector<uint32_t> Staging;
 
-// Window size in the units pointer events use, and the drawable's pixels.
+// The window's own pixels, which SDL hands to the display system in place.
+// SDL replaces them when the window changes size; what is recorded here tells
+// a replaced picture from the one last painted.
+SDL_Surface* Surface = nullptr;
+void* SurfacePixels = nullptr;
+int SurfaceWidth = 0, SurfaceHeight = 0, SurfacePitch = 0;
+Uint32 SurfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+// White and black in the surface's own format.
+Uint32 SurfaceWhite = 0, SurfaceBlack = 0;
+
+// Window size in the units pointer events use; the surface is in pixels
+// (they differ on high-density displays).
 int WindowWidth = ScreenWidth, WindowHeight = ScreenHeight;
-int OutputWidth = ScreenWidth, OutputHeight = ScreenHeight;
 ScreenPlacement Placement = {1, 0, 0};
 
+// The screen as the window's pixels show it now.
 uint8_t Shown[ScreenBytes];
+// Something is to be shown: the screen differs from Shown, or the window needs
+// painting again.
 bool PresentDue = false;
+// The whole window is to be painted, bars included, not only what changed: its
+// pixels are new (first frame, other size) or were lost (exposed).
+bool RepaintDue = false;
+// The window changed size: its surface and the placement are out of date.
+bool GeometryDue = false;
+// Events were gathered by a pointer read and no key read has come since.
+bool EventsGathered = false;
+// A key read has come since the last pointer read: the program takes keys
+// from the queue, one a pass, so keys left waiting are not to wait for a wake.
+bool KeysRead = false;
 Uint64 LastPresent = 0;
 Uint64 FrameTicks = 0;
 
@@ -221,14 +243,225 @@ uint8_t ButtonsHeld = 0;
 // shows as a press once.
 uint8_t ButtonsPressed = 0;
 
-void UpdateGeometry() {
-  SDL_GetWindowSize(Window, &WindowWidth, &WindowHeight);
-  if (SDL_GetRendererOutputSize(Renderer, &OutputWidth, &OutputHeight) != 0) {
-    OutputWidth = WindowWidth;
-    OutputHeight = WindowHeight;
+// Takes the window's current surface; a surface other than the one painted
+// last is painted whole. False when SDL has none to give (it says why).
+bool TakeSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  if (surface == nullptr) return false;
+  int bytesPerPixel = surface->format->BytesPerPixel;
+  if (bytesPerPixel < 1 || bytesPerPixel > 4) {
+    SDL_SetError("the window's pixels are in %s, not whole bytes of up to four",
+                 SDL_GetPixelFormatName(surface->format->format));
+    return false;
   }
-  Placement = PlaceScreen(OutputWidth, OutputHeight);
+  if (surface != Surface || surface->pixels != SurfacePixels || surface->w != SurfaceWidth ||
+      surface->h != SurfaceHeight || surface->pitch != SurfacePitch ||
+      surface->format->format != SurfaceFormat) {
+    Surface = surface;
+    SurfacePixels = surface->pixels;
+    SurfaceWidth = surface->w;
+    SurfaceHeight = surface->h;
+    SurfacePitch = surface->pitch;
+    SurfaceFormat = surface->format->format;
+    SurfaceWhite = SDL_MapRGB(surface->format, 255, 255, 255);
+    SurfaceBlack = SDL_MapRGB(surface->format, 0, 0, 0);
+    Placement = PlaceScreen(SurfaceWidth, SurfaceHeight);
+    RepaintDue = PresentDue = true;
+  }
+  return true;
 }
+
+void UpdateGeometry() {
+  GeometryDue = false;
+  SDL_GetWindowSize(Window, &WindowWidth, &WindowHeight);
+  if (!TakeSurface()) GeometryDue = true;  // try again at the next read
+  RepaintDue = PresentDue = true;
+}
+
+// --- painting the window's pixels --------------------------------------------
+
+// A pixel of 24 bits, stored as SDL stores three-byte pixels.
+struct Pixel24 {
+  uint8_t Bytes[3];
+};
+
+template <typename Pixel>
+Pixel AsPixel(Uint32 value) {
+  return static_cast<Pixel>(value);
+}
+
+template <>
+Pixel24 AsPixel<Pixel24>(Uint32 value) {
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+  return {{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16)}};
+#else
+  return {{static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)}};
+#endif
+}
+
+// Paints screen bytes first..last of one line into one line of the surface at
+// the placement's scale: each bit becomes scale pixels, leftmost first.
+template <typename Pixel>
+void PaintLine(uint8_t* surfaceLine, const uint8_t* screenLine, int first, int last) {
+  const Pixel white = AsPixel<Pixel>(SurfaceWhite), black = AsPixel<Pixel>(SurfaceBlack);
+  const int scale = Placement.Scale;
+  int start = Placement.Left + first * 8 * scale;
+  int end = Placement.Left + (last + 1) * 8 * scale;
+  Pixel* out = reinterpret_cast<Pixel*>(surfaceLine);
+  if (start >= 0 && end <= SurfaceWidth) {
+    out += start;
+    for (int i = first; i <= last; i++) {
+      unsigned bits = screenLine[i];
+      for (unsigned mask = 0x80; mask != 0; mask >>= 1) {
+        Pixel value = (bits & mask) ? white : black;
+        for (int s = 0; s < scale; s++) *out++ = value;
+      }
+    }
+    return;
+  }
+  // Part of the screen lies outside a window smaller than it.
+  for (int x = first * 8; x < (last + 1) * 8; x++) {
+    Pixel value = (screenLine[x / 8] & (0x80 >> (x % 8))) ? white : black;
+    for (int s = 0, at = Placement.Left + x * scale; s < scale; s++, at++)
+      if (at >= 0 && at < SurfaceWidth) out[at] = value;
+  }
+}
+
+// Screen lines first..last, byte columns firstByte..lastByte: a part of the
+// screen that changed.
+struct ScreenArea {
+  int FirstLine, LastLine, FirstByte, LastByte;
+};
+
+// That area in the surface's pixels, cut to the surface; false when none of
+// it is inside.
+bool SurfaceRect(const ScreenArea& area, SDL_Rect& rect) {
+  const int scale = Placement.Scale;
+  int left = std::max(0, Placement.Left + area.FirstByte * 8 * scale);
+  int right = std::min(SurfaceWidth, Placement.Left + (area.LastByte + 1) * 8 * scale);
+  int top = std::max(0, Placement.Top + area.FirstLine * scale);
+  int bottom = std::min(SurfaceHeight, Placement.Top + (area.LastLine + 1) * scale);
+  if (left >= right || top >= bottom) return false;
+  rect = {left, top, right - left, bottom - top};
+  return true;
+}
+
+// Paints screen line y, bytes first..last, into every surface line it covers.
+template <typename Pixel>
+void PaintScreenLine(const uint8_t* screen, int y, int first, int last) {
+  SDL_Rect rect;
+  if (!SurfaceRect({y, y, first, last}, rect)) return;
+  auto* pixels = static_cast<uint8_t*>(Surface->pixels);
+  uint8_t* line = pixels + static_cast<ptrdiff_t>(rect.y) * SurfacePitch;
+  PaintLine<Pixel>(line, screen + y * ScreenRowBytes, first, last);
+  // The other lines of a scaled screen line are the same pixels again.
+  const size_t offset = static_cast<size_t>(rect.x) * sizeof(Pixel);
+  const size_t bytes = static_cast<size_t>(rect.w) * sizeof(Pixel);
+  for (int row = 1; row < rect.h; row++)
+    std::memcpy(line + static_cast<ptrdiff_t>(row) * SurfacePitch + offset, line + offset, bytes);
+}
+
+// Fills the surface around the screen with black.
+void PaintBars() {
+  const int width = ScreenWidth * Placement.Scale, height = ScreenHeight * Placement.Scale;
+  const int right = Placement.Left + width, bottom = Placement.Top + height;
+  const SDL_Rect bars[] = {
+      {0, 0, SurfaceWidth, Placement.Top},
+      {0, bottom, SurfaceWidth, SurfaceHeight - bottom},
+      {0, Placement.Top, Placement.Left, height},
+      {right, Placement.Top, SurfaceWidth - right, height},
+  };
+  for (const SDL_Rect& bar : bars)
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(Surface, &bar, SurfaceBlack);
+}
+
+// Where one screen line differs from what is shown: its first and last
+// differing bytes; false when it is the same.
+bool LineChange(const uint8_t* now, const uint8_t* shown, int& first, int& last) {
+  if (std::memcmp(now, shown, ScreenRowBytes) == 0) return false;
+  first = 0;
+  while (now[first] == shown[first]) first++;
+  last = ScreenRowBytes - 1;
+  while (now[last] == shown[last]) last--;
+  return true;
+}
+
+// A few rectangles are sent to the display one by one; past that, neighbours
+// are merged, as one larger copy costs less than many small requests.
+constexpr int MaxAreas = 32;
+
+// Paints what changed (everything when a repaint is due) into the surface and
+// hands just those rectangles to the display. False when nothing could be
+// shown; then it is all painted again next time.
+template <typename Pixel>
+bool PaintChanges(const uint8_t* screen) {
+  ScreenArea areas[MaxAreas];
+  int count = 0;
+  if (RepaintDue) {
+    PaintBars();
+    for (int y = 0; y < ScreenHeight; y++) PaintScreenLine<Pixel>(screen, y, 0, ScreenRowBytes - 1);
+    std::memcpy(Shown, screen, ScreenBytes);
+    RepaintDue = false;
+    return SDL_UpdateWindowSurface(Window) == 0;
+  }
+  for (int y = 0; y < ScreenHeight; y++) {
+    const uint8_t* now = screen + y * ScreenRowBytes;
+    uint8_t* shown = Shown + y * ScreenRowBytes;
+    int first = 0, last = 0;
+    if (!LineChange(now, shown, first, last)) continue;
+    PaintScreenLine<Pixel>(screen, y, first, last);
+    std::memcpy(shown + first, now + first, static_cast<size_t>(last - first + 1));
+    ScreenArea* area = count > 0 ? &areas[count - 1] : nullptr;
+    if (area == nullptr || (area->LastLine != y - 1 && count < MaxAreas)) {
+      areas[count++] = {y, y, first, last};
+    } else {
+      area->LastLine = y;
+      area->FirstByte = std::min(area->FirstByte, first);
+      area->LastByte = std::max(area->LastByte, last);
+    }
+  }
+  SDL_Rect rects[MaxAreas];
+  int rectCount = 0;
+  for (int i = 0; i < count; i++)
+    if (SurfaceRect(areas[i], rects[rectCount])) rectCount++;
+  return rectCount == 0 || SDL_UpdateWindowSurfaceRects(Window, rects, rectCount) == 0;
+}
+
+void Present(const uint8_t* screen) {
+  LastPresent = SDL_GetPerformanceCounter();
+  if (!TakeSurface()) {
+    RepaintDue = true;
+    return;  // still due: tried again a frame later
+  }
+  PresentDue = false;
+  bool mustLock = SDL_MUSTLOCK(Surface);
+  if (mustLock && SDL_LockSurface(Surface) != 0) {
+    RepaintDue = PresentDue = true;
+    return;
+  }
+  bool ok = false;
+  switch (Surface->format->BytesPerPixel) {
+    case 1: ok = PaintChanges<uint8_t>(screen); break;
+    case 2: ok = PaintChanges<uint16_t>(screen); break;
+    case 3: ok = PaintChanges<Pixel24>(screen); break;
+    default: ok = PaintChanges<uint32_t>(screen); break;
+  }
+  if (mustLock) SDL_UnlockSurface(Surface);
+  // The pixels are painted but did not reach the display: send them all again.
+  if (!ok) RepaintDue = PresentDue = true;
+}
+
+bool FrameElapsed() { return SDL_GetPerformanceCounter() - LastPresent >= FrameTicks; }
+
+// Whole milliseconds, rounded up, until another present is allowed.
+Uint32 MsUntilNextFrame() {
+  Uint64 elapsed = SDL_GetPerformanceCounter() - LastPresent;
+  if (elapsed >= FrameTicks) return 0;
+  Uint64 frequency = SDL_GetPerformanceFrequency();
+  return static_cast<Uint32>(((FrameTicks - elapsed) * 1000 + frequency - 1) / frequency);
+}
+
+// --- events -----------------------------------------------------------------
 
 uint8_t ButtonBit(Uint8 button) {
   return button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : 0;
@@ -264,71 +497,38 @@ void HandleEvent(const SDL_Event& event) {
       ButtonsHeld &= static_cast<uint8_t>(~ButtonBit(event.button.button));
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateGeometry();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) GeometryDue = true;
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_EXPOSED)
-        PresentDue = true;
+        RepaintDue = PresentDue = true;
       break;
     default:
       break;
   }
 }
 
-// Handles every waiting event; true when there was at least one.
-bool PumpEvents() {
-  bool any = false;
+// Handles every waiting event, first waiting up to waitMs for one when none
+// is there. Each look at the display system costs a round of polling, so
+// this looks once: the wait looks before it sleeps, and what one look
+// brings in is all taken from SDL's queue without looking again.
+void GatherEvents(Uint32 waitMs) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  if (waitMs == 0)
+    SDL_PumpEvents();
+  else if (SDL_WaitEventTimeout(&event, static_cast<int>(waitMs)))
     HandleEvent(event);
-    any = true;
-  }
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(event);
   TakeSignals();
-  return any;
-}
-
-void Present(const uint8_t* screen) {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(Texture, nullptr, &pixels, &pitch) == 0) {
-    constexpr int rowBytes = ScreenWidth * 4;
-    if (pitch == rowBytes) {
-      ConvertScreen(screen, static_cast<uint32_t*>(pixels));
-    } else {
-      ConvertScreen(screen, Staging.data());
-      for (int y = 0; y < ScreenHeight; y++)
-        std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch, Staging.data() + y * ScreenWidth,
-                    rowBytes);
-    }
-    SDL_UnlockTexture(Texture);
-  }
-  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-  SDL_RenderClear(Renderer);
-  SDL_Rect target = {Placement.Left, Placement.Top, ScreenWidth * Placement.Scale,
-                     ScreenHeight * Placement.Scale};
-  SDL_RenderCopy(Renderer, Texture, nullptr, &target);
-  SDL_RenderPresent(Renderer);
-  std::memcpy(Shown, screen, ScreenBytes);
-  PresentDue = false;
-  LastPresent = SDL_GetPerformanceCounter();
-}
-
-bool FrameElapsed() { return SDL_GetPerformanceCounter() - LastPresent >= FrameTicks; }
-
-// Whole milliseconds, rounded up, until another present is allowed.
-Uint32 MsUntilNextFrame() {
-  Uint64 elapsed = SDL_GetPerformanceCounter() - LastPresent;
-  if (elapsed >= FrameTicks) return 0;
-  Uint64 frequency = SDL_GetPerformanceFrequency();
-  return static_cast<Uint32>(((FrameTicks - elapsed) * 1000 + frequency - 1) / frequency);
+  if (GeometryDue) UpdateGeometry();
 }
 
 void DestroyWindow() {
-  if (Texture != nullptr) SDL_DestroyTexture(Texture);
-  if (Renderer != nullptr) SDL_DestroyRenderer(Renderer);
   if (Window != nullptr) SDL_DestroyWindow(Window);
-  Texture = nullptr;
-  Renderer = nullptr;
   Window = nullptr;
+  Surface = nullptr;
+  SurfacePixels = nullptr;
+  SurfaceWidth = SurfaceHeight = SurfacePitch = 0;
+  SurfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
 }
 
 bool Fail(const char* what) {
@@ -348,7 +548,10 @@ bool Open() {
   // pointer after it leaves the window.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A one-bit picture whose few changed lines are copied to the display needs
+  // no graphics driver: the display system's own shared pixels serve, and SDL
+  // does not load OpenGL just to find out whether it would be faster.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("no display for a window");
 
@@ -360,20 +563,14 @@ bool Open() {
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (Window == nullptr) return Fail("cannot open a window");
   SDL_SetWindowMinimumSize(Window, ScreenWidth, ScreenHeight);
-  Renderer = SDL_CreateRenderer(Window, -1, 0);
-  if (Renderer == nullptr) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
-  if (Renderer == nullptr) return Fail("cannot draw in the window");
-  Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              ScreenWidth, ScreenHeight);
-  if (Texture == nullptr) return Fail("cannot make the window's picture");
-  Staging.assign(static_cast<size_t>(ScreenWidth) * ScreenHeight, BlackPixel);
+  SDL_GetWindowSize(Window, &WindowWidth, &WindowHeight);
+  if (!TakeSurface()) return Fail("cannot draw in the window");
 
   SDL_DisplayMode mode;
   int refresh = 60;
   if (SDL_GetWindowDisplayMode(Window, &mode) == 0 && mode.refresh_rate > 0)
     refresh = mode.refresh_rate;
   FrameTicks = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh);
-  UpdateGeometry();
 
   // Until the first motion event, the pointer is wherever the system has it.
   int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
@@ -385,7 +582,8 @@ bool Open() {
 
   Keys.clear();
   SwallowText = false;
-  PresentDue = true;
+  RepaintDue = PresentDue = true;
+  GeometryDue = EventsGathered = KeysRead = false;
   LastPresent = SDL_GetPerformanceCounter() - FrameTicks;
   SDL_StartTextInput();
   SignalsCaught.store(0);
@@ -402,27 +600,27 @@ void Close() {
 }
 
 PointerReport ReadPointer(const uint8_t* screen) {
-  bool arrived = PumpEvents();
+  // The program may have drawn anything since the last read and says nothing
+  // of it, so the whole screen is compared: about a microsecond, less than
+  // one look at the display system costs.
   if (!PresentDue && std::memcmp(screen, Shown, ScreenBytes) != 0) PresentDue = true;
-  if (PresentDue && FrameElapsed()) {
-    Present(screen);
-  } else if (!arrived) {
-    // Nothing to do now: sleep on the event queue, until the next frame when
-    // a change is waiting to be shown.
-    Uint32 wait = PresentDue ? std::min(MsUntilNextFrame(), IdleWaitMs) : IdleWaitMs;
-    SDL_Event event;
-    if (wait > 0 && SDL_WaitEventTimeout(&event, static_cast<int>(wait))) {
-      HandleEvent(event);
-      PumpEvents();
-    } else {
-      TakeSignals();
-    }
-    if (PresentDue && FrameElapsed()) Present(screen);
-  }
+  // With nothing to show and no keys waiting to be read, sleep on the event
+  // queue: an event ends the wait at once, so the idle wait can be long. A
+  // change waits only for the next frame. A loop that reads only the pointer
+  // (a button held down) sleeps too, whatever keys wait for it.
+  Uint32 wait = 0;
+  if (PresentDue)
+    wait = MsUntilNextFrame();
+  else if (Keys.empty() || !KeysRead)
+    wait = IdleWaitMs;
+  GatherEvents(wait);
+  EventsGathered = true;
+  KeysRead = false;
+  if (PresentDue && FrameElapsed()) Present(screen);
 
-  // Window units to drawable pixels (they differ on high-density displays).
-  int x = WindowWidth > 0 ? PointerX * OutputWidth / WindowWidth : PointerX;
-  int y = WindowHeight > 0 ? PointerY * OutputHeight / WindowHeight : PointerY;
+  // Window units to the surface's pixels (they differ on high-density displays).
+  int x = WindowWidth > 0 ? PointerX * SurfaceWidth / WindowWidth : PointerX;
+  int y = WindowHeight > 0 ? PointerY * SurfaceHeight / WindowHeight : PointerY;
   ScreenPoint point = ScreenPointAt(Placement, x, y);
   PointerReport report = {point.X, point.Y, static_cast<uint8_t>(ButtonsHeld | ButtonsPressed)};
   ButtonsPressed = 0;
@@ -430,8 +628,11 @@ PointerReport ReadPointer(const uint8_t* screen) {
 }
 
 int16_t PollKeyByte() {
-  // A program that only reads keys still gets them.
-  if (Keys.empty() && Window != nullptr) PumpEvents();
+  // A program that only reads keys still gets them; one that has just read
+  // the pointer has had its events gathered already.
+  if (Keys.empty() && Window != nullptr && !EventsGathered) GatherEvents(0);
+  EventsGathered = false;
+  KeysRead = true;
   if (Keys.empty()) return -1;
   uint8_t b = Keys.front();
   Keys.pop_front();

@@ -10,7 +10,8 @@
 // alone when fileName is null). Nothing opens until the device layer asks.
 void UseSdlBackend(const char* programName, const char* fileName);
 
-// The colours of shown pixels, in the window texture's ARGB8888 format.
+// The colours of ConvertScreen's pixels, in ARGB8888. The window itself shows
+// the same two colours in whatever format its pixels come in.
 constexpr uint32_t WhitePixel = 0xFFFFFFFFu;
 constexpr uint32_t BlackPixel = 0xFF000000u;
 
