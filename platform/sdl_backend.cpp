@@ -15,6 +15,7 @@
 
 #include "device_backend.h"
 #include "screen.h"
+#include "x11_late_wakeups.h"
 
 namespace {
 
@@ -553,6 +554,9 @@ bool Open() {
   // does not load OpenGL just to find out whether it would be faster.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
+  // Before SDL's own handler, which hands errors on to the one it found and
+  // puts that one back when it closes the display.
+  TolerateLateWakeups();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("no display for a window");
 
   int scale = 1;

@@ -29,7 +29,7 @@ ensure_packages() {
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing >&2
 }
 
-BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev"
+BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev"
 TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils imagemagick"
 
 # The optimised build that users run: programs in build/bin.
