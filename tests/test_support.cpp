@@ -47,8 +47,13 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() { RemoveTree(Path); }
 
 Bytes ReadBytes(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  std::ifstream file(name, std::ios::binary | std::ios::ate);
+  if (!file) return {};
+  Bytes bytes(static_cast<size_t>(file.tellg()));
+  file.seekg(0);
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(file.gcount()));
+  return bytes;
 }
 
 void WriteBytes(const std::string& name, const Bytes& bytes) {
