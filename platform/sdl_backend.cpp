@@ -539,6 +539,16 @@ bool Fail(const char* what) {
   return false;
 }
 
+// Without a desktop SDL falls back to drivers that draw nowhere, and the
+// editor would run unseen and never end. They count only when asked for.
+bool ShowsAWindow() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  bool nowhere = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return !nowhere || (asked != nullptr && SDL_strcasecmp(asked, driver) == 0);
+}
+
 bool Open() {
   // The backend turns SIGINT and SIGTERM into Esc itself, below.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -558,6 +568,10 @@ bool Open() {
   // puts that one back when it closes the display.
   TolerateLateWakeups();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("no display for a window");
+  if (!ShowsAWindow()) {
+    SDL_SetError("only the \"%s\" driver, which shows nothing", SDL_GetCurrentVideoDriver());
+    return Fail("no display for a window");
+  }
 
   int scale = 1;
   SDL_Rect usable;

@@ -257,3 +257,24 @@ TEST(WindowSession, WideglyfTurnsPagesEditsAndSavesAsItsHeadlessTwin) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without any desktop SDL would fall back to a driver that shows nothing,
+// and the editor would run unseen: it must say there is no mouse instead.
+TEST(WindowWithoutDesktop, SaysMouseNotInstalled) {
+  ScratchDir dir;
+  WriteBytes(dir / "font.fnt", ReadBytes(SAMPLE_FONTS "/half8x16.fnt"));
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    unsetenv(name);
+  }
+  ProgramRun run = RunCommand({SLIMGLYF_WINDOW, dir / "font.fnt"});
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+  EXPECT_EQ(run.Out, "mouse not installed\n");
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_NE(run.Err.find("no display"), std::string::npos) << run.Err;
+}
+
+}  // namespace
