@@ -4,10 +4,7 @@
 // zeros) opens its screen and prints nothing.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -70,9 +67,7 @@ void CheckRows(const char* program, const std::vector<Row>& rows) {
   ASSERT_EQ(mkdir(fonts.c_str(), 0755), 0);
   ASSERT_EQ(mkdir(tmp.c_str(), 0755), 0);
   // The child inherits it; the test's own scratch folder is made already.
-  const char* saved = std::getenv("TMPDIR");
-  std::string savedTmp = saved != nullptr ? saved : "";
-  setenv("TMPDIR", tmp.c_str(), 1);
+  TempFolderGuard tmpGuard(tmp);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     std::string font = fonts + "/font.fnt";
@@ -85,10 +80,6 @@ void CheckRows(const char* program, const std::vector<Row>& rows) {
     EXPECT_EQ(ListDir(fonts), std::vector<std::string>{"font.fnt"});
     EXPECT_EQ(ReadBytes(font), row.Font);
   }
-  if (saved != nullptr)
-    setenv("TMPDIR", savedTmp.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
 }
 
 TEST(MalformedFonts, Slimglyf) {
@@ -158,47 +149,6 @@ TEST(MalformedFonts, Wideglyf) {
       {"35226 bytes", Wide(16, 16, {{0x3021, 0x3021 + 1099}}, 1100), ""},
   };
   CheckRows(WIDEGLYF_HEADLESS, rows);
-}
-
-// The working copy on a full disk (a file-size limit, which the program
-// inherits): a copy that cannot be completed refuses the font rather than
-// editing a truncated one; a copy that fits opens it.
-TEST(MalformedFonts, WideglyfWithItsWorkingCopyOnAFullDisk) {
-  ScratchDir dir;
-  std::string tmp = dir / "tmp";
-  std::string font = dir / "font.fnt";
-  ASSERT_EQ(mkdir(tmp.c_str(), 0755), 0);
-  Bytes bytes = Wide(16, 16, {{0x2121, 0x217E}, {0x2221, 0x227E}}, 188);
-  WriteBytes(font, bytes);
-  const char* saved = std::getenv("TMPDIR");
-  std::string savedTmp = saved != nullptr ? saved : "";
-  setenv("TMPDIR", tmp.c_str(), 1);
-  struct rlimit unlimited;
-  getrlimit(RLIMIT_FSIZE, &unlimited);
-  // Ignored, SIGXFSZ stays ignored in the program: a write past the cap fails.
-  std::signal(SIGXFSZ, SIG_IGN);
-  const std::pair<rlim_t, std::string> caps[] = {
-      {bytes.size() - 1, "tempfile open error!\nFile Open error\n"},
-      {bytes.size() / 2, "tempfile open error!\nFile Open error\n"},
-      {bytes.size(), ""},
-  };
-  for (const auto& [cap, lines] : caps) {
-    SCOPED_TRACE(cap);
-    struct rlimit limit = unlimited;
-    limit.rlim_cur = cap;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    ProgramRun run = RunCommand({WIDEGLYF_HEADLESS, "-", font}, "key 27\n");
-    setrlimit(RLIMIT_FSIZE, &unlimited);
-    EXPECT_EQ(run.Out, lines);
-    EXPECT_EQ(run.Status, 0);
-    EXPECT_TRUE(ListDir(tmp).empty()) << "a temporary file was left behind";
-    EXPECT_EQ(ReadBytes(font), bytes);
-  }
-  std::signal(SIGXFSZ, SIG_DFL);
-  if (saved != nullptr)
-    setenv("TMPDIR", savedTmp.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
 }
 
 // A FIFO, a folder: names that open but hold no font. Opening a FIFO for

@@ -97,7 +97,9 @@ TEST_F(SlimglyfScreen, FirstScreenAfterTheFirstPass) {
       EXPECT_FALSE(Pixel(1, 107 + 8 * c, 100 + 8 * r));
       EXPECT_EQ(Pixel(1, 32 + c, 300 + r), set);
     }
-  EXPECT_FALSE(Pixel(0, 32, 300) && !(FontGlyph(0)[0] & 0x80)) << "no preview before the first pass";
+  // The start-up leaves the preview to the loop's first pass.
+  for (int r = 0; r < 16; r++)
+    for (int c = 0; c < 8; c++) EXPECT_FALSE(Pixel(0, 32 + c, 300 + r)) << "preview before the first pass";
 
   // Seven buttons; Save, Paste and Undo hidden. A label's first cell holds
   // the left edge of its box, so the text is read from its second cell.

@@ -1,6 +1,7 @@
 // Scratch folders, files, fixtures and child processes for the tests.
 #include "test_support.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +92,37 @@ Bytes MakeHalfWidthFont(int xSize, int ySize, const std::function<uint8_t(int, i
     for (int k = 0; k < glyphBytes; k++) font.push_back(fill(g, k));
   font.insert(font.end(), extra.begin(), extra.end());
   return font;
+}
+
+TempFolderGuard::TempFolderGuard(const std::string& folder) {
+  const char* saved = std::getenv("TMPDIR");
+  Had = saved != nullptr;
+  if (Had) Saved = saved;
+  setenv("TMPDIR", folder.c_str(), 1);
+}
+
+TempFolderGuard::~TempFolderGuard() {
+  if (Had)
+    setenv("TMPDIR", Saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
+FileSizeCap::FileSizeCap(long long bytes) {
+  struct rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  Saved = static_cast<long long>(limit.rlim_cur);
+  std::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeCap::~FileSizeCap() {
+  struct rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(Saved);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, SIG_DFL);
 }
 
 ProgramRun RunCommand(const std::vector<std::string>& argv, const std::string& input) {

@@ -27,6 +27,22 @@ std::vector<std::string> ListDir(const std::string& folder);
 Bytes MakeHalfWidthFont(int xSize, int ySize, const std::function<uint8_t(int, int)>& fill,
                         const Bytes& extra = {}, const std::string& name = "TESTFONT");
 
+// Sets TMPDIR for the life of the guard.
+struct TempFolderGuard {
+  explicit TempFolderGuard(const std::string& folder);
+  ~TempFolderGuard();
+  std::string Saved;
+  bool Had;
+};
+
+// Caps the size of files this process and its children write, as a full disk
+// would; writes past the cap fail instead of raising a signal.
+struct FileSizeCap {
+  explicit FileSizeCap(long long bytes);
+  ~FileSizeCap();
+  long long Saved;
+};
+
 struct ProgramRun {
   std::string Out;
   std::string Err;

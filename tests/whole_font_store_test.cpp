@@ -18,44 +18,24 @@ ProgramRun RunSlimglyf(const std::vector<std::string>& args) {
 
 uint8_t Pattern(int g, int k) { return static_cast<uint8_t>(g * 7 + k * 13 + 1); }
 
-TEST(SlimglyfStartup, RefusesWhatItCannotLoadWithItsLines) {
+// The malformed fonts have their own table (malformed_fonts_test); these are
+// the start-up's own lines, and the glyph size one byte past what fits.
+TEST(SlimglyfStartup, PrintsItsLinesAndEndsWithStatus0) {
   ScratchDir dir;
-  WriteBytes(dir / "32001.fnt", MakeHalfWidthFont(8, 124, Pattern, Bytes(240, 0)));
-  Bytes wide = MakeHalfWidthFont(16, 16, Pattern);
-  wide[16] = 1;
-  WriteBytes(dir / "wide.fnt", wide);
-  WriteBytes(dir / "x0.fnt", MakeHalfWidthFont(0, 16, Pattern));
-  WriteBytes(dir / "x200.fnt", MakeHalfWidthFont(200, 16, Pattern));
-  WriteBytes(dir / "y0.fnt", MakeHalfWidthFont(8, 0, Pattern));
-  // Short enough to load, but 256 glyphs of 125 bytes would not fit.
+  // Short enough to load, but 256 glyphs of 125 bytes would not fit in 32000.
   Bytes header125 = MakeHalfWidthFont(8, 125, Pattern);
   WriteBytes(dir / "toobig.fnt", Bytes(header125.begin(), header125.begin() + 17));
-  WriteBytes(dir / "five.fnt", Bytes(5, 0x41));
-  mkdir((dir / "folder.fnt").c_str(), 0755);
-
-  const std::pair<std::string, std::string> cases[] = {
-      {"32001.fnt", "file size to large\nFile Open error\n"},
-      {"wide.fnt", "not 1byte code file\nFile Open error\n"},
-      {"missing.fnt", "File Open error\n"},
-      {"folder.fnt", "File Open error\n"},
-      {"x0.fnt", "unsupported glyph size\nFile Open error\n"},
-      {"x200.fnt", "unsupported glyph size\nFile Open error\n"},
-      {"y0.fnt", "unsupported glyph size\nFile Open error\n"},
-      {"toobig.fnt", "unsupported glyph size\nFile Open error\n"},
-      {"five.fnt", "unsupported glyph size\nFile Open error\n"},
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "usage: slimglyf <filename>\n"},
+      {{dir / "missing.fnt"}, "File Open error\n"},
+      {{dir / "toobig.fnt", dir / "missing.fnt"}, "unsupported glyph size\nFile Open error\n"},
   };
-  for (const auto& [name, lines] : cases) {
-    ProgramRun run = RunSlimglyf({dir / name});
-    EXPECT_EQ(run.Out, lines) << name;
-    EXPECT_EQ(run.Status, 0) << name;
+  for (const auto& [args, lines] : cases) {
+    ProgramRun run = RunSlimglyf(args);
+    EXPECT_EQ(run.Out, lines) << (args.empty() ? "no argument" : args[0]);
+    EXPECT_EQ(run.Status, 0);
   }
-  EXPECT_EQ(ListDir(dir.Path).size(), 8u) << "a refused font leaves nothing behind";
-}
-
-TEST(SlimglyfStartup, UsageLineWithoutAnArgument) {
-  ProgramRun run = RunSlimglyf({});
-  EXPECT_EQ(run.Out, "usage: slimglyf <filename>\n");
-  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(ListDir(dir.Path).size(), 1u) << "a refused font leaves nothing behind";
 }
 
 TEST(WholeFontStore, LoadsAFileOfExactly32000Bytes) {

@@ -1,9 +1,7 @@
 // Full-width font fixtures, the opened-store fixture and screen reading.
 #include "wideglyf_fixtures.h"
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "button_bar.h"
@@ -52,37 +50,6 @@ Bytes MakeWideFont(const WideFont& font, const std::function<uint8_t(int, int)>&
     for (int k = 0; k < glyphBytes; k++) bytes.push_back(fill(g, k));
   bytes.insert(bytes.end(), font.Extra.begin(), font.Extra.end());
   return bytes;
-}
-
-TempFolderGuard::TempFolderGuard(const std::string& folder) {
-  const char* saved = std::getenv("TMPDIR");
-  Had = saved != nullptr;
-  if (Had) Saved = saved;
-  setenv("TMPDIR", folder.c_str(), 1);
-}
-
-TempFolderGuard::~TempFolderGuard() {
-  if (Had)
-    setenv("TMPDIR", Saved.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
-}
-
-FileSizeCap::FileSizeCap(long long bytes) {
-  struct rlimit limit;
-  getrlimit(RLIMIT_FSIZE, &limit);
-  Saved = static_cast<long long>(limit.rlim_cur);
-  std::signal(SIGXFSZ, SIG_IGN);
-  limit.rlim_cur = static_cast<rlim_t>(bytes);
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-FileSizeCap::~FileSizeCap() {
-  struct rlimit limit;
-  getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = static_cast<rlim_t>(Saved);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, SIG_DFL);
 }
 
 namespace {

@@ -32,22 +32,6 @@ int WideGlyphBytes(const WideFont& font);
 int WideGlyphOffset(const WideFont& font, int fileIndex);
 Bytes MakeWideFont(const WideFont& font, const std::function<uint8_t(int, int)>& fill = WidePattern);
 
-// Sets TMPDIR for the life of the guard.
-struct TempFolderGuard {
-  explicit TempFolderGuard(const std::string& folder);
-  ~TempFolderGuard();
-  std::string Saved;
-  bool Had;
-};
-
-// Caps the size of files this process and its children write, as a full disk
-// would; writes past the cap fail instead of raising a signal.
-struct FileSizeCap {
-  explicit FileSizeCap(long long bytes);
-  ~FileSizeCap();
-  long long Saved;
-};
-
 // A font opened as the start-up opens it, with page 0 loaded and the working
 // copy made in a scratch folder of its own.
 class WideStoreTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,26 +31,6 @@ struct StartupCase {
   std::string TempFolder;
 };
 
-Bytes WithByte(Bytes font, size_t at, uint8_t value) {
-  font[at] = value;
-  return font;
-}
-
-Bytes SizedFont(int xSize, int ySize) {
-  WideFont font;
-  font.XSize = xSize;
-  font.YSize = ySize;
-  font.Blocks = JisRows(1);
-  return MakeWideFont(font);
-}
-
-Bytes BlocksFont(const std::vector<CodeBlock>& blocks) {
-  WideFont font;
-  font.Blocks = blocks;
-  font.Glyphs = 64;
-  return MakeWideFont(font);
-}
-
 TEST(WideStartup, EachEarlyEndPrintsItsLinesEndsWithStatus0AndLeavesNoTemporaryFile) {
   ScratchDir dir;
   std::string tmp = dir / "tmp";
@@ -57,51 +38,19 @@ TEST(WideStartup, EachEarlyEndPrintsItsLinesEndsWithStatus0AndLeavesNoTemporaryF
   WideFont large;
   large.Blocks = JisRows(32);
   Bytes good = MakeWideFont(large);
-  std::vector<std::pair<std::string, Bytes>> files = {
-      {"good.fnt", good},
-      {"half.fnt", MakeHalfWidthFont(8, 16, WidePattern)},
-      {"type2.fnt", WithByte(good, 16, 2)},
-      {"five.fnt", Bytes(5, 0x41)},
-      {"x0.fnt", SizedFont(0, 16)},
-      {"x200.fnt", SizedFont(200, 16)},
-      {"y0.fnt", SizedFont(16, 0)},
-      {"72x120.fnt", SizedFont(72, 120)},
-      {"64x127.fnt", SizedFont(64, 127)},
-      {"count200.fnt", WithByte(good, 17, 200)},
-      {"backwards.fnt", BlocksFont({{0x2121, 0x217E}, {0x2230, 0x2221}})},
-      {"32768.fnt", BlocksFont({{0x0001, 0x8000}})},
-      {"wraps.fnt", BlocksFont({{0x0001, 0xFFFF}, {0x0001, 0x0002}})},
-  };
-  // The second block's End is missing from the file and reads as 0.
-  Bytes shortTable = MakeWideFont(WideFont());
-  shortTable.back() = 2;
-  shortTable.insert(shortTable.end(), {0x21, 0x21, 0x7E, 0x21, 0x21, 0x22});
-  files.push_back({"shorttable.fnt", shortTable});
-  for (const auto& [name, bytes] : files) WriteBytes(dir / name, bytes);
-  mkdir((dir / "folder.fnt").c_str(), 0755);
+  WriteBytes(dir / "good.fnt", good);
   int huge = open((dir / "huge.fnt").c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(huge, 0);
   ASSERT_EQ(ftruncate(huge, 1LL << 31), 0) << "a sparse file of 2 GiB";
   close(huge);
 
   const std::string openError = "File Open error\n";
+  // The malformed fonts have their own table (malformed_fonts_test); these
+  // are the start-up's own ends, the working copy's among them.
+  const long long goodBytes = static_cast<long long>(good.size());
   const StartupCase cases[] = {
       {"no argument", {}, "usage: wideglyf <filename>\n"},
       {"missing file", {dir / "missing.fnt"}, openError},
-      {"a folder", {dir / "folder.fnt"}, openError},
-      {"1-byte codes", {dir / "half.fnt"}, "not 2byte code file\n" + openError},
-      {"CodeType 2", {dir / "type2.fnt"}, "not 2byte code file\n" + openError},
-      {"5 bytes", {dir / "five.fnt"}, "not 2byte code file\n" + openError},
-      {"XSize 0", {dir / "x0.fnt"}, "unsupported glyph size\n" + openError},
-      {"XSize 200", {dir / "x200.fnt"}, "unsupported glyph size\n" + openError},
-      {"YSize 0", {dir / "y0.fnt"}, "unsupported glyph size\n" + openError},
-      {"1080 bytes a glyph", {dir / "72x120.fnt"}, "unsupported glyph size\n" + openError},
-      {"1016 bytes a glyph", {dir / "64x127.fnt"}, ""},
-      {"BlockCount 200", {dir / "count200.fnt"}, "bad code block table\n" + openError},
-      {"End below Start", {dir / "backwards.fnt"}, "bad code block table\n" + openError},
-      {"32768 codes", {dir / "32768.fnt"}, "bad code block table\n" + openError},
-      {"65537 codes", {dir / "wraps.fnt"}, "bad code block table\n" + openError},
-      {"short block table", {dir / "shorttable.fnt"}, "bad code block table\n" + openError},
       {"2 GiB", {dir / "huge.fnt"}, "file size to large\n" + openError},
       {"no mouse", {dir / "good.fnt"}, "mouse not installed\n", "nomouse\n"},
       {"second argument", {dir / "good.fnt", "other.fnt"}, ""},
@@ -109,24 +58,22 @@ TEST(WideStartup, EachEarlyEndPrintsItsLinesEndsWithStatus0AndLeavesNoTemporaryF
        dir / "gone"},
       {"copy cut short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key 27\n", 4096},
       {"last piece cut short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key 27\n", 70000},
+      {"one byte short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key 27\n", goodBytes - 1},
+      {"a copy that just fits", {dir / "good.fnt"}, "", "key 27\n", goodBytes},
   };
   for (const StartupCase& c : cases) {
     SCOPED_TRACE(c.What);
     TempFolderGuard tmpGuard(c.TempFolder.empty() ? tmp : c.TempFolder);
     std::vector<std::string> argv = {WIDEGLYF_HEADLESS, "-"};
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());
-    ProgramRun run;
-    if (c.FileCap > 0) {
-      FileSizeCap diskFull(c.FileCap);
-      run = RunCommand(argv, c.Script);
-    } else {
-      run = RunCommand(argv, c.Script);
-    }
+    std::optional<FileSizeCap> diskFull;
+    if (c.FileCap > 0) diskFull.emplace(c.FileCap);
+    ProgramRun run = RunCommand(argv, c.Script);
     EXPECT_EQ(run.Out, c.Out);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_TRUE(ListDir(tmp).empty());
   }
-  EXPECT_EQ(ListDir(dir.Path).size(), files.size() + 3) << "no backup, no new file";
+  EXPECT_EQ(ListDir(dir.Path).size(), 3u) << "no backup, no new file";
   EXPECT_EQ(ReadBytes(dir / "good.fnt"), good);
 }
 
