@@ -34,7 +34,7 @@ bool LoadWholeFont(const std::string& name) {
   std::FILE* file = OpenFontFile(name);
   if (file == nullptr) return false;
   struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fileno(file), &info) != 0) {
     std::fclose(file);
     return false;
   }

@@ -138,8 +138,7 @@ PagedFont* OpenPagedFont(const std::string& name) {
   // Copies move whole pieces; a stream buffer would only split each read.
   std::setvbuf(file, nullptr, _IONBF, 0);
   struct stat info;
-  // A folder opens on some systems but holds no font.
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return Refuse(nullptr, file, nullptr);
+  if (fstat(fileno(file), &info) != 0) return Refuse(nullptr, file, nullptr);
   if (info.st_size > std::numeric_limits<int32_t>::max())
     return Refuse(nullptr, file, "file size to large\n");
   FileLength = static_cast<int32_t>(info.st_size);
