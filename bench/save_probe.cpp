@@ -1,6 +1,6 @@
 // One edit and a save of a 2-byte-code font through wideglyf's own store, as
-// its Save button runs it, for fonts whose enlarged grid covers the Save
-// button (glyphs of more than 635 bytes), where no press can reach it:
+// its Save button runs it, without the event loop or the script around it, so
+// that the store's own share of a save can be set beside the whole program's:
 //
 //   save_probe FONT [--no-save]
 //
