@@ -33,6 +33,63 @@ mode_t DefaultMode() {
   return 0666 & ~mask;
 }
 
+// The new font file as the writer sees it: a stream whose writes go straight
+// to the file and ask the disk to start on each MiB as soon as it is written,
+// so that the sync before the rename finds most of the file already on its
+// way instead of all of it still to write.
+struct NewFontFile {
+  int Fd;
+  off_t Written;  // bytes from offset 0 up to which writeback has been asked for
+};
+
+constexpr off_t WritebackStep = 1 << 20;
+
+ssize_t WriteNewFontFile(void* cookie, const char* bytes, size_t count) {
+  NewFontFile& file = *static_cast<NewFontFile*>(cookie);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(file.Fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+    done += static_cast<size_t>(n);
+  }
+  off_t end = lseek(file.Fd, 0, SEEK_CUR);
+  if (end - file.Written >= WritebackStep) {
+    // Only a hint: the sync before the rename still checks every byte.
+    sync_file_range(file.Fd, file.Written, end - file.Written, SYNC_FILE_RANGE_WRITE);
+    file.Written = end;
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int SeekNewFontFile(void* cookie, off64_t* offset, int whence) {
+  NewFontFile& file = *static_cast<NewFontFile*>(cookie);
+  off_t at = lseek(file.Fd, *offset, whence);
+  if (at < 0) return -1;
+  if (at < file.Written) file.Written = at;
+  *offset = at;
+  return 0;
+}
+
+int CloseNewFontFile(void* cookie) {
+  NewFontFile* file = static_cast<NewFontFile*>(cookie);
+  int result = close(file->Fd);
+  delete file;
+  return result;
+}
+
+// The stream owns fd from here on, and closes it with the stream.
+std::FILE* OpenNewFontFile(int fd) {
+  cookie_io_functions_t functions{};
+  functions.write = WriteNewFontFile;
+  functions.seek = SeekNewFontFile;
+  functions.close = CloseNewFontFile;
+  NewFontFile* file = new NewFontFile{fd, 0};
+  std::FILE* stream = fopencookie(file, "wb", functions);
+  if (stream == nullptr) delete file;
+  return stream;
+}
+
 bool SyncFolder(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;
@@ -50,7 +107,7 @@ int16_t ReplaceFontFile(const WriteFontContent& write, int16_t& backupDone) {
   std::string newName = NewFileTemplate(FileName);
   int fd = mkstemp(&newName[0]);
   if (fd < 0) return 1;
-  std::FILE* file = fdopen(fd, "wb");
+  std::FILE* file = OpenNewFontFile(fd);
   if (file == nullptr) {
     close(fd);
     unlink(newName.c_str());
