@@ -39,7 +39,8 @@ mode_t DefaultMode() {
 // way instead of all of it still to write.
 struct NewFontFile {
   int Fd;
-  off_t Written;  // bytes from offset 0 up to which writeback has been asked for
+  off_t Position;  // where the next write goes
+  off_t Started;   // bytes from offset 0 that the disk has been asked to write
 };
 
 constexpr off_t WritebackStep = 1 << 20;
@@ -50,23 +51,24 @@ ssize_t WriteNewFontFile(void* cookie, const char* bytes, size_t count) {
   while (done < count) {
     ssize_t n = write(file.Fd, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+    if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  off_t end = lseek(file.Fd, 0, SEEK_CUR);
-  if (end - file.Written >= WritebackStep) {
+  file.Position += static_cast<off_t>(done);
+  if (file.Position - file.Started >= WritebackStep) {
     // Only a hint: the sync before the rename still checks every byte.
-    sync_file_range(file.Fd, file.Written, end - file.Written, SYNC_FILE_RANGE_WRITE);
-    file.Written = end;
+    sync_file_range(file.Fd, file.Started, file.Position - file.Started, SYNC_FILE_RANGE_WRITE);
+    file.Started = file.Position;
   }
-  return static_cast<ssize_t>(done);
+  return done > 0 || count == 0 ? static_cast<ssize_t>(done) : -1;
 }
 
 int SeekNewFontFile(void* cookie, off64_t* offset, int whence) {
   NewFontFile& file = *static_cast<NewFontFile*>(cookie);
   off_t at = lseek(file.Fd, *offset, whence);
   if (at < 0) return -1;
-  if (at < file.Written) file.Written = at;
+  file.Position = at;
+  if (at < file.Started) file.Started = at;
   *offset = at;
   return 0;
 }
@@ -84,7 +86,7 @@ std::FILE* OpenNewFontFile(int fd) {
   functions.write = WriteNewFontFile;
   functions.seek = SeekNewFontFile;
   functions.close = CloseNewFontFile;
-  NewFontFile* file = new NewFontFile{fd, 0};
+  NewFontFile* file = new NewFontFile{fd, 0, 0};
   std::FILE* stream = fopencookie(file, "wb", functions);
   if (stream == nullptr) delete file;
   return stream;
