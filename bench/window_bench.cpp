@@ -1,6 +1,6 @@
-// The window backend: converting the one-bit screen into the window's pixels,
-// and a whole frame converted and shown through the backend's own pointer
-// read (needs a display; under Xvfb in scripts/bench).
+// The window backend: a whole frame, the one-bit screen converted into the
+// window's pixels and shown, through the backend's own pointer read (needs a
+// display; under Xvfb in scripts/bench).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -25,19 +25,6 @@ void FillScreenPattern() {
     b = static_cast<uint8_t>(state >> 24);
   }
 }
-
-void ConvertScreenToPixels(benchmark::State& state) {
-  FillScreenPattern();
-  std::vector<uint32_t> pixels(static_cast<size_t>(ScreenWidth) * ScreenHeight);
-  for (auto _ : state) {
-    ConvertScreen(Screen, pixels.data());
-    benchmark::DoNotOptimize(pixels.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pixels.size() * 4));
-}
-
-BENCHMARK(ConvertScreenToPixels);
 
 // One changed byte, then one pointer read of the window backend once a frame
 // is due: the backend compares, converts and shows what changed. The wait for

@@ -181,7 +181,8 @@ void InstallSignals() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnSignal;
-  // The program's own reads and writes carry on; the event wait wakes anyway.
+  // The program's own reads and writes carry on; SDL's event wait sleeps on
+  // regardless, so IdleWaitMs bounds how late a signal is seen.
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &SavedInt);
@@ -230,11 +231,10 @@ bool PresentDue = false;
 bool RepaintDue = false;
 // The window changed size: its surface and the placement are out of date.
 bool GeometryDue = false;
-// Events were gathered by a pointer read and no key read has come since.
+// Events were gathered by a pointer read and no key read has come since. Once
+// a key read has come, the program is taking keys from the queue, one a pass,
+// so keys left waiting are not to wait for a wake.
 bool EventsGathered = false;
-// A key read has come since the last pointer read: the program takes keys
-// from the queue, one a pass, so keys left waiting are not to wait for a wake.
-bool KeysRead = false;
 Uint64 LastPresent = 0;
 Uint64 FrameTicks = 0;
 
@@ -601,7 +601,7 @@ bool Open() {
   Keys.clear();
   SwallowText = false;
   RepaintDue = PresentDue = true;
-  GeometryDue = EventsGathered = KeysRead = false;
+  GeometryDue = EventsGathered = false;
   LastPresent = SDL_GetPerformanceCounter() - FrameTicks;
   SDL_StartTextInput();
   SignalsCaught.store(0);
@@ -629,11 +629,10 @@ PointerReport ReadPointer(const uint8_t* screen) {
   Uint32 wait = 0;
   if (PresentDue)
     wait = MsUntilNextFrame();
-  else if (Keys.empty() || !KeysRead)
+  else if (Keys.empty() || EventsGathered)
     wait = IdleWaitMs;
   GatherEvents(wait);
   EventsGathered = true;
-  KeysRead = false;
   if (PresentDue && FrameElapsed()) Present(screen);
 
   // Window units to the surface's pixels (they differ on high-density displays).
@@ -650,7 +649,6 @@ int16_t PollKeyByte() {
   // the pointer has had its events gathered already.
   if (Keys.empty() && Window != nullptr && !EventsGathered) GatherEvents(0);
   EventsGathered = false;
-  KeysRead = true;
   if (Keys.empty()) return -1;
   uint8_t b = Keys.front();
   Keys.pop_front();
@@ -658,18 +656,6 @@ int16_t PollKeyByte() {
 }
 
 constexpr DeviceBackend SdlBackend = {Open, Close, ReadPointer, PollKeyByte};
-
-// Each byte of the screen as its eight pixels, leftmost first.
-struct ExpandedBytes {
-  uint32_t Pixels[256][8];
-};
-constexpr ExpandedBytes ExpandBytes() {
-  ExpandedBytes table{};
-  for (int b = 0; b < 256; b++)
-    for (int i = 0; i < 8; i++) table.Pixels[b][i] = (b & (0x80 >> i)) ? WhitePixel : BlackPixel;
-  return table;
-}
-constexpr ExpandedBytes Expanded = ExpandBytes();
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -682,11 +668,6 @@ void UseSdlBackend(const char* programName, const char* fileName) {
   Title = programName;
   if (fileName != nullptr) Title = Title + " - " + fileName;
   InstallDeviceBackend(&SdlBackend);
-}
-
-void ConvertScreen(const uint8_t* screen, uint32_t* pixels) {
-  for (int i = 0; i < ScreenBytes; i++)
-    std::memcpy(pixels + 8 * i, Expanded.Pixels[screen[i]], sizeof Expanded.Pixels[0]);
 }
 
 ScreenPlacement PlaceScreen(int width, int height) {

@@ -10,15 +10,6 @@
 // alone when fileName is null). Nothing opens until the device layer asks.
 void UseSdlBackend(const char* programName, const char* fileName);
 
-// The colours of ConvertScreen's pixels, in ARGB8888. The window itself shows
-// the same two colours in whatever format its pixels come in.
-constexpr uint32_t WhitePixel = 0xFFFFFFFFu;
-constexpr uint32_t BlackPixel = 0xFF000000u;
-
-// Turns the one-bit screen (480 lines of 80 bytes, bit 7 leftmost, set white)
-// into 640x480 ARGB8888 pixels, row after row with no padding.
-void ConvertScreen(const uint8_t* screen, uint32_t* pixels);
-
 // Where the screen sits in a drawable area of width x height pixels: the
 // largest whole scale that fits (at least 1), centred, black bars around it.
 struct ScreenPlacement {

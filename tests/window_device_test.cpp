@@ -1,7 +1,7 @@
-// The SDL2 window backend: its pure pieces (placing and converting the
-// screen) directly, and the real window through device-probe under an X
-// display, driven with xdotool. The window tests skip when DISPLAY is unset;
-// run them under Xvfb:
+// The SDL2 window backend: its pure pieces (placing the screen, and the screen
+// pixel under a window point) directly, and the real window through
+// device-probe under an X display, driven with xdotool. The window tests skip
+// when DISPLAY is unset; run them under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L window
 #include <fcntl.h>
 #include <poll.h>
@@ -18,19 +18,13 @@
 #include <cstring>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "sdl_backend.h"
 #include "x11_support.h"
 
 namespace {
 
-constexpr int ScreenWidth = 640;
-constexpr int ScreenHeight = 480;
-constexpr int ScreenRowBytes = 80;
-constexpr int ScreenBytes = ScreenRowBytes * ScreenHeight;
-
-// --- placing and converting the screen -------------------------------------
+// --- placing the screen -----------------------------------------------------
 
 TEST(ScreenPlacementTest, LargestWholeScaleCentred) {
   struct Case {
@@ -68,25 +62,6 @@ TEST(ScreenPlacementTest, PointsMapToScreenPixelsClamped) {
     EXPECT_EQ(got.X, c.WantX) << "at " << c.X << "," << c.Y << " scale " << c.Placement.Scale;
     EXPECT_EQ(got.Y, c.WantY) << "at " << c.X << "," << c.Y << " scale " << c.Placement.Scale;
   }
-}
-
-TEST(ConvertScreenTest, EachBitBecomesOnePixelLeftmostFirst) {
-  std::vector<uint8_t> screen(ScreenBytes);
-  for (int i = 0; i < ScreenBytes; i++) screen[i] = static_cast<uint8_t>(i * 37 ^ (i >> 7));
-  screen[0] = 0x80;
-  screen[ScreenBytes - 1] = 0x01;
-  std::vector<uint32_t> pixels(ScreenWidth * ScreenHeight, 0x12345678u);
-  ConvertScreen(screen.data(), pixels.data());
-  int wrong = 0;
-  for (int y = 0; y < ScreenHeight; y++)
-    for (int x = 0; x < ScreenWidth; x++) {
-      bool set = (screen[y * ScreenRowBytes + x / 8] >> (7 - x % 8)) & 1;
-      uint32_t want = set ? WhitePixel : BlackPixel;
-      if (pixels[y * ScreenWidth + x] != want && wrong++ < 5)
-        ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex
-                      << pixels[y * ScreenWidth + x];
-    }
-  EXPECT_EQ(wrong, 0);
 }
 
 // --- the probe as a separate process --------------------------------------
