@@ -96,7 +96,7 @@ void CharTable256(benchmark::State& state) {
 
 BENCHMARK(CharTable256);
 
-// Step 7 of a pass: the button bar and the glyph views, with the selection
+// The redraw that ends a pass of the event loop (RunPass): the button bar and the glyph views, with the selection
 // moving one cell on every pass as the Right key moves it. Every button is
 // shown, as after an edit with a glyph on the clipboard: the costliest bar.
 void RedrawPass(benchmark::State& state) {

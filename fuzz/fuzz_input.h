@@ -24,13 +24,15 @@ enum Operation : uint8_t {
   PointerStep = 0,
   // Which button (of twelve, PREV and NEXT included), then how: bits 0-1 a
   // plain press, a press dragged off, a press dragged off and back, or one
-  // with the right button; bits 4-7 where in the button.
+  // with the right button; bits 2-3 and 4-6 where in the button, down and
+  // across; bit 7 a longer hold.
   ButtonPress = 1,
   // Any key code 1..511 (2 bytes), bound or not.
   AnyKey = 2,
   // One of the bound keys.
   BoundKey = 3,
-  // A stroke in the grid from square (x, y) to square (x, y), then released.
+  // A stroke in the grid from square (x, y) to square (x, y), then released;
+  // a fifth byte: bits 0-2 where in the squares, bit 3 both buttons held.
   GridStroke = 4,
   // A left press in the character table: X (2 bytes), row below its top.
   TablePress = 5,

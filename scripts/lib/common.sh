@@ -30,7 +30,8 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev"
-TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils imagemagick"
+# xwd, which takes the window tests' screenshots, comes with x11-apps.
+TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils x11-apps imagemagick"
 
 # The optimised build that users run: programs in build/bin.
 build_release() {
@@ -49,9 +50,10 @@ build_sanitized() {
 FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
 # The fuzz targets and the seed maker, built with clang in build/fuzz; only
-# what they link is built (the SDL2 window programs are not needed).
+# what they link is built (the SDL2 window programs are not, though configuring
+# still needs libsdl2-dev).
 build_fuzz() {
-  CC=clang-14 CXX=clang++-14 cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  CXX=clang++-14 cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGLYF_FUZZ=ON -DGLYF_TESTS=OFF -DGLYF_FUZZ_SECONDS="${GLYF_FUZZ_SECONDS:-30}" >/dev/null
   cmake --build "$ROOT/build/fuzz" -j "$JOBS" --target slimglyf_fuzz wideglyf_fuzz make_fuzz_seeds
 }
