@@ -1,10 +1,10 @@
 // A tiny program on the window backend for the window tests: it shows a
 // white 100x50 box at (20,20) and reports what the device layer reads.
 //
-//   device-probe [REPORT-FILE]
+//   device-probe
 //
-// Reports go to REPORT-FILE, or to standard error (standard output belongs to
-// the device layer's console text), one a line:
+// Reports go to standard error (standard output belongs to the device layer's
+// console text), one a line:
 //   ready            after the first pointer read, once the window is up
 //   mouse X Y L R    whenever the pointer's position or buttons change
 //   key K            every KeyCode read
@@ -19,8 +19,6 @@
 
 namespace {
 
-FILE* Report = stderr;
-
 int Probe(int, char**) {
   uint8_t mode = EnterGraphics();
   FillBox(20, 20, 100, 50, FillSet);
@@ -29,16 +27,16 @@ int Probe(int, char**) {
   for (;;) {
     MouseState m = MouseRead();
     if (!ready) {
-      std::fprintf(Report, "ready\n");
+      std::fprintf(stderr, "ready\n");
       ready = true;
     }
     if (m.X != last.X || m.Y != last.Y || m.Left != last.Left || m.Right != last.Right) {
-      std::fprintf(Report, "mouse %d %d %d %d\n", m.X, m.Y, m.Left, m.Right);
+      std::fprintf(stderr, "mouse %d %d %d %d\n", m.X, m.Y, m.Left, m.Right);
       last = m;
     }
     KeyCode k = ReadKey();
     if (k == NoKey) continue;
-    std::fprintf(Report, "key %d\n", k);
+    std::fprintf(stderr, "key %d\n", k);
     if (k == 'i') FillBox(0, 0, 640, 480, FillInvert);
     if (k == 27) {
       LeaveGraphics(mode);
@@ -50,16 +48,7 @@ int Probe(int, char**) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    Report = std::fopen(argv[1], "w");
-    if (Report == nullptr) {
-      std::perror(argv[1]);
-      return 2;
-    }
-  }
-  std::setvbuf(Report, nullptr, _IOLBF, 0);
+  std::setvbuf(stderr, nullptr, _IOLBF, 0);
   UseSdlBackend("probe", nullptr);
-  int status = RunProgram(Probe, argc, argv);
-  if (Report != stderr) std::fclose(Report);
-  return status;
+  return RunProgram(Probe, argc, argv);
 }

@@ -232,6 +232,7 @@ TEST_F(Device, ReadKeyDecodesOrdinaryAndExtendedKeys) {
       {{0, 45}, {301}},            // Alt-X
       {{0, 152}, {408}},           // Alt-Up
       {{255}, {255}},
+      {{0}, {NoKey, NoKey}},       // a zero byte with no scan code after it
       {{97, 0, 80, 13}, {97, 336, 13, NoKey}},
   };
   EnterGraphics();

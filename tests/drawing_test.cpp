@@ -28,10 +28,11 @@ Image Pattern() {
   return image;
 }
 
-// Model pixels: off-screen points are silently dropped, as the primitives do.
+// Model pixels.
 bool Get(const Image& image, int x, int y) {
   return (image[y * ScreenRowBytes + x / 8] >> (7 - x % 8)) & 1;
 }
+// Off-screen points are silently dropped, as the primitives do.
 void Put(Image& image, int x, int y, bool on) {
   if (x < 0 || x >= ScreenWidth || y < 0 || y >= ScreenHeight) return;
   uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));

@@ -169,7 +169,8 @@ TEST_F(Editing, EveryEditMarksThePageDirtyAndCopyDoesNot) {
   EXPECT_EQ(dirty, 0);
 }
 
-// A row of pixels written as '#' and '.', bytes separated by spaces.
+// A row of pixels written as '#' and '.', bytes separated by spaces; a '|'
+// marks where the glyph's width ends and its pad bits begin.
 Bytes RowBytesOf(const std::string& picture) {
   Bytes bytes;
   int bit = 0;

@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& out, const Seen& s) {
 
 std::vector<Seen> Passes;
 bool EntryCalled;
-int ReadsToMake;  // for CountingEntry
+int ReadsToMake;  // how many pointer reads an entry makes
 
 Seen ReadOnce() {
   MouseState m = MouseRead();

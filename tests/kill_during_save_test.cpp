@@ -30,7 +30,7 @@ pid_t StartSave(const std::string& scriptName, const std::string& font) {
 }
 
 TEST(KillDuringSave, TheFontIsAlwaysWholeOldOrNew) {
-  ScratchDir dir, temp;
+  ScratchDir dir, temp, scripts;
   TempFolderGuard tmpdir(temp.Path);
   // 24,000 glyphs of 1023 bytes: about 24.5 MB.
   WideFont shape;
@@ -38,7 +38,7 @@ TEST(KillDuringSave, TheFontIsAlwaysWholeOldOrNew) {
   shape.YSize = 93;
   shape.Blocks = {{0x1000, 0x1000 + 23999}};
   const Bytes original = MakeWideFont(shape);
-  const std::string font = dir / "big.fnt", backup = dir / "big.bak", script = temp / "../kill-save.txt";
+  const std::string font = dir / "big.fnt", backup = dir / "big.bak", script = scripts / "kill-save.txt";
   WriteBytes(script, Bytes(SaveScript, SaveScript + std::strlen(SaveScript)));
 
   // One run to the end gives the new content and how long a whole run takes.
@@ -54,9 +54,12 @@ TEST(KillDuringSave, TheFontIsAlwaysWholeOldOrNew) {
   ASSERT_NE(saved, original);
 
   std::mt19937 random(20261220);
-  std::uniform_int_distribution<long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
+  // A little past the whole run, so that the short stretch after the rename
+  // is met too; and on past 40 rounds until both outcomes have been seen.
+  long wholeUs = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
+  std::uniform_int_distribution<long> moment(0, wholeUs * 11 / 10);
   int old = 0, renewed = 0;
-  for (int round = 0; round < 40; round++) {
+  for (int round = 0; round < 400 && (round < 40 || old == 0 || renewed == 0); round++) {
     for (const std::string& name : ListDir(dir.Path)) unlink((dir / name).c_str());
     WriteBytes(font, original);
     pid = StartSave(script, font);
@@ -75,7 +78,6 @@ TEST(KillDuringSave, TheFontIsAlwaysWholeOldOrNew) {
           << "round " << round << " left " << name;
     EXPECT_TRUE(ListDir(temp.Path).empty()) << "round " << round << ": a working copy was left behind";
   }
-  unlink(script.c_str());
   // The kills land before, during and after the save alike; both outcomes
   // must have been seen for the test to mean anything.
   EXPECT_GT(old, 0);

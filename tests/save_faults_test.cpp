@@ -10,11 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <sys/resource.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,7 +66,7 @@ constexpr int16_t SaveLeft = 384, SaveRight = 472, SaveTop = 315, SaveBottom = 3
 
 enum class Fault { None, ReadOnlyFolder, FullDisk, FolderGone };
 
-// What the child saw: flags rather than bytes, so it fits a pipe in one write.
+// What the child saw, sent back whole over a pipe (well under its 64 KiB buffer).
 struct Seen {
   int Status = -1;
   bool Skipped = false;
@@ -154,8 +153,7 @@ class SaveFaults : public ::testing::TestWithParam<Fault> {
     }
     setenv("TMPDIR", tmp.c_str(), 1);
     std::string away = folder + ".away";
-    struct rlimit unlimited;
-    getrlimit(RLIMIT_FSIZE, &unlimited);
+    std::optional<FileSizeCap> cap;
 
     auto apply = [&]() {
       switch (fault) {
@@ -170,14 +168,7 @@ class SaveFaults : public ::testing::TestWithParam<Fault> {
           }
           break;
         }
-        case Fault::FullDisk: {
-          // Writes past the cap fail with EFBIG instead of raising a signal.
-          std::signal(SIGXFSZ, SIG_IGN);
-          struct rlimit cap = unlimited;
-          cap.rlim_cur = original.size() - 1;
-          setrlimit(RLIMIT_FSIZE, &cap);
-          break;
-        }
+        case Fault::FullDisk: cap.emplace(static_cast<long long>(original.size()) - 1); break;
         case Fault::FolderGone: rename(folder.c_str(), away.c_str()); break;
         case Fault::None: break;
       }
@@ -185,7 +176,7 @@ class SaveFaults : public ::testing::TestWithParam<Fault> {
     auto remove = [&]() {
       switch (fault) {
         case Fault::ReadOnlyFolder: chmod(folder.c_str(), 0755); break;
-        case Fault::FullDisk: setrlimit(RLIMIT_FSIZE, &unlimited); break;
+        case Fault::FullDisk: cap.reset(); break;
         case Fault::FolderGone: rename(away.c_str(), folder.c_str()); break;
         case Fault::None: break;
       }

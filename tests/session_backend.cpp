@@ -58,10 +58,10 @@ int16_t SessionPollKeyByte() {
 
 const DeviceBackend SessionBackend = {SessionOpen, SessionClose, SessionReadPointer, SessionPollKeyByte};
 
-bool CellMatches(int16_t row, int16_t column, uint8_t c, uint8_t flip) {
+bool CellMatches(const uint8_t* screen, int row, int column, uint8_t c) {
   const uint8_t* glyph = ConsoleGlyph(c);
   for (int k = 0; k < 16; k++)
-    if (Screen[(row * 16 + k) * 80 + column] != static_cast<uint8_t>(glyph[k] ^ flip)) return false;
+    if (screen[(row * 16 + k) * 80 + column] != glyph[k]) return false;
   return true;
 }
 
@@ -95,12 +95,12 @@ void EnterTestGraphics() {
   EnterGraphics();
 }
 
-std::string ScreenText(int16_t row, int16_t column, int16_t length) {
+std::string ScreenText(const uint8_t* screen, int row, int column, int length) {
   std::string text;
-  for (int16_t i = 0; i < length; i++) {
+  for (int i = 0; i < length; i++) {
     char found = '?';
     for (int c = 32; c < 127; c++)
-      if (CellMatches(row, static_cast<int16_t>(column + i), static_cast<uint8_t>(c), 0)) {
+      if (CellMatches(screen, row, column + i, static_cast<uint8_t>(c))) {
         found = static_cast<char>(c);
         break;
       }
@@ -109,4 +109,4 @@ std::string ScreenText(int16_t row, int16_t column, int16_t length) {
   return text;
 }
 
-bool ScreenCellInverted(int16_t row, int16_t column, uint8_t c) { return CellMatches(row, column, c, 0xFF); }
+std::string ScreenText(int row, int column, int length) { return ScreenText(Screen, row, column, length); }

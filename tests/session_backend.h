@@ -34,8 +34,8 @@ int RunSession(Session& session, int (*entry)(int argc, char** argv), const std:
 // that call the editor's operations directly.
 void EnterTestGraphics();
 
-// The text in the screen's text cells of a row, read back through the
-// console font; '?' for a cell that holds no console glyph.
-std::string ScreenText(int16_t row, int16_t column, int16_t length);
-// True when a cell shows console glyph c inverted (white ground).
-bool ScreenCellInverted(int16_t row, int16_t column, uint8_t c);
+// The text in a screen's text cells of a row (480 lines of 80 bytes), read
+// back through the console font; '?' for a cell that holds no printable
+// console glyph. Without a screen, the one the program draws into.
+std::string ScreenText(const uint8_t* screen, int row, int column, int length);
+std::string ScreenText(int row, int column, int length);

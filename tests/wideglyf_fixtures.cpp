@@ -6,7 +6,6 @@
 
 #include "button_bar.h"
 #include "code_table.h"
-#include "console_font.h"
 #include "editing.h"
 #include "event_loop.h"
 #include "paged_font_store.h"
@@ -112,24 +111,6 @@ Bytes ScreenOfSnapshot(const std::string& pbm) {
   if (file.size() != header.size() + 38400) return screen;
   for (size_t i = header.size(); i < file.size(); i++) screen.push_back(static_cast<uint8_t>(~file[i]));
   return screen;
-}
-
-std::string ScreenText(const Bytes& screen, int row, int first, int count) {
-  std::string text;
-  for (int column = first; column < first + count; column++) {
-    char found = '?';
-    for (int c = 32; c < 127; c++) {
-      const uint8_t* glyph = ConsoleGlyph(static_cast<uint8_t>(c));
-      bool same = true;
-      for (int k = 0; k < 16 && same; k++) same = screen[(row * 16 + k) * 80 + column] == glyph[k];
-      if (same) {
-        found = static_cast<char>(c);
-        break;
-      }
-    }
-    text += found;
-  }
-  return text;
 }
 
 bool ScreenBit(const Bytes& screen, int x, int y) { return (screen[y * 80 + x / 8] & (0x80 >> (x % 8))) != 0; }

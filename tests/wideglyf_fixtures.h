@@ -54,7 +54,4 @@ class WideStoreTest : public ::testing::Test {
 
 // The screen from a snapshot: 480 lines of 80 bytes, a set bit white.
 Bytes ScreenOfSnapshot(const std::string& pbm);
-// The text printed in row row from column first on, count characters; '?'
-// for a cell that holds no printable console glyph.
-std::string ScreenText(const Bytes& screen, int row, int first, int count);
 bool ScreenBit(const Bytes& screen, int x, int y);

@@ -99,9 +99,9 @@ TEST_F(WideCodeTable, WithoutATableEveryCellShowsCode0) {
   WideFont font;
   font.Blocks = JisRows(2);
   Open(MakeWideFont(font));
+  ASSERT_EQ(TotalCodes, 188);
   CodeTable.clear();  // as when memory was short
-  EXPECT_EQ(CharCodeAt(5), 0);
-  EXPECT_EQ(TotalCodes, 188);
+  for (int16_t i = 0; i < 64; i++) EXPECT_EQ(CharCodeAt(i), 0) << "cell " << i;
 }
 
 TEST_F(WidePaging, PrevRightAfterTheStartDoesNothing) {

@@ -13,6 +13,7 @@
 #include "console_font.h"
 #include "headless_backend.h"
 #include "paged_font_store.h"
+#include "session_backend.h"
 #include "wideglyf_fixtures.h"
 #include "wideglyf_main.h"
 
@@ -106,8 +107,8 @@ TEST_F(WideSession, TheFirstScreenShowsPage0WithGlyph0SelectedAndTheFirstCode) {
   ASSERT_EQ(Run("mouse 320 240 0\nsnap " + dir / "first.pbm" + "\nkey 27\n"), 0);
   Bytes screen = ScreenOfSnapshot(dir / "first.pbm");
   ASSERT_EQ(screen.size(), 38400u);
-  EXPECT_EQ(ScreenText(screen, 1, 63, 17), "WIDEGLYF  Ver 0.1");
-  EXPECT_EQ(ScreenText(screen, 3, 0, 23), "  CHAR CODE = 30A5     ");
+  EXPECT_EQ(ScreenText(screen.data(), 1, 63, 17), "WIDEGLYF  Ver 0.1");
+  EXPECT_EQ(ScreenText(screen.data(), 3, 0, 23), "  CHAR CODE = 30A5     ");
   EXPECT_TRUE(ShowsGlyph(screen, 0, 350, bytes, WideGlyphOffset(font, 0), true)) << "glyph 0 highlighted";
   EXPECT_TRUE(ShowsGlyph(screen, 16, 350, bytes, WideGlyphOffset(font, 1), false));
   EXPECT_TRUE(ShowsGlyph(screen, 368, 366, bytes, WideGlyphOffset(font, 63), false)) << "the page's last cell";
@@ -144,7 +145,7 @@ TEST_F(WideSession, PagesTurnByKeyAndButtonAndSaveKeepsTheEditsOfEveryPage) {
 
   Bytes screen = ScreenOfSnapshot(dir / "page1.pbm");
   ASSERT_EQ(screen.size(), 38400u);
-  EXPECT_EQ(ScreenText(screen, 3, 0, 23), "  CHAR CODE = 2161     ");
+  EXPECT_EQ(ScreenText(screen.data(), 3, 0, 23), "  CHAR CODE = 2161     ");
   EXPECT_TRUE(ShowsGlyph(screen, 0, 350, original, WideGlyphOffset(font, 64), true));
   EXPECT_TRUE(ShowsGlyph(screen, 16, 350, original, WideGlyphOffset(font, 65), false));
 

@@ -3,7 +3,6 @@
 foreach(name wideglyf_store_test wideglyf_paging_test wideglyf_startup_test)
   glyf_test(${name} ${name}.cpp wideglyf_fixtures.cpp)
   target_link_libraries(${name} PRIVATE wideglyf_program headless_backend)
-  add_dependencies(${name} wideglyf-headless)
 endforeach()
 target_compile_definitions(wideglyf_startup_test PRIVATE
   WIDE_SAMPLE="${PROJECT_SOURCE_DIR}/examples/wide16.fnt")
