@@ -15,8 +15,9 @@ constexpr KeyCode CtrlC = 3, CtrlV = 22, CtrlX = 24, CtrlZ = 26, Esc = 27;
 constexpr KeyCode AltX = 301, Up = 328, PgUp = 329, Left = 331, Right = 333, Down = 336, PgDn = 337;
 constexpr KeyCode AltUp = 408, AltLeft = 411, AltRight = 413, AltDown = 416;
 
-void MoveSelection(int32_t to, bool taken) {
-  if (taken) SelectedIndex = static_cast<int16_t>(to);
+// Keys move the selection only to a glyph of the view.
+void MoveSelection(int32_t to) {
+  if (to >= 0 && to < View.GlyphCount) SelectedIndex = static_cast<int16_t>(to);
 }
 
 struct Pass {
@@ -91,7 +92,6 @@ void RunPass(Pass& pass, const EditorView& view) {
 }  // namespace
 
 int16_t DispatchKey(KeyCode key) {
-  int32_t n = View.GlyphCount;
   int32_t perRow = CellsPerRow();
   switch (key) {
     case CtrlC: CopyGlyph(); break;
@@ -103,10 +103,10 @@ int16_t DispatchKey(KeyCode key) {
     case CtrlZ: UndoGlyph(); break;
     case Esc:
     case AltX: QuitRequested = 1; break;
-    case Up: MoveSelection(SelectedIndex - perRow, SelectedIndex - perRow >= 0); break;
-    case Down: MoveSelection(SelectedIndex + perRow, SelectedIndex + perRow <= n - 1); break;
-    case Left: MoveSelection(SelectedIndex - 1, SelectedIndex > 0); break;
-    case Right: MoveSelection(SelectedIndex + 1, SelectedIndex < n - 1); break;
+    case Up: MoveSelection(SelectedIndex - perRow); break;
+    case Down: MoveSelection(SelectedIndex + perRow); break;
+    case Left: MoveSelection(SelectedIndex - 1); break;
+    case Right: MoveSelection(SelectedIndex + 1); break;
     case PgUp:
       if (View.PreviousPage == nullptr) return 0;
       View.PreviousPage();
@@ -132,4 +132,11 @@ void RunEventLoop(const EditorView& view) {
 void ResetEventLoop() {
   SelectedIndex = 0;
   QuitRequested = 0;
+}
+
+void ResetEditor() {
+  ResetButtonFlags();
+  ResetEventLoop();
+  ReleaseEditBuffers();
+  HighlightIndex = -1;
 }

@@ -19,3 +19,6 @@ int16_t DispatchKey(KeyCode key);
 
 // Selection and quit flag as a run starts.
 void ResetEventLoop();
+// All the editor's own state as a run starts: the buttons' flags, the
+// selection and quit flag, no clipboard or undo glyph, no highlighted cell.
+void ResetEditor();

@@ -91,11 +91,6 @@ void DrawGlyphGrid(int16_t index) {
   int16_t partRowBytes = static_cast<int16_t>((GridColumns() + 7) / 8);
   for (int16_t y = 0; y < GridRows(); y++)
     for (int16_t b = 0; b < partRowBytes; b++) part[y * partRowBytes + b] = glyph[y * rowBytes + b];
-  // Bits right of the shown columns are not drawn as squares, but keep them
-  // clear all the same.
-  if (GridColumns() % 8 != 0)
-    for (int16_t y = 0; y < GridRows(); y++)
-      part[(y + 1) * partRowBytes - 1] &= PadMask(static_cast<int8_t>(GridColumns()));
   DrawZoomGrid(GridLeft, GridTop, GridColumns(), GridRows(), part);
 }
 

@@ -17,10 +17,7 @@ namespace {
 // run the program again (tests, fuzzing).
 void ResetRun() {
   ResetWholeFontStore();
-  ResetButtonFlags();
-  ResetEventLoop();
-  ReleaseEditBuffers();
-  HighlightIndex = -1;
+  ResetEditor();
 }
 
 void DrawFirstScreen() {

@@ -23,9 +23,7 @@ class Editing : public ::testing::Test {
   // A view of count glyphs of xSize x ySize, glyph g filled with g + 1.
   void Use(int xSize, int ySize, int count) {
     EnterTestGraphics();
-    ResetButtonFlags();
-    ResetEventLoop();
-    ReleaseEditBuffers();
+    ResetEditor();
     uint8_t header[17] = {0};
     header[14] = static_cast<uint8_t>(xSize);
     header[15] = static_cast<uint8_t>(ySize);

@@ -61,9 +61,7 @@ std::string MakeFolder(const std::string& path) {
 void ResetWideglyfState() {
   ReleaseCodeTable();
   ReleasePagedFont();
-  ReleaseEditBuffers();
-  ResetButtonFlags();
-  ResetEventLoop();
+  ResetEditor();
 }
 
 }  // namespace

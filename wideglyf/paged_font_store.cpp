@@ -121,6 +121,22 @@ bool ExtendWorkingCopy(int32_t length) {
   return ftruncate(fd, length) == 0;
 }
 
+// Bytes a save writes: the file's own length, or more when the file is too
+// short to hold every glyph that has a code.
+int32_t SaveLength() {
+  int32_t glyphs = static_cast<int32_t>(TotalCodes) * FontGeometry().GlyphBytes;
+  int32_t full = StoredHeaderBytes + 4 * static_cast<int32_t>(BlockCount()) + glyphs;
+  return std::max(FileLength, full);
+}
+
+// Closes the working copy, which takes its file with it.
+void CloseWorkingCopy() {
+  if (LoadedFont != nullptr && LoadedFont->WorkingCopy != nullptr) {
+    std::fclose(LoadedFont->WorkingCopy);
+    LoadedFont->WorkingCopy = nullptr;
+  }
+}
+
 }  // namespace
 
 FontHeader PagedFontHeader() { return ReadFontHeader(LoadedFont->StoredHeader); }
@@ -241,12 +257,6 @@ int16_t LoadPage(int16_t page) {
   return 1;
 }
 
-int32_t SaveLength() {
-  int32_t glyphs = static_cast<int32_t>(TotalCodes) * FontGeometry().GlyphBytes;
-  int32_t full = StoredHeaderBytes + 4 * static_cast<int32_t>(BlockCount()) + glyphs;
-  return std::max(FileLength, full);
-}
-
 int16_t SavePagedFont() {
   // A page that cannot reach the working copy would be missing from the save.
   if (PageDirty == 1) {
@@ -266,21 +276,8 @@ int16_t SavePagedFont() {
   return result;
 }
 
-void CloseWorkingCopy() {
-  if (LoadedFont != nullptr && LoadedFont->WorkingCopy != nullptr) {
-    std::fclose(LoadedFont->WorkingCopy);
-    LoadedFont->WorkingCopy = nullptr;
-  }
-}
-
 void ReleasePagedFont() {
   CloseWorkingCopy();
-  if (LoadedFont != nullptr) {
-    LoadedFont->BlockTable.clear();
-    LoadedFont->BlockTable.shrink_to_fit();
-    LoadedFont->PageBuffer.clear();
-    LoadedFont->PageBuffer.shrink_to_fit();
-  }
   delete LoadedFont;
   LoadedFont = nullptr;
   View.GlyphBase = nullptr;

@@ -73,13 +73,6 @@ int16_t LoadPage(int16_t page);
 // font file is then as it was.
 int16_t SavePagedFont();
 
-// Bytes a save writes: the file's own length, or more when the file is too
-// short to hold every glyph that has a code.
-int32_t SaveLength();
-
-// Closes the working copy, which takes its file with it.
-void CloseWorkingCopy();
-
 // Closes the working copy and releases the BlockTable, the PageBuffer and the
 // PagedFont; the store's state as a new run finds it.
 void ReleasePagedFont();

@@ -16,11 +16,10 @@
 
 namespace {
 
-// The working copy goes first, then the memory in the order it was taken.
+// The working copy goes first, with the font, then the memory.
 void ReleaseRun() {
-  CloseWorkingCopy();
-  ReleaseCodeTable();
   ReleasePagedFont();
+  ReleaseCodeTable();
   ReleaseEditBuffers();
 }
 
@@ -28,9 +27,7 @@ void ReleaseRun() {
 // run the program again (tests, fuzzing).
 void ResetRun() {
   ReleaseRun();
-  ResetButtonFlags();
-  ResetEventLoop();
-  HighlightIndex = -1;
+  ResetEditor();
 }
 
 }  // namespace
