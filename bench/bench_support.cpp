@@ -16,7 +16,7 @@ void BenchClose() {}
 PointerReport BenchReadPointer(const uint8_t*) { return {320, 240, 0}; }
 int16_t BenchPollKeyByte() { return -1; }
 
-const DeviceBackend BenchBackend = {BenchOpen, BenchClose, BenchReadPointer, BenchPollKeyByte};
+const DeviceBackend BenchBackend = {BenchOpen, BenchClose, BenchReadPointer, BenchPollKeyByte, nullptr};
 
 uint16_t IndexAsCode(int16_t index) { return static_cast<uint16_t>(index); }
 
@@ -53,6 +53,7 @@ std::vector<uint8_t> MakeBenchView(int8_t xSize, int8_t ySize, int16_t count) {
   View.Geometry = ComputeGlyphGeometry(View.Header);
   View.GlyphBase = bytes.data();
   View.GlyphCount = count;
+  View.Program = "bench";
   View.Banner = "BENCH";
   View.CodeLine = "  CHAR CODE = %-3d   \r";
   View.CodeOf = IndexAsCode;

@@ -15,6 +15,7 @@
 #include "code_table.h"
 #include "editing.h"
 #include "editor_view.h"
+#include "file_io.h"
 #include "paged_font_store.h"
 
 namespace {
@@ -93,24 +94,22 @@ BENCHMARK_CAPTURE(LoadPageBench, Glyph1023B_WriteBack, 88, 93, true);
 
 // The destination of both copies: a private scratch file, overwritten from
 // its start on every copy, as the working copy is.
-std::FILE* ScratchCopy() {
+int ScratchCopy() {
   std::string name = ScratchFolder() + "/glyf-bench-copy-XXXXXX";
   int fd = mkstemp(&name[0]);
-  if (fd < 0) return nullptr;
-  unlink(name.c_str());
-  return fdopen(fd, "w+b");
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
 }
 
 void CopyStreamLarge(benchmark::State& state) {
   const std::string& name = LargeFont();
-  std::FILE* source = std::fopen(name.c_str(), "rb");
-  std::FILE* destination = ScratchCopy();
-  if (source == nullptr || destination == nullptr) {
+  int source = open(name.c_str(), O_RDONLY);
+  int destination = ScratchCopy();
+  if (source < 0 || destination < 0) {
     state.SkipWithError("cannot open the files");
     return;
   }
-  std::fseek(source, 0, SEEK_END);
-  auto length = static_cast<int32_t>(std::ftell(source));
+  auto length = static_cast<int32_t>(lseek(source, 0, SEEK_END));
   for (auto _ : state) {
     if (CopyStream(source, destination, length) != 0) {
       state.SkipWithError("CopyStream failed");
@@ -118,8 +117,8 @@ void CopyStreamLarge(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(length));
-  std::fclose(source);
-  std::fclose(destination);
+  close(source);
+  close(destination);
 }
 
 BENCHMARK(CopyStreamLarge)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -129,12 +128,11 @@ BENCHMARK(CopyStreamLarge)->UseRealTime()->Unit(benchmark::kMillisecond);
 void PlainCopyLarge(benchmark::State& state) {
   const std::string& name = LargeFont();
   int source = open(name.c_str(), O_RDONLY);
-  std::FILE* destinationFile = ScratchCopy();
-  if (source < 0 || destinationFile == nullptr) {
+  int destination = ScratchCopy();
+  if (source < 0 || destination < 0) {
     state.SkipWithError("cannot open the files");
     return;
   }
-  int destination = fileno(destinationFile);
   std::vector<char> buffer(static_cast<size_t>(state.range(0)));
   int64_t length = 0;
   for (auto _ : state) {
@@ -150,7 +148,7 @@ void PlainCopyLarge(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * length);
   close(source);
-  std::fclose(destinationFile);
+  close(destination);
 }
 
 BENCHMARK(PlainCopyLarge)->ArgName("buffer")->Arg(1 << 20)->Arg(CopyBufferBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -159,12 +157,11 @@ BENCHMARK(PlainCopyLarge)->ArgName("buffer")->Arg(1 << 20)->Arg(CopyBufferBytes)
 void CopyFileRangeLarge(benchmark::State& state) {
   const std::string& name = LargeFont();
   int source = open(name.c_str(), O_RDONLY);
-  std::FILE* destinationFile = ScratchCopy();
-  if (source < 0 || destinationFile == nullptr) {
+  int destination = ScratchCopy();
+  if (source < 0 || destination < 0) {
     state.SkipWithError("cannot open the files");
     return;
   }
-  int destination = fileno(destinationFile);
   int64_t length = lseek(source, 0, SEEK_END);
   for (auto _ : state) {
     loff_t in = 0, out = 0;
@@ -179,7 +176,7 @@ void CopyFileRangeLarge(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * length);
   close(source);
-  std::fclose(destinationFile);
+  close(destination);
 }
 
 BENCHMARK(CopyFileRangeLarge)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -2,9 +2,11 @@
 // console and graphics-screen text, keyboard.
 #include "device.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "console_font.h"
@@ -49,16 +51,33 @@ void InstallDeviceBackend(const DeviceBackend* backend) { Backend = backend; }
 
 void EndProgram(int status) { throw ProgramEnd{status}; }
 
+namespace {
+
+void CloseBackend() {
+  if (BackendOpen) {
+    Backend->Close();
+    BackendOpen = false;
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
 int RunProgram(int (*entry)(int argc, char** argv), int argc, char** argv) {
+  // Every write is checked: a file-size limit must show as a failed write
+  // (EFBIG), not end the program in the middle of one.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return entry(argc, argv);
   } catch (const ProgramEnd& end) {
-    if (BackendOpen) {
-      Backend->Close();
-      BackendOpen = false;
-    }
-    std::fflush(stdout);
+    CloseBackend();
     return end.Status;
+  } catch (const std::bad_alloc&) {
+    // Whatever ran out, nothing was written: the program ends before it could.
+    CloseBackend();
+    std::fputs("not enough memory\n", stdout);
+    std::fflush(stdout);
+    return 1;
   }
 }
 
@@ -105,6 +124,10 @@ void LeaveGraphics(uint8_t mode) {
 }
 
 uint8_t CurrentVideoMode() { return VideoMode; }
+
+void ShowWindowTitle(const char* title) {
+  if (BackendOpen && Backend->SetTitle != nullptr) Backend->SetTitle(title);
+}
 
 void MouseShow() {
   if (ShowCount < 0) ShowCount++;

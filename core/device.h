@@ -51,6 +51,9 @@ void PrintText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int16_t PollKeyByte();
 KeyCode ReadKey();
 
+// Titles the window, where the backend has one.
+void ShowWindowTitle(const char* title);
+
 // The video mode in force now.
 uint8_t CurrentVideoMode();
 // Puts the devices back as a new program finds them.

@@ -26,6 +26,8 @@ struct DeviceBackend {
   // The next byte of keyboard input, or -1 when none is waiting. An extended
   // key is a 0 byte followed by its scan code.
   int16_t (*PollKeyByte)();
+  // Titles the window; null where there is no window.
+  void (*SetTitle)(const char* title);
 };
 
 void InstallDeviceBackend(const DeviceBackend* backend);

@@ -14,6 +14,8 @@ struct EditorView {
   // Glyph i of the view occupies GlyphBytes bytes from GlyphBase + i x GlyphBytes.
   uint8_t* GlyphBase;
   int16_t GlyphCount;
+  // The program's name, for the window title.
+  const char* Program;
   // The banner of the information panel.
   const char* Banner;
   // The code line, printed with the code of the selected glyph.

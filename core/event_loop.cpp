@@ -1,8 +1,14 @@
 // One pass after another until the user quits.
 #include "event_loop.h"
 
+#include <string>
+
 #include "button_bar.h"
+#include "device.h"
 #include "editing.h"
+#include "font_format.h"
+#include "font_lock.h"
+#include "font_save.h"
 #include "glyph_views.h"
 #include "shifts.h"
 
@@ -25,7 +31,19 @@ struct Pass {
   int16_t ShownY = -1;
   int16_t Redraw = 1;
   int16_t RememberedIndex = 0;
+  int16_t LeftBefore = 0;
+  int16_t TitleMarked = -1;  // the Save flag the window title shows; -1 none yet
 };
+
+// The window's title: the program and the font, marked while there are
+// unsaved changes.
+void ShowTitle(Pass& pass, const EditorView& view) {
+  int16_t unsaved = ButtonTable[SaveRow].Visible;
+  if (unsaved == pass.TitleMarked || view.Program == nullptr) return;
+  pass.TitleMarked = unsaved;
+  std::string title = std::string(view.Program) + " - " + FileName + (unsaved ? " *" : "");
+  ShowWindowTitle(title.c_str());
+}
 
 void HideUndoOnNewSelection(Pass& pass) {
   if (SelectedIndex != pass.RememberedIndex) {
@@ -73,6 +91,10 @@ void RunPass(Pass& pass, const EditorView& view) {
     pass.ShownY = mouse.Y;
   }
   KeyCode key = ReadKey();
+  // A line about the last failure stays until the user does something else.
+  bool newPress = mouse.Left == 1 && pass.LeftBefore == 0;
+  pass.LeftBefore = mouse.Left;
+  if (key != NoKey || newPress) ClearStatusLine();
   if (key != NoKey) {
     pass.Redraw = DispatchKey(key);
     if (pass.Redraw == 1) HideUndoOnNewSelection(pass);
@@ -126,7 +148,10 @@ int16_t DispatchKey(KeyCode key) {
 
 void RunEventLoop(const EditorView& view) {
   Pass pass;
-  while (QuitRequested == 0) RunPass(pass, view);
+  while (QuitRequested == 0) {
+    ShowTitle(pass, view);
+    RunPass(pass, view);
+  }
 }
 
 void ResetEventLoop() {
@@ -139,4 +164,7 @@ void ResetEditor() {
   ResetEventLoop();
   ReleaseEditBuffers();
   HighlightIndex = -1;
+  StatusLineShown = 0;
+  ForgetFontOnDisk();
+  UnlockFontFile();
 }

@@ -86,14 +86,19 @@ std::string BackupNameFor(const std::string& fileName) {
   return name + ".bak";
 }
 
-int MakeBackup() {
-  BackupName = BackupNameFor(FileName);
+int MakeBackupOf(const std::string& font) {
+  std::string backup = BackupNameFor(font);
   // A font already named like its backup would be removed below and lost.
-  if (BackupName == FileName) return -1;
-  std::remove(BackupName.c_str());
+  if (backup == font) return -1;
+  std::remove(backup.c_str());
   // A hard link keeps the font's own name in place until the new file replaces
   // it, so the font is never missing; file systems without links get a rename.
-  if (link(FileName.c_str(), BackupName.c_str()) == 0) return 0;
+  if (link(font.c_str(), backup.c_str()) == 0) return 0;
   if (errno == ENOENT) return -1;
-  return std::rename(FileName.c_str(), BackupName.c_str());
+  return std::rename(font.c_str(), backup.c_str());
+}
+
+int MakeBackup() {
+  BackupName = BackupNameFor(FileName);
+  return MakeBackupOf(FileName);
 }

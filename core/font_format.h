@@ -62,6 +62,8 @@ extern std::string BackupName;
 // The backup name of a font file: the extension replaced by ".bak".
 std::string BackupNameFor(const std::string& fileName);
 
-// Gives the font file's current bytes the backup name, replacing any older
-// backup. Returns 0 on success.
+// Gives the current bytes of the font file named the backup name, replacing
+// any older backup. Returns 0 on success.
+int MakeBackupOf(const std::string& font);
+// The same for FileName, with BackupName set.
 int MakeBackup();

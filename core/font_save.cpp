@@ -1,135 +1,404 @@
-// Checked, atomic replacement of the font file.
+// Saving the font file: the change check, the new file that takes the font's
+// identity and replaces it in one rename, the save in place after a synced
+// copy, and the signals held while either runs.
 #include "font_save.h"
 
+#include <array>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
+#include "file_io.h"
 #include "font_format.h"
+#include "font_lock.h"
+#include "glyph_views.h"
+
+std::string SaveProblem;
 
 namespace {
 
-std::string FolderOf(const std::string& name) {
-  std::string::size_type slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
+// --- the font as this run knows it -------------------------------------------
 
-// The new file's name: hidden, beside the font, unique to this save.
-std::string NewFileTemplate(const std::string& name) {
-  std::string::size_type slash = name.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  return folder + "." + base + ".new-XXXXXX";
-}
-
-// The permission bits a font gets when it has none to keep.
-mode_t DefaultMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// The new font file as the writer sees it: a stream whose writes go straight
-// to the file and ask the disk to start on each MiB as soon as it is written,
-// so that the sync before the rename finds most of the file already on its
-// way instead of all of it still to write.
-struct NewFontFile {
-  int Fd;
-  off_t Position;  // where the next write goes
-  off_t Started;   // bytes from offset 0 that the disk has been asked to write
+struct DiskIdentity {
+  bool Known = false;   // false: nothing read yet, nothing to compare with
+  bool Exists = false;  // false: no file of the font's name
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  timespec Modified = {0, 0};
+  timespec Changed = {0, 0};
 };
 
-constexpr off_t WritebackStep = 1 << 20;
+// The font as this run last read or wrote it.
+DiskIdentity FontOnDisk;
+// A font changed by someone else that the last save warned about: a save
+// that finds it still so overwrites it.
+DiskIdentity WarnedChange;
 
-ssize_t WriteNewFontFile(void* cookie, const char* bytes, size_t count) {
-  NewFontFile& file = *static_cast<NewFontFile*>(cookie);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = write(file.Fd, bytes + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+DiskIdentity IdentityOf(const struct stat& info) {
+  DiskIdentity identity;
+  identity.Known = true;
+  identity.Exists = true;
+  identity.Device = info.st_dev;
+  identity.Inode = info.st_ino;
+  identity.Size = info.st_size;
+  identity.Modified = info.st_mtim;
+  identity.Changed = info.st_ctim;
+  return identity;
+}
+
+DiskIdentity MissingFont() {
+  DiskIdentity identity;
+  identity.Known = true;
+  return identity;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameIdentity(const DiskIdentity& a, const DiskIdentity& b) {
+  if (a.Known != b.Known || a.Exists != b.Exists) return false;
+  if (!a.Exists) return true;
+  return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size && SameTime(a.Modified, b.Modified) &&
+         SameTime(a.Changed, b.Changed);
+}
+
+void RememberPath(const std::string& path) {
+  struct stat info;
+  FontOnDisk = stat(path.c_str(), &info) == 0 ? IdentityOf(info) : DiskIdentity();
+  WarnedChange = DiskIdentity();
+}
+
+// --- signals held for the length of a save -----------------------------------
+
+// The signals that end the programs; the save they interrupt would leave its
+// new file behind, or in place a font half overwritten.
+constexpr std::array<int, 4> HeldSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+volatile sig_atomic_t SignalArrived[HeldSignals.size()];
+struct sigaction ActionBeforeSave[HeldSignals.size()];
+
+void NoteSignal(int signal) {
+  for (size_t i = 0; i < HeldSignals.size(); i++)
+    if (HeldSignals[i] == signal) SignalArrived[i] = 1;
+}
+
+// A handler of its own rather than a blocked mask: the window backend's
+// threads would still take a blocked signal and end the program mid-save.
+struct SignalHold {
+  SignalHold() {
+    struct sigaction note{};
+    note.sa_handler = NoteSignal;
+    sigemptyset(&note.sa_mask);
+    note.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < HeldSignals.size(); i++) {
+      SignalArrived[i] = 0;
+      sigaction(HeldSignals[i], &note, &ActionBeforeSave[i]);
+    }
   }
-  file.Position += static_cast<off_t>(done);
-  if (file.Position - file.Started >= WritebackStep) {
-    // Only a hint: the sync before the rename still checks every byte.
-    sync_file_range(file.Fd, file.Started, file.Position - file.Started, SYNC_FILE_RANGE_WRITE);
-    file.Started = file.Position;
+  // Each signal that came meanwhile is raised again, to do what it always does.
+  ~SignalHold() {
+    for (size_t i = 0; i < HeldSignals.size(); i++) sigaction(HeldSignals[i], &ActionBeforeSave[i], nullptr);
+    for (size_t i = 0; i < HeldSignals.size(); i++)
+      if (SignalArrived[i] != 0) raise(HeldSignals[i]);
   }
-  return done > 0 || count == 0 ? static_cast<ssize_t>(done) : -1;
+};
+
+// --- names ---------------------------------------------------------------------
+
+std::string FolderPrefix(const std::string& name) {
+  std::string::size_type slash = name.rfind('/');
+  return slash == std::string::npos ? "" : name.substr(0, slash + 1);
 }
 
-int SeekNewFontFile(void* cookie, off64_t* offset, int whence) {
-  NewFontFile& file = *static_cast<NewFontFile*>(cookie);
-  off_t at = lseek(file.Fd, *offset, whence);
-  if (at < 0) return -1;
-  file.Position = at;
-  if (at < file.Started) file.Started = at;
-  *offset = at;
-  return 0;
+std::string FolderOf(const std::string& name) {
+  std::string prefix = FolderPrefix(name);
+  if (prefix.empty()) return ".";
+  if (prefix == "/") return "/";
+  return prefix.substr(0, prefix.size() - 1);
 }
 
-int CloseNewFontFile(void* cookie) {
-  NewFontFile* file = static_cast<NewFontFile*>(cookie);
-  int result = close(file->Fd);
-  delete file;
-  return result;
+// A hidden name beside the file, unique once mkstemp has filled it in.
+std::string HiddenTemplate(const std::string& name, const char* kind) {
+  std::string prefix = FolderPrefix(name);
+  return prefix + "." + name.substr(prefix.size()) + kind + "-XXXXXX";
 }
 
-// The stream owns fd from here on, and closes it with the stream.
-std::FILE* OpenNewFontFile(int fd) {
-  cookie_io_functions_t functions{};
-  functions.write = WriteNewFontFile;
-  functions.seek = SeekNewFontFile;
-  functions.close = CloseNewFontFile;
-  NewFontFile* file = new NewFontFile{fd, 0, 0};
-  std::FILE* stream = fopencookie(file, "wb", functions);
-  if (stream == nullptr) delete file;
-  return stream;
+// The file a save writes: the font's name with every symbolic link followed,
+// so that the link stays a link and its target gets the edits.
+std::string FinalTarget(const std::string& name) {
+  std::string path = name;
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+    ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) return path;
+    std::string to(link.data(), static_cast<size_t>(n));
+    path = to[0] == '/' ? to : FolderPrefix(path) + to;
+  }
+  // A loop of links: the save below fails on it with ELOOP.
+  return path;
 }
 
 bool SyncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool synced = fsync(fd) == 0 || errno == EINVAL;
   close(fd);
   return synced;
 }
 
-}  // namespace
+// The permission bits a new font gets when there is no font to take them from.
+mode_t DefaultMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
 
-int16_t ReplaceFontFile(const WriteFontContent& write, int16_t& backupDone) {
-  struct stat fontStat;
-  mode_t mode = stat(FileName.c_str(), &fontStat) == 0 ? (fontStat.st_mode & 07777) : DefaultMode();
+int16_t Fail(int error) {
+  SaveProblem = std::string("save failed: ") + std::strerror(error);
+  return 1;
+}
 
-  std::string newName = NewFileTemplate(FileName);
-  int fd = mkstemp(&newName[0]);
-  if (fd < 0) return 1;
-  std::FILE* file = OpenNewFontFile(fd);
-  if (file == nullptr) {
+// Without a write permission the font is not replaced, though a rename in
+// its folder would do it: root too is held to the font's own mode.
+bool MayWriteFont(const std::string& path, const struct stat& info) {
+  if (geteuid() == 0) return (info.st_mode & 0222) != 0;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// --- identity of the new file ----------------------------------------------------
+
+// The names of a file's extended attributes; empty when it has none or its
+// file system keeps none.
+bool AttributeNames(int fd, std::vector<std::string>& names) {
+  names.clear();
+  ssize_t size = flistxattr(fd, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;
+  std::vector<char> list(static_cast<size_t>(size) + 1);
+  size = flistxattr(fd, list.data(), list.size());
+  if (size < 0) return false;
+  for (ssize_t at = 0; at < size;) {
+    std::string name(list.data() + at);
+    at += static_cast<ssize_t>(name.size()) + 1;
+    if (!name.empty()) names.push_back(name);
+  }
+  return true;
+}
+
+// Gives the new file exactly the font's extended attributes, its ACL among
+// them; false when one cannot be set.
+bool CopyAttributes(int font, int newFile) {
+  std::vector<std::string> fontNames, newNames;
+  if (!AttributeNames(font, fontNames) || !AttributeNames(newFile, newNames)) return false;
+  // An ACL the folder hands every new file is not the font's.
+  for (const std::string& name : newNames) {
+    bool kept = false;
+    for (const std::string& fontName : fontNames) kept = kept || fontName == name;
+    if (!kept && fremovexattr(newFile, name.c_str()) != 0) return false;
+  }
+  for (const std::string& name : fontNames) {
+    ssize_t size = fgetxattr(font, name.c_str(), nullptr, 0);
+    if (size < 0) return false;
+    std::vector<char> value(static_cast<size_t>(size) + 1);
+    size = fgetxattr(font, name.c_str(), value.data(), value.size());
+    if (size < 0 || fsetxattr(newFile, name.c_str(), value.data(), static_cast<size_t>(size), 0) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Makes the new file the font's in owner, group, attributes and mode; false
+// when the saver may not, and the font must be saved in place to keep them.
+bool TakeIdentity(int font, int newFile, const struct stat& fontInfo) {
+  struct stat mine;
+  if (fstat(newFile, &mine) != 0) return false;
+  if ((mine.st_uid != fontInfo.st_uid || mine.st_gid != fontInfo.st_gid) &&
+      fchown(newFile, fontInfo.st_uid, fontInfo.st_gid) != 0)
+    return false;
+  if (!CopyAttributes(font, newFile)) return false;
+  // Last: a change of owner or ACL clears set-uid and set-gid again.
+  mode_t mode = fontInfo.st_mode & 07777;
+  if (fchmod(newFile, mode) != 0 || fstat(newFile, &mine) != 0) return false;
+  // The kernel drops set-gid quietly for a group the saver is not in.
+  return (mine.st_mode & 07777) == mode;
+}
+
+// --- the two ways to save ------------------------------------------------------
+
+enum class Outcome { Saved, Failed, SaveInPlace };
+
+// The new file beside the font, renamed over it.
+Outcome SaveByRename(const std::string& target, int font, const struct stat* fontInfo,
+                     const WriteFontContent& write, int16_t& backupDone) {
+  std::string newName = HiddenTemplate(target, ".new");
+  int fd = mkostemp(&newName[0], O_CLOEXEC);
+  if (fd < 0) {
+    Fail(errno);
+    return Outcome::Failed;
+  }
+  auto abandon = [&](int error) {
     close(fd);
     unlink(newName.c_str());
-    return 1;
+    if (error != 0) Fail(error);
+  };
+  if (fontInfo != nullptr ? !TakeIdentity(font, fd, *fontInfo) : fchmod(fd, DefaultMode()) != 0) {
+    abandon(0);
+    return Outcome::SaveInPlace;
   }
-  bool written = write(file) && std::fflush(file) == 0 && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  if (std::fclose(file) != 0) written = false;
-  if (!written) {
+  if (!write(fd) || fsync(fd) != 0) {
+    abandon(errno);
+    return Outcome::Failed;
+  }
+  if (close(fd) != 0) {
+    int error = errno;
     unlink(newName.c_str());
-    return 1;
+    Fail(error);
+    return Outcome::Failed;
   }
-
   if (backupDone == 0) {
-    MakeBackup();
+    MakeBackupOf(target);
     backupDone = 1;
   }
-  if (std::rename(newName.c_str(), FileName.c_str()) != 0) {
+  if (std::rename(newName.c_str(), target.c_str()) != 0) {
+    int error = errno;
     unlink(newName.c_str());
+    Fail(error);
+    return Outcome::Failed;
+  }
+  RememberPath(target);
+  if (!SyncFolder(FolderOf(target))) {
+    Fail(errno);
+    return Outcome::Failed;
+  }
+  return Outcome::Saved;
+}
+
+// The font overwritten where it is, after a synced copy of it: the backup on
+// the first save of the run, a hidden copy on later ones. A failure puts the
+// copy's bytes back.
+Outcome SaveInPlace(const std::string& target, int32_t length, const WriteFontContent& write,
+                    int16_t& backupDone) {
+  int fd = open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    Fail(errno);
+    if (fd >= 0) close(fd);
+    return Outcome::Failed;
+  }
+  if (info.st_size > INT32_MAX) {
+    close(fd);
+    Fail(EFBIG);
+    return Outcome::Failed;
+  }
+  int32_t oldLength = static_cast<int32_t>(info.st_size);
+  bool first = backupDone == 0;
+  std::string backupName = BackupNameFor(target);
+  std::string copyName = HiddenTemplate(first ? backupName : target, first ? ".new" : ".old");
+  int copy = mkostemp(&copyName[0], O_CLOEXEC);
+  if (copy < 0) {
+    Fail(errno);
+    close(fd);
+    return Outcome::Failed;
+  }
+  auto fail = [&](int error, bool dropCopy) {
+    close(copy);
+    if (dropCopy) unlink(copyName.c_str());
+    close(fd);
+    Fail(error);
+    return Outcome::Failed;
+  };
+
+  if ((first && fchmod(copy, info.st_mode & 0777) != 0) || CopyStream(fd, copy, oldLength) != 0 ||
+      fsync(copy) != 0)
+    return fail(errno, true);
+  if (first) {
+    if (backupName == target || std::rename(copyName.c_str(), backupName.c_str()) != 0)
+      return fail(backupName == target ? EEXIST : errno, true);
+    copyName = backupName;
+    backupDone = 1;
+    if (!SyncFolder(FolderOf(target))) return fail(errno, false);
+  }
+
+  if (lseek(fd, 0, SEEK_SET) != 0 || !write(fd) || ftruncate(fd, length) != 0 || fsync(fd) != 0) {
+    int error = errno;
+    bool restored = CopyStream(copy, fd, oldLength) == 0 && ftruncate(fd, oldLength) == 0 && fsync(fd) == 0;
+    RememberPath(target);
+    // Unrestored, the copy is the only whole font left: it stays, and says where.
+    fail(error, restored && !first);
+    if (!restored) SaveProblem += " (old font kept in " + copyName + ")";
+    return Outcome::Failed;
+  }
+  close(copy);
+  if (!first) unlink(copyName.c_str());
+  RememberPath(target);
+  if (close(fd) != 0) {
+    Fail(errno);
+    return Outcome::Failed;
+  }
+  return Outcome::Saved;
+}
+
+}  // namespace
+
+void RememberFontOnDisk(int fd) {
+  struct stat info;
+  FontOnDisk = fstat(fd, &info) == 0 ? IdentityOf(info) : DiskIdentity();
+  WarnedChange = DiskIdentity();
+}
+
+void ForgetFontOnDisk() {
+  FontOnDisk = DiskIdentity();
+  WarnedChange = DiskIdentity();
+  SaveProblem.clear();
+}
+
+int16_t SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backupDone) {
+  SignalHold hold;
+  SaveProblem.clear();
+  std::string target = FinalTarget(FileName);
+
+  struct stat info;
+  bool exists = stat(target.c_str(), &info) == 0;
+  if (!exists && errno != ENOENT) return Fail(errno);
+  if (exists && !S_ISREG(info.st_mode)) return Fail(EINVAL);
+  DiskIdentity now = exists ? IdentityOf(info) : MissingFont();
+  if (FontOnDisk.Known && !SameIdentity(now, FontOnDisk) && !SameIdentity(now, WarnedChange)) {
+    WarnedChange = now;
+    SaveProblem = exists ? "font changed on disk: Save again to overwrite"
+                         : "font gone from disk: Save again to write it anew";
     return 1;
   }
-  if (!SyncFolder(FolderOf(FileName))) return 1;
+  if (exists && !MayWriteFont(target, info)) return Fail(EACCES);
+
+  Outcome outcome = Outcome::SaveInPlace;
+  if (!exists || info.st_nlink <= 1) {
+    int font = exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (exists && font < 0) return Fail(errno);
+    outcome = SaveByRename(target, font, exists ? &info : nullptr, write, backupDone);
+    if (font >= 0) close(font);
+  }
+  // A second name of the font would keep the old bytes after a rename.
+  if (outcome == Outcome::SaveInPlace) outcome = SaveInPlace(target, length, write, backupDone);
+  if (outcome != Outcome::Saved) return 1;
+  // The lock held on the font's old file would not be seen on the new one.
+  RelockFontFile();
   return 0;
+}
+
+int16_t ReportSaveProblem() {
+  ShowStatusLine(SaveProblem.c_str());
+  std::fprintf(stderr, "%s: %s\n", FileName.c_str(), SaveProblem.c_str());
+  return 1;
+}
+
+int16_t ReportSaveFailure(int error) {
+  Fail(error);
+  return ReportSaveProblem();
 }

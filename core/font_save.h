@@ -1,17 +1,45 @@
-// Writing a font file so that it is never lost: the new content goes to a new
-// file beside the font, is synced, and then replaces the font in one rename,
-// after the one-time backup of the first save of a run.
+// Saving a font file so that it is never lost, never reported saved when it
+// is not, and keeps what makes it the user's file.
+//
+// The usual way: the new content goes to a new file beside the font, which
+// takes the font's owner, group, mode and extended attributes (its ACL among
+// them), is synced, and replaces the font in one rename, after the one-time
+// backup of the first save of a run. Where the new file cannot take the
+// font's identity (a font owned by someone else), or the font has more than
+// one name (hard links), the font is overwritten in place instead, after a
+// synced copy of it: the backup on the first save, a hidden copy later; any
+// failure puts the copy's bytes back. A symbolic link is followed and its
+// final target saved, with the backup beside the target.
+//
+// A font that someone else changed since this run last read or wrote it is
+// not overwritten until Save is pressed again with the font as it now is.
+// While a save runs, SIGINT, SIGTERM, SIGHUP and SIGQUIT wait for its end.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
+#include <string>
 
-// Writes the font's new content into the open file; false when a write failed.
-using WriteFontContent = std::function<bool(std::FILE* file)>;
+// Writes the font's new content into fd from offset 0; false when a write
+// failed, with errno saying why.
+using WriteFontContent = std::function<bool(int fd)>;
 
-// Replaces the file FileName with what write produces. On the first save of a
-// run (backupDone 0) the old font gets its backup name and backupDone becomes
-// 1. Returns 0 after saving, 1 when the font could not be written; the font is
-// then as it was.
-int16_t ReplaceFontFile(const WriteFontContent& write, int16_t& backupDone);
+// Notes the font as this run has just read it, from its open descriptor.
+void RememberFontOnDisk(int fd);
+// As a new run starts: nothing read yet.
+void ForgetFontOnDisk();
+
+// Saves FileName with what write produces, length bytes. On the first save
+// of a run (backupDone 0) the old font is kept under its backup name and
+// backupDone becomes 1. Returns 0 after saving; 1 when nothing was saved, the
+// font is then as it was and SaveProblem says why.
+int16_t SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backupDone);
+
+// The line that says why the last save did not happen.
+extern std::string SaveProblem;
+
+// Says why a save did not happen: SaveProblem on the status line and on
+// standard error. Returns 1, a failed save's result.
+int16_t ReportSaveProblem();
+// The same for a save that failed before SaveFontFile, for the reason error.
+int16_t ReportSaveFailure(int error);

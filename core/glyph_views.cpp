@@ -8,6 +8,7 @@
 #include "editor_view.h"
 
 int16_t HighlightIndex = -1;
+int16_t StatusLineShown = 0;
 
 namespace {
 
@@ -110,3 +111,23 @@ void ShowCharCode(uint16_t code) {
 }
 
 void ShowMousePosition(int16_t x, int16_t y) { PrintText("x = %d, y = %d    \r", x, y); }
+
+void ShowStatusLine(const char* text) {
+  ClearStatusLine();
+  // The pointer line is printed wherever the cursor stands: it must stay there.
+  int16_t row = TextCursorRow(), column = TextCursorColumn();
+  MouseHide();
+  SetTextCursor(StatusRow, 0);
+  PrintText("%.*s", static_cast<int>(StatusColumns), text);
+  MouseShow();
+  SetTextCursor(row, column);
+  StatusLineShown = 1;
+}
+
+void ClearStatusLine() {
+  if (StatusLineShown == 0) return;
+  MouseHide();
+  FillBox(0, StatusRow * 16, StatusColumns * 8, 16, FillClear);
+  MouseShow();
+  StatusLineShown = 0;
+}

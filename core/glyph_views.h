@@ -40,3 +40,12 @@ void DrawGlyphGrid(int16_t index);
 void RefreshGlyphViews(int16_t index, uint16_t code);
 void ShowCharCode(uint16_t code);
 void ShowMousePosition(int16_t x, int16_t y);
+
+// The free text row above the grid, for a line about what just went wrong:
+// shown until the next press or key clears it. It stops short of the top
+// edges of the buttons of the first row, which reach up into it.
+constexpr int16_t StatusRow = 5;
+constexpr int16_t StatusColumns = 48;
+extern int16_t StatusLineShown;
+void ShowStatusLine(const char* text);
+void ClearStatusLine();

@@ -164,7 +164,7 @@ int16_t HeadlessPollKeyByte() {
 }
 
 const DeviceBackend HeadlessBackend = {HeadlessOpen, HeadlessClose, HeadlessReadPointer,
-                                       HeadlessPollKeyByte};
+                                       HeadlessPollKeyByte, nullptr};
 
 bool ReadScriptFile(const char* name, std::string& text) {
   std::ostringstream content;

@@ -655,7 +655,12 @@ int16_t PollKeyByte() {
   return b;
 }
 
-constexpr DeviceBackend SdlBackend = {Open, Close, ReadPointer, PollKeyByte};
+void SetTitle(const char* title) {
+  Title = title;
+  if (Window != nullptr) SDL_SetWindowTitle(Window, title);
+}
+
+constexpr DeviceBackend SdlBackend = {Open, Close, ReadPointer, PollKeyByte, SetTitle};
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 

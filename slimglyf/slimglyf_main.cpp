@@ -8,6 +8,7 @@
 #include "editor_view.h"
 #include "event_loop.h"
 #include "font_format.h"
+#include "font_lock.h"
 #include "glyph_views.h"
 #include "whole_font_store.h"
 
@@ -47,6 +48,7 @@ int SlimglyfMain(int argc, char** argv) {
   }
   AttachWholeFontView();
   ApplyPadMask(View.Header, View.Geometry, View.GlyphBase, 256);
+  LockFontFile(FileName);
 
   uint8_t savedMode = EnterGraphics();
   DrawFirstScreen();
@@ -54,6 +56,7 @@ int SlimglyfMain(int argc, char** argv) {
 
   ResetWholeFontStore();
   ReleaseEditBuffers();
+  UnlockFontFile();
   LeaveGraphics(savedMode);
   return 0;
 }

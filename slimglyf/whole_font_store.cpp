@@ -8,6 +8,7 @@
 #include "button_bar.h"
 #include "device.h"
 #include "editor_view.h"
+#include "file_io.h"
 #include "font_save.h"
 
 std::vector<uint8_t> FontImage;
@@ -53,6 +54,7 @@ bool LoadWholeFont(const std::string& name) {
   }
   FileLength = length;
   size_t read = length > 0 ? std::fread(FontImage.data(), 1, length, file) : 0;
+  RememberFontOnDisk(fileno(file));
   std::fclose(file);
   // A short read would hold zeros where the file has glyphs, and a save would
   // then write those zeros over them.
@@ -77,13 +79,11 @@ int16_t SaveWholeFont() {
   // A short file was filled out with zero glyphs; writing at least the full
   // size keeps the edits made to them.
   size_t length = FontImage.size() > static_cast<size_t>(FileLength) ? FontImage.size() : FileLength;
-  int16_t result = ReplaceFontFile(
-      [length](std::FILE* file) {
-        return length == 0 || std::fwrite(FontImage.data(), 1, length, file) == length;
-      },
-      BackupDone);
-  if (result == 0) ButtonTable[SaveRow].Visible = 0;
-  return result;
+  int16_t result = SaveFontFile([length](int fd) { return WriteFully(fd, FontImage.data(), length); },
+                                static_cast<int32_t>(length), BackupDone);
+  if (result != 0) return ReportSaveProblem();
+  ButtonTable[SaveRow].Visible = 0;
+  return 0;
 }
 
 namespace {
@@ -97,6 +97,7 @@ void AttachWholeFontView() {
   View.Geometry = ComputeGlyphGeometry(View.Header);
   View.GlyphBase = FontImage.data() + HeaderBytes;
   View.GlyphCount = 256;
+  View.Program = "slimglyf";
   View.Banner = "SLIMGLYF  Ver 0.51";
   View.CodeLine = "  CHAR CODE = %-3d   \r";
   View.CodeOf = GlyphIndexAsCode;

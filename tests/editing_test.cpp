@@ -32,6 +32,7 @@ class Editing : public ::testing::Test {
     glyphs.assign(static_cast<size_t>(count) * View.Geometry.GlyphBytes, 0);
     View.GlyphBase = glyphs.data();
     View.GlyphCount = static_cast<int16_t>(count);
+    View.Program = "test";
     View.Banner = "TEST";
     View.CodeLine = "%d";
     View.CodeOf = IndexCode;

@@ -2,6 +2,10 @@
 // writer leaves.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <unistd.h>
+
+#include "file_io.h"
 #include "font_format.h"
 #include "font_save.h"
 #include "test_support.h"
@@ -10,7 +14,7 @@ namespace {
 
 // Several MiB, so that the new file's stream starts writeback more than once
 // before the writer goes back to its start, as a copy that seeks first does.
-TEST(ReplaceFontFileTest, BytesLandWhereTheWriterPutsThemAcrossSeeksAndMiBs) {
+TEST(SaveFontFileTest, BytesLandWhereTheWriterPutsThemAcrossSeeksAndMiBs) {
   ScratchDir dir;
   FileName = dir / "font.fnt";
   WriteBytes(FileName, {1, 2, 3});
@@ -18,19 +22,17 @@ TEST(ReplaceFontFileTest, BytesLandWhereTheWriterPutsThemAcrossSeeksAndMiBs) {
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7 + i / 65000);
 
   int16_t backupDone = 0;
-  int16_t result = ReplaceFontFile(
-      [&content](std::FILE* file) {
-        std::setvbuf(file, nullptr, _IONBF, 0);
+  int16_t result = SaveFontFile(
+      [&content](int fd) {
         Bytes junk(content.size() / 2, 0xEE);
-        if (std::fwrite(junk.data(), 1, junk.size(), file) != junk.size()) return false;
-        if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+        if (!WriteFully(fd, junk.data(), junk.size()) || lseek(fd, 0, SEEK_SET) != 0) return false;
         for (size_t at = 0; at < content.size(); at += 65000) {
           size_t n = std::min<size_t>(65000, content.size() - at);
-          if (std::fwrite(content.data() + at, 1, n, file) != n) return false;
+          if (!WriteFully(fd, content.data() + at, n)) return false;
         }
-        return std::ftell(file) == static_cast<long>(content.size());
+        return lseek(fd, 0, SEEK_CUR) == static_cast<off_t>(content.size());
       },
-      backupDone);
+      static_cast<int32_t>(content.size()), backupDone);
 
   EXPECT_EQ(result, 0);
   EXPECT_EQ(backupDone, 1);
@@ -39,18 +41,19 @@ TEST(ReplaceFontFileTest, BytesLandWhereTheWriterPutsThemAcrossSeeksAndMiBs) {
   EXPECT_EQ(ListDir(dir.Path).size(), 2u) << "no new file is left beside the font";
 }
 
-TEST(ReplaceFontFileTest, AFailedWriterLeavesTheFontAndNoBackup) {
+TEST(SaveFontFileTest, AFailedWriterLeavesTheFontAndNoBackup) {
   ScratchDir dir;
   FileName = dir / "font.fnt";
   WriteBytes(FileName, {1, 2, 3});
   int16_t backupDone = 0;
-  int16_t result = ReplaceFontFile(
-      [](std::FILE* file) {
+  int16_t result = SaveFontFile(
+      [](int fd) {
         Bytes part(2 << 20, 0x55);
-        std::fwrite(part.data(), 1, part.size(), file);
+        WriteFully(fd, part.data(), part.size());
+        errno = EIO;
         return false;
       },
-      backupDone);
+      2 << 20, backupDone);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(backupDone, 0);
   EXPECT_EQ(ReadBytes(FileName), (Bytes{1, 2, 3}));

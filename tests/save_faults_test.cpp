@@ -1,8 +1,10 @@
 // Saves from the Save button under faults: a folder where nothing can be
-// created, a full disk, and the font's folder taken away during the session
-// and brought back. Under each the save returns 1, Save stays shown, nothing
-// is printed, the font is as it was and has no backup yet; once the fault is
-// gone the next press saves, with the original in the backup.
+// created, a full disk (a small tmpfs, when the test may mount one), a
+// file-size limit, and the font's folder taken away during the session and
+// brought back. Under each the save returns 1, Save stays shown, the reason
+// is on the status line and nowhere on the console, the font is as it was and
+// has no backup yet; once the fault is gone the next press saves, with the
+// original in the backup.
 //
 // Built twice, once for each editor (SAVE_FAULTS_WIDEGLYF picks wideglyf),
 // since both define the same store names. Each session runs in a child
@@ -14,11 +16,13 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "button_bar.h"
+#include "glyph_views.h"
 #include "screen.h"
 #include "session_backend.h"
 #include "test_support.h"
@@ -64,7 +68,18 @@ constexpr int16_t SaveX = 400, SaveY = 324;
 // Where the Save box is drawn, shown or hidden.
 constexpr int16_t SaveLeft = 384, SaveRight = 472, SaveTop = 315, SaveBottom = 338;
 
-enum class Fault { None, ReadOnlyFolder, FullDisk, FolderGone };
+enum class Fault { None, ReadOnlyFolder, FullDisk, FileSizeLimit, FolderGone };
+
+// The status line a save under the fault shows.
+const char* ReasonOf(Fault fault) {
+  switch (fault) {
+    case Fault::ReadOnlyFolder: return "save failed: Permission denied";
+    case Fault::FullDisk: return "save failed: No space left on device";
+    case Fault::FileSizeLimit: return "save failed: File too large";
+    case Fault::FolderGone: return "font gone from disk: Save again to write it anew";
+    default: return "";
+  }
+}
 
 // What the child saw, sent back whole over a pipe (well under its 64 KiB buffer).
 struct Seen {
@@ -92,9 +107,18 @@ constexpr uid_t Nobody = 65534;
 class SaveFaults : public ::testing::TestWithParam<Fault> {
  protected:
   void SetUp() override {
-    folder = dir / "fonts";
+    // The font's folder lies on a disk of its own, which the full-disk case
+    // fills from outside the folder.
+    disk = dir / "disk";
+    folder = disk + "/fonts";
     tmp = dir / "tmp";
     font = folder + "/font.fnt";
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    if (GetParam() == Fault::FullDisk) {
+      if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "a full disk needs a tmpfs, which only root may mount";
+      mounted = true;
+    }
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
     original = MakeFont();
@@ -103,6 +127,21 @@ class SaveFaults : public ::testing::TestWithParam<Fault> {
     edited[EditedByte] ^= 0x80;
   }
 
+  void TearDown() override {
+    if (mounted) umount2(disk.c_str(), MNT_DETACH);
+  }
+
+  // Fills the font's disk from beside the font's folder until nothing more
+  // goes in.
+  void FillDisk() {
+    int fd = open((disk + "/filler").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    std::vector<char> block(4096, 'x');
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+    }
+    while (fd >= 0 && write(fd, block.data(), 1) > 0) {
+    }
+    if (fd >= 0) close(fd);
+  }
   // Runs the session in a child: paint a square, press Save under the fault,
   // take the fault away, press Save again, Esc.
   Seen Run(Fault fault) {
@@ -147,7 +186,7 @@ class SaveFaults : public ::testing::TestWithParam<Fault> {
     };
     // Root writes into read-only folders: the child becomes an ordinary user.
     if (fault == Fault::ReadOnlyFolder && geteuid() == 0) {
-      for (const std::string& path : {dir.Path, folder, font, tmp})
+      for (const std::string& path : {dir.Path, disk, folder, font, tmp})
         if (chown(path.c_str(), Nobody, Nobody) != 0) return skip("cannot hand the files to an ordinary user");
       if (setgid(Nobody) != 0 || setuid(Nobody) != 0) return skip("cannot drop to an ordinary user");
     }
@@ -168,7 +207,8 @@ class SaveFaults : public ::testing::TestWithParam<Fault> {
           }
           break;
         }
-        case Fault::FullDisk: cap.emplace(static_cast<long long>(original.size()) - 1); break;
+        case Fault::FullDisk: FillDisk(); break;
+        case Fault::FileSizeLimit: cap.emplace(static_cast<long long>(original.size()) - 1); break;
         case Fault::FolderGone: rename(folder.c_str(), away.c_str()); break;
         case Fault::None: break;
       }
@@ -176,7 +216,8 @@ class SaveFaults : public ::testing::TestWithParam<Fault> {
     auto remove = [&]() {
       switch (fault) {
         case Fault::ReadOnlyFolder: chmod(folder.c_str(), 0755); break;
-        case Fault::FullDisk: cap.reset(); break;
+        case Fault::FullDisk: unlink((disk + "/filler").c_str()); break;
+        case Fault::FileSizeLimit: cap.reset(); break;
         case Fault::FolderGone: rename(away.c_str(), folder.c_str()); break;
         case Fault::None: break;
       }
@@ -216,7 +257,8 @@ class SaveFaults : public ::testing::TestWithParam<Fault> {
   }
 
   ScratchDir dir;
-  std::string folder, tmp, font;
+  std::string disk, folder, tmp, font;
+  bool mounted = false;
   Bytes original, edited;
 };
 
@@ -238,14 +280,18 @@ TEST_P(SaveFaults, TheFontIsKeptAndALaterSaveSucceeds) {
   EXPECT_TRUE(seen.NothingElseAfterRetry);
   EXPECT_TRUE(ListDir(tmp).empty()) << "a temporary file was left behind";
 
-  // Nothing was printed on the screen either: it is the screen of a save
+  // The reason is on the status line, and the rest is the screen of a save
   // that worked, but for the Save box, which stays.
+  std::string reason = ReasonOf(GetParam());
+  EXPECT_EQ(ScreenText(seen.ScreenAfterFault, StatusRow, 0, StatusColumns),
+            reason + std::string(StatusColumns - reason.size(), ' '));
   WriteBytes(font, original);
   unlink((folder + "/font.bak").c_str());
   Seen reference = Run(Fault::None);
   for (int16_t y = 0; y < ScreenHeight; y++)
     for (int16_t x = 0; x < ScreenWidth; x++) {
       if (x >= SaveLeft && x <= SaveRight && y >= SaveTop && y <= SaveBottom) continue;
+      if (y / 16 == StatusRow && x < StatusColumns * 8) continue;
       int byte = y * ScreenRowBytes + x / 8, bit = 0x80 >> (x % 8);
       ASSERT_EQ(seen.ScreenAfterFault[byte] & bit, reference.ScreenAfterFault[byte] & bit)
           << "the screen differs at " << x << ", " << y;
@@ -253,11 +299,13 @@ TEST_P(SaveFaults, TheFontIsKeptAndALaterSaveSucceeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SaveFaults,
-                         ::testing::Values(Fault::ReadOnlyFolder, Fault::FullDisk, Fault::FolderGone),
+                         ::testing::Values(Fault::ReadOnlyFolder, Fault::FullDisk, Fault::FileSizeLimit,
+                                           Fault::FolderGone),
                          [](const ::testing::TestParamInfo<Fault>& param) {
                            switch (param.param) {
                              case Fault::ReadOnlyFolder: return "ReadOnlyFolder";
                              case Fault::FullDisk: return "FullDisk";
+                             case Fault::FileSizeLimit: return "FileSizeLimit";
                              case Fault::FolderGone: return "FolderGone";
                              default: return "None";
                            }

@@ -56,7 +56,12 @@ int16_t SessionPollKeyByte() {
   return b;
 }
 
-const DeviceBackend SessionBackend = {SessionOpen, SessionClose, SessionReadPointer, SessionPollKeyByte};
+void SessionSetTitle(const char* title) {
+  if (Running != nullptr) Running->Titles.push_back(title);
+}
+
+const DeviceBackend SessionBackend = {SessionOpen, SessionClose, SessionReadPointer, SessionPollKeyByte,
+                                      SessionSetTitle};
 
 bool CellMatches(const uint8_t* screen, int row, int column, uint8_t c) {
   const uint8_t* glyph = ConsoleGlyph(c);

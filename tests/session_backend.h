@@ -25,6 +25,8 @@ struct Session {
   std::function<void(size_t step)> OnRead;
   // MouseShowCount() at every read.
   std::vector<int16_t> ShowCounts;
+  // Every title the program gave its window, in order.
+  std::vector<std::string> Titles;
 };
 
 // Runs entry(args) over the session; returns its exit status.

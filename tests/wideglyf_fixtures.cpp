@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "button_bar.h"
 #include "code_table.h"
@@ -93,12 +94,10 @@ void WideStoreTest::Paint(int16_t index, int16_t x, int16_t y) {
 uint8_t* WideStoreTest::PageGlyph(int index) { return GlyphAt(static_cast<int16_t>(index)); }
 
 Bytes WideStoreTest::WorkingCopyBytes() {
-  std::FILE* copy = LoadedFont->WorkingCopy;
-  std::fseek(copy, 0, SEEK_END);
-  Bytes bytes(static_cast<size_t>(std::ftell(copy)));
-  std::fseek(copy, 0, SEEK_SET);
-  size_t read = std::fread(bytes.data(), 1, bytes.size(), copy);
-  bytes.resize(read);
+  int copy = LoadedFont->WorkingCopy;
+  Bytes bytes(static_cast<size_t>(lseek(copy, 0, SEEK_END)));
+  ssize_t read = pread(copy, bytes.data(), bytes.size(), 0);
+  bytes.resize(read > 0 ? static_cast<size_t>(read) : 0);
   return bytes;
 }
 

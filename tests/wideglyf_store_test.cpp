@@ -151,7 +151,7 @@ TEST_F(WideStoreTest, TheWorkingCopyIsPrivateAndHasNoNameInTheTempFolder) {
   font.Blocks = {{0x2121, 0x2121 + 999}};
   Open(MakeWideFont(font));
   EXPECT_TRUE(ListDir(tmp).empty());
-  int fd = fileno(LoadedFont->WorkingCopy);
+  int fd = LoadedFont->WorkingCopy;
   struct stat info;
   ASSERT_EQ(fstat(fd, &info), 0);
   EXPECT_EQ(info.st_nlink, 0u);

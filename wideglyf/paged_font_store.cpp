@@ -3,7 +3,11 @@
 #include "paged_font_store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <new>
@@ -15,6 +19,7 @@
 #include "device.h"
 #include "drawing.h"
 #include "editor_view.h"
+#include "file_io.h"
 #include "font_save.h"
 #include "glyph_views.h"
 
@@ -36,11 +41,13 @@ GlyphGeometry FontGeometry() { return ComputeGlyphGeometry(PagedFontHeader()); }
 
 int32_t PageBytes() { return GlyphsPerPage * static_cast<int32_t>(FontGeometry().GlyphBytes); }
 
-// Reads up to count bytes; what the file does not hold stays zero.
-void ReadOrZero(std::FILE* file, uint8_t* into, size_t count) {
+// Reads up to count bytes from the stream; what the file does not hold stays
+// zero. False on a read error.
+bool ReadOrZero(std::FILE* file, uint8_t* into, size_t count) {
   std::fill(into, into + count, 0);
   size_t ignored = std::fread(into, 1, count, file);
   (void)ignored;
+  return std::ferror(file) == 0;
 }
 
 std::string TempFolder() {
@@ -50,20 +57,12 @@ std::string TempFolder() {
 
 // Created exclusively with mode 0600 and unlinked at once, the file is private
 // to this run and vanishes with its last descriptor, however the run ends.
-std::FILE* CreateWorkingCopy() {
+int CreateWorkingCopy() {
   std::string name = TempFolder() + "/wideglyf-XXXXXX";
-  int fd = mkstemp(&name[0]);
-  if (fd < 0) return nullptr;
+  int fd = mkostemp(&name[0], O_CLOEXEC);
+  if (fd < 0) return -1;
   unlink(name.c_str());
-  std::FILE* file = fdopen(fd, "w+b");
-  if (file == nullptr) {
-    close(fd);
-    return nullptr;
-  }
-  // Unbuffered, a failed write shows at once and leaves no stale bytes behind
-  // to land later at some other offset.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  return file;
+  return fd;
 }
 
 // The line the store refuses the font with, or null when the editor can
@@ -87,7 +86,7 @@ const char* RefusalOf(const PagedFont& font) {
 
 // Ends a failed open: nothing of it stays open or allocated.
 PagedFont* Refuse(PagedFont* font, std::FILE* fontFile, const char* line) {
-  if (font != nullptr && font->WorkingCopy != nullptr) std::fclose(font->WorkingCopy);
+  if (font != nullptr && font->WorkingCopy >= 0) close(font->WorkingCopy);
   delete font;
   if (fontFile != nullptr) std::fclose(fontFile);
   if (line != nullptr) PrintText("%s", line);
@@ -105,16 +104,20 @@ int32_t CodedCellsOn(int16_t page) {
 bool WriteBackPage(int16_t page) {
   size_t bytes = static_cast<size_t>(CodedCellsOn(page)) * FontGeometry().GlyphBytes;
   if (bytes == 0) return true;
-  std::FILE* copy = LoadedFont->WorkingCopy;
-  std::clearerr(copy);
-  if (fseeko(copy, PageOffset(page), SEEK_SET) != 0) return false;
-  return std::fwrite(LoadedFont->PageBuffer.data(), 1, bytes, copy) == bytes;
+  return WriteFullyAt(LoadedFont->WorkingCopy, LoadedFont->PageBuffer.data(), bytes, PageOffset(page));
+}
+
+// Says on the status line and on standard error why a page did not turn.
+void ReportPageFault(const char* what) {
+  std::string line = std::string(what) + ": " + std::strerror(errno);
+  ShowStatusLine(line.c_str());
+  std::fprintf(stderr, "%s: %s\n", FileName.c_str(), line.c_str());
 }
 
 // A short font file leaves the working copy short of glyphs that have codes;
 // they are zero, and a save must write them.
 bool ExtendWorkingCopy(int32_t length) {
-  int fd = fileno(LoadedFont->WorkingCopy);
+  int fd = LoadedFont->WorkingCopy;
   struct stat info;
   if (fstat(fd, &info) != 0) return false;
   if (info.st_size >= length) return true;
@@ -131,9 +134,9 @@ int32_t SaveLength() {
 
 // Closes the working copy, which takes its file with it.
 void CloseWorkingCopy() {
-  if (LoadedFont != nullptr && LoadedFont->WorkingCopy != nullptr) {
-    std::fclose(LoadedFont->WorkingCopy);
-    LoadedFont->WorkingCopy = nullptr;
+  if (LoadedFont != nullptr && LoadedFont->WorkingCopy >= 0) {
+    close(LoadedFont->WorkingCopy);
+    LoadedFont->WorkingCopy = -1;
   }
 }
 
@@ -151,8 +154,6 @@ int32_t PageOffset(int16_t page) {
 PagedFont* OpenPagedFont(const std::string& name) {
   std::FILE* file = OpenFontFile(name);
   if (file == nullptr) return nullptr;
-  // Copies move whole pieces; a stream buffer would only split each read.
-  std::setvbuf(file, nullptr, _IONBF, 0);
   struct stat info;
   if (fstat(fileno(file), &info) != 0) return Refuse(nullptr, file, nullptr);
   if (info.st_size > std::numeric_limits<int32_t>::max())
@@ -161,12 +162,13 @@ PagedFont* OpenPagedFont(const std::string& name) {
 
   PagedFont* font = new (std::nothrow) PagedFont();
   if (font == nullptr) return Refuse(nullptr, file, "not enough memory\n");
-  font->WorkingCopy = nullptr;
-  ReadOrZero(file, font->StoredHeader, StoredHeaderBytes);
+  font->WorkingCopy = -1;
+  bool read = ReadOrZero(file, font->StoredHeader, StoredHeaderBytes);
   int8_t blockCount = static_cast<int8_t>(font->StoredHeader[17]);
   int32_t stored = blockCount > 0 ? blockCount : 0;
   uint8_t blockBytes[4 * 127];
-  ReadOrZero(file, blockBytes, 4 * static_cast<size_t>(stored));
+  read = read && ReadOrZero(file, blockBytes, 4 * static_cast<size_t>(stored));
+  if (!read) return Refuse(font, file, nullptr);
   try {
     font->BlockTable.assign(stored + 1, CodeBlock{0, 0});
   } catch (const std::bad_alloc&) {
@@ -175,38 +177,16 @@ PagedFont* OpenPagedFont(const std::string& name) {
   for (int32_t b = 0; b < stored; b++) font->BlockTable[b] = ReadCodeBlock(blockBytes + 4 * b);
 
   font->WorkingCopy = CreateWorkingCopy();
-  if (font->WorkingCopy == nullptr) return Refuse(font, file, "tempfile open error!\n");
+  if (font->WorkingCopy < 0) return Refuse(font, file, "tempfile open error!\n");
   // Editing a truncated copy would lose glyphs at the first save.
-  if (CopyStream(file, font->WorkingCopy, FileLength) != 0)
-    return Refuse(font, file, "tempfile open error!\n");
+  if (CopyStream(fileno(file), font->WorkingCopy, FileLength) != 0)
+    return Refuse(font, file, errno == ENOMEM ? "not enough memory\n" : "tempfile open error!\n");
 
   if (const char* line = RefusalOf(*font)) return Refuse(font, file, line);
+  RememberFontOnDisk(fileno(file));
   std::fclose(file);
   LoadedFont = font;
   return font;
-}
-
-int16_t CopyStream(std::FILE* source, std::FILE* destination, int32_t count) {
-  std::clearerr(source);
-  std::clearerr(destination);
-  if (std::fseek(source, 0, SEEK_SET) != 0 || std::fseek(destination, 0, SEEK_SET) != 0) return 1;
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[CopyBufferBytes]);
-  if (buffer == nullptr) return 1;
-  while (!std::feof(source)) {
-    size_t read = std::fread(buffer.get(), 1, CopyBufferBytes, source);
-    if (std::ferror(source)) return 1;
-    if (count > CopyBufferBytes) {
-      if (read < static_cast<size_t>(CopyBufferBytes)) return 1;
-      if (std::fwrite(buffer.get(), 1, read, destination) != read) return 1;
-      count -= CopyBufferBytes;
-    } else {
-      size_t last = static_cast<size_t>(count);
-      if (read < last) return 1;
-      if (std::fwrite(buffer.get(), 1, last, destination) != last) return 1;
-      return std::fflush(destination) == 0 ? 0 : 1;
-    }
-  }
-  return 1;
 }
 
 bool AttachPagedFontView() {
@@ -222,6 +202,7 @@ bool AttachPagedFontView() {
   View.Geometry = geometry;
   View.GlyphBase = LoadedFont->PageBuffer.data();
   View.GlyphCount = GlyphsPerPage;
+  View.Program = "wideglyf";
   View.Banner = "WIDEGLYF  Ver 0.1";
   View.CodeLine = "  CHAR CODE = %-6X   \r";
   View.CodeOf = CharCodeAt;
@@ -236,23 +217,31 @@ int16_t LoadPage(int16_t page) {
     // The edits live only in the PageBuffer: loading over them would drop them.
     if (!WriteBackPage(LoadedPage)) {
       ButtonTable[SaveRow].Visible = 1;
+      ReportPageFault("page not written");
       return 0;
     }
     PageDirty = 0;
   }
+  // Read aside first: a failed read must leave the page shown as it was,
+  // not blank glyphs that a later edit would write back over the real ones.
+  size_t bytes = static_cast<size_t>(PageBytes());
+  std::vector<uint8_t> loaded;
+  try {
+    loaded.assign(bytes, 0);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    ReportPageFault("page not read");
+    return 0;
+  }
+  // Past the end of the working copy the read is short and the glyphs stay blank.
+  if (ReadUpTo(LoadedFont->WorkingCopy, loaded.data(), bytes, PageOffset(page)) < 0) {
+    ReportPageFault("page not read");
+    return 0;
+  }
   HighlightIndex = -1;
   FillBox(0, TableTop, 640, 130, FillClear);
-  std::FILE* copy = LoadedFont->WorkingCopy;
-  uint8_t* buffer = LoadedFont->PageBuffer.data();
-  size_t bytes = static_cast<size_t>(PageBytes());
-  std::fill(buffer, buffer + bytes, 0);
-  std::clearerr(copy);
-  // Past the end of the working copy the read is short and the glyphs stay blank.
-  if (fseeko(copy, PageOffset(page), SEEK_SET) == 0) {
-    size_t ignored = std::fread(buffer, 1, bytes, copy);
-    (void)ignored;
-  }
-  ApplyPadMask(PagedFontHeader(), FontGeometry(), buffer, GlyphsPerPage);
+  std::copy(loaded.begin(), loaded.end(), LoadedFont->PageBuffer.begin());
+  ApplyPadMask(PagedFontHeader(), FontGeometry(), LoadedFont->PageBuffer.data(), GlyphsPerPage);
   LoadedPage = page;
   return 1;
 }
@@ -260,20 +249,17 @@ int16_t LoadPage(int16_t page) {
 int16_t SavePagedFont() {
   // A page that cannot reach the working copy would be missing from the save.
   if (PageDirty == 1) {
-    if (!WriteBackPage(PageIndex)) return 1;
+    if (!WriteBackPage(PageIndex)) return ReportSaveFailure(errno);
     PageDirty = 0;
   }
   int32_t length = SaveLength();
-  if (!ExtendWorkingCopy(length)) return 1;
-  std::FILE* copy = LoadedFont->WorkingCopy;
-  int16_t result = ReplaceFontFile(
-      [copy, length](std::FILE* file) {
-        std::setvbuf(file, nullptr, _IONBF, 0);
-        return CopyStream(copy, file, length) == 0;
-      },
-      BackupDone);
-  if (result == 0) ButtonTable[SaveRow].Visible = 0;
-  return result;
+  if (!ExtendWorkingCopy(length)) return ReportSaveFailure(errno);
+  int copy = LoadedFont->WorkingCopy;
+  int16_t result = SaveFontFile([copy, length](int fd) { return CopyStream(copy, fd, length, true) == 0; },
+                                length, BackupDone);
+  if (result != 0) return ReportSaveProblem();
+  ButtonTable[SaveRow].Visible = 0;
+  return 0;
 }
 
 void ReleasePagedFont() {

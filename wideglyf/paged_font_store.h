@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,13 @@
 constexpr int16_t GlyphsPerPage = 64;
 // The 17-byte header and the BlockCount byte.
 constexpr int16_t StoredHeaderBytes = 18;
-constexpr int32_t CopyBufferBytes = 65000;
 
 // The one open font of a run.
 struct PagedFont {
   // The file's first 18 bytes as stored; bytes the file does not hold are 0.
   uint8_t StoredHeader[StoredHeaderBytes];
-  // Open for reading and writing, already gone from its folder.
-  std::FILE* WorkingCopy;
+  // Open for reading and writing, already gone from its folder; -1 when none.
+  int WorkingCopy;
   // BlockCount stored entries, then one all-zero entry that ends the list.
   std::vector<CodeBlock> BlockTable;
   // 64 glyphs of GlyphBytes each: the glyph bytes the editor core edits.
@@ -53,19 +51,15 @@ int32_t PageOffset(int16_t page);
 // has one; nothing stays open then.
 PagedFont* OpenPagedFont(const std::string& name);
 
-// Copies count bytes from the start of source to the start of destination
-// through one buffer of 65000 bytes. 0 on success, 1 when a read or a write
-// failed or the source ended early.
-int16_t CopyStream(std::FILE* source, std::FILE* destination, int32_t count);
-
 // Computes the geometry, allocates the PageBuffer and makes the open font the
 // editor's view of 64 glyphs. False when memory is short, after printing
 // "not enough memory\n".
 bool AttachPagedFontView();
 
 // Writes a dirty page back, then reads page p into the PageBuffer with its pad
-// bits cleared. 0 when the write-back failed: the old page is then still
-// loaded and dirty, and nothing else has changed. 1 after loading.
+// bits cleared. 0 when the write-back or the read failed, with the reason on
+// the status line: the old page is then still loaded, dirty if it was, and
+// nothing else has changed. 1 after loading.
 int16_t LoadPage(int16_t page);
 
 // The Save button: the page written back, then the working copy put in the

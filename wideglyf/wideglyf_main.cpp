@@ -11,6 +11,7 @@
 #include "editor_view.h"
 #include "event_loop.h"
 #include "font_format.h"
+#include "font_lock.h"
 #include "glyph_views.h"
 #include "paged_font_store.h"
 
@@ -21,6 +22,7 @@ void ReleaseRun() {
   ReleasePagedFont();
   ReleaseCodeTable();
   ReleaseEditBuffers();
+  UnlockFontFile();
 }
 
 // Everything a run changes, as a new run finds it, so that one process can
@@ -55,6 +57,7 @@ int WideglyfMain(int argc, char** argv) {
     PrintText("File Open error\n");
     return 0;
   }
+  LockFontFile(FileName);
   try {
     // Without a mouse this ends the program; the working copy goes with it.
     uint8_t savedMode = EnterGraphics();

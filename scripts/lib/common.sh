@@ -31,7 +31,8 @@ ensure_packages() {
 
 BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev"
 # xwd, which takes the window tests' screenshots, comes with x11-apps.
-TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils x11-apps imagemagick"
+# setfacl and getfacl, which the save tests use to give a font an ACL and read it back, come with acl.
+TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils x11-apps imagemagick acl"
 
 # The optimised build that users run: programs in build/bin.
 build_release() {

@@ -1,0 +1,91 @@
+// Checked file descriptor I/O and the copy in 65000-byte pieces.
+#include "file_io.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <unistd.h>
+
+bool WriteFully(int fd, const void* bytes, size_t count) {
+  const char* at = static_cast<const char*>(bytes);
+  while (count > 0) {
+    ssize_t n = write(fd, at, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    // A regular file that takes nothing and says no error has still lost the bytes.
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    at += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteFullyAt(int fd, const void* bytes, size_t count, off_t offset) {
+  const char* at = static_cast<const char*>(bytes);
+  while (count > 0) {
+    ssize_t n = pwrite(fd, at, count, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    at += n;
+    offset += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+ssize_t ReadUpTo(int fd, void* bytes, size_t count, off_t offset) {
+  char* at = static_cast<char*>(bytes);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(fd, at + done, count - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+namespace {
+
+constexpr off_t WritebackStep = 1 << 20;
+
+}  // namespace
+
+int16_t CopyStream(int source, int destination, int32_t count, bool startWriteback) {
+  if (lseek(destination, 0, SEEK_SET) != 0) return 1;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[CopyBufferBytes]);
+  if (buffer == nullptr) {
+    errno = ENOMEM;
+    return 1;
+  }
+  off_t at = 0;
+  off_t started = 0;
+  while (count > 0) {
+    size_t piece = count > CopyBufferBytes ? CopyBufferBytes : static_cast<size_t>(count);
+    ssize_t read = ReadUpTo(source, buffer.get(), piece, at);
+    if (read < 0) return 1;
+    // The source holds fewer bytes than owed: a copy of it would be a torn font.
+    if (static_cast<size_t>(read) < piece) {
+      errno = EIO;
+      return 1;
+    }
+    if (!WriteFully(destination, buffer.get(), piece)) return 1;
+    at += static_cast<off_t>(piece);
+    count -= static_cast<int32_t>(piece);
+    if (startWriteback && at - started >= WritebackStep) {
+      // Only a hint: the sync after the copy still checks every byte.
+      sync_file_range(destination, started, at - started, SYNC_FILE_RANGE_WRITE);
+      started = at;
+    }
+  }
+  return 0;
+}

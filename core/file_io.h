@@ -1,0 +1,26 @@
+// Checked reads, writes and copies on plain file descriptors. Every call
+// carries on over short transfers and EINTR and reports any failure, with
+// errno saying why, so that no lost byte can pass for a written one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+// Writes all count bytes at the descriptor's position; false on any failure.
+bool WriteFully(int fd, const void* bytes, size_t count);
+// Writes all count bytes at offset; false on any failure.
+bool WriteFullyAt(int fd, const void* bytes, size_t count, off_t offset);
+// Reads up to count bytes from offset; what lies past the end of the file is
+// not read. Returns the bytes read, or -1 on a read error.
+ssize_t ReadUpTo(int fd, void* bytes, size_t count, off_t offset);
+
+// The piece a copy moves at a time, through one buffer allocated for it.
+constexpr int32_t CopyBufferBytes = 65000;
+
+// Copies count bytes from the start of source to the start of destination,
+// leaving destination's position after them. With startWriteback, asks the
+// disk to start on every MiB as soon as it is written, so that a sync after
+// the copy has little left to wait for. 0 on success, 1 when a read or a
+// write failed or the source ended early (errno says which).
+int16_t CopyStream(int source, int destination, int32_t count, bool startWriteback = false);
