@@ -1,0 +1,1 @@
+// Fails one chosen write.
