@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 #include <vector>
 
 #include "console_font.h"
@@ -61,12 +62,31 @@ void CloseBackend() {
   std::fflush(stdout);
 }
 
+// From the program's load on, before any other static object is built: a
+// backend's own objects allocate too.
+struct StartUpMemoryRule {
+  StartUpMemoryRule() { std::set_new_handler(EndShortOfMemory); }
+};
+__attribute__((init_priority(101))) StartUpMemoryRule ShortOfMemoryEndsStartUp;
+
 }  // namespace
+
+// Without memory the program cannot even throw: it says so without allocating.
+void EndShortOfMemory() {
+  static const char line[] = "not enough memory\n";
+  std::fflush(stdout);
+  ssize_t ignored = write(STDOUT_FILENO, line, sizeof line - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+void EndStartUp() { std::set_new_handler(nullptr); }
 
 int RunProgram(int (*entry)(int argc, char** argv), int argc, char** argv) {
   // Every write is checked: a file-size limit must show as a failed write
   // (EFBIG), not end the program in the middle of one.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::set_new_handler(EndShortOfMemory);
   try {
     return entry(argc, argv);
   } catch (const ProgramEnd& end) {

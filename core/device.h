@@ -51,6 +51,11 @@ void PrintText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int16_t PollKeyByte();
 KeyCode ReadKey();
 
+// Ends the start-up's rule that a failed allocation ends the program (see
+// RunProgram): from here on an operation short of memory does nothing, and
+// the run goes on.
+void EndStartUp();
+
 // Titles the window, where the backend has one.
 void ShowWindowTitle(const char* title);
 

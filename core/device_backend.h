@@ -39,5 +39,13 @@ struct ProgramEnd {
 };
 [[noreturn]] void EndProgram(int status);
 
+// Ends the program for want of memory, allocating nothing: "not enough
+// memory\n" on its console and status 1. For a backend that cannot open its
+// devices because memory ran out.
+[[noreturn]] void EndShortOfMemory();
+
 // Runs a program's entry function and turns an early end into its status.
+// Until the event loop starts, an allocation that fails ends the program at
+// once with "not enough memory\n" on its console and status 1: nothing has
+// been written by then, and no edit is lost.
 int RunProgram(int (*entry)(int argc, char** argv), int argc, char** argv);

@@ -147,6 +147,7 @@ int16_t DispatchKey(KeyCode key) {
 }
 
 void RunEventLoop(const EditorView& view) {
+  EndStartUp();
   Pass pass;
   while (QuitRequested == 0) {
     ShowTitle(pass, view);

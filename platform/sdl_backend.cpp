@@ -534,8 +534,12 @@ void DestroyWindow() {
 
 bool Fail(const char* what) {
   std::fprintf(stderr, "%s: %s: %s\n", ProgramName.c_str(), what, SDL_GetError());
+  // A display that is there but cannot be used for want of memory is no
+  // missing mouse: the program says what really stopped it.
+  bool shortOfMemory = std::strstr(SDL_GetError(), "Out of memory") != nullptr;
   DestroyWindow();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (shortOfMemory) EndShortOfMemory();
   return false;
 }
 

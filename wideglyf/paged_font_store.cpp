@@ -194,6 +194,7 @@ bool AttachPagedFontView() {
   GlyphGeometry geometry = ComputeGlyphGeometry(header);
   try {
     LoadedFont->PageBuffer.assign(static_cast<size_t>(PageBytes()), 0);
+    LoadedFont->PageReadBuffer.assign(static_cast<size_t>(PageBytes()), 0);
   } catch (const std::bad_alloc&) {
     PrintText("not enough memory\n");
     return false;
@@ -224,17 +225,10 @@ int16_t LoadPage(int16_t page) {
   }
   // Read aside first: a failed read must leave the page shown as it was,
   // not blank glyphs that a later edit would write back over the real ones.
-  size_t bytes = static_cast<size_t>(PageBytes());
-  std::vector<uint8_t> loaded;
-  try {
-    loaded.assign(bytes, 0);
-  } catch (const std::bad_alloc&) {
-    errno = ENOMEM;
-    ReportPageFault("page not read");
-    return 0;
-  }
+  std::vector<uint8_t>& loaded = LoadedFont->PageReadBuffer;
+  std::fill(loaded.begin(), loaded.end(), 0);
   // Past the end of the working copy the read is short and the glyphs stay blank.
-  if (ReadUpTo(LoadedFont->WorkingCopy, loaded.data(), bytes, PageOffset(page)) < 0) {
+  if (ReadUpTo(LoadedFont->WorkingCopy, loaded.data(), loaded.size(), PageOffset(page)) < 0) {
     ReportPageFault("page not read");
     return 0;
   }

@@ -24,6 +24,9 @@ struct PagedFont {
   std::vector<CodeBlock> BlockTable;
   // 64 glyphs of GlyphBytes each: the glyph bytes the editor core edits.
   std::vector<uint8_t> PageBuffer;
+  // A page's size, where a page is read before it replaces the PageBuffer: a
+  // read that fails must leave the page shown as it was.
+  std::vector<uint8_t> PageReadBuffer;
 };
 
 // The open font, or null before OpenPagedFont and after the release.

@@ -38,8 +38,9 @@ void StartEditor() {
   BuildCodeTable();
   MouseHide();
   DrawGridFrame();
-  // Nothing is loaded yet, so nothing is written back and the load cannot fail.
-  LoadPage(0);
+  // Nothing is loaded yet, so nothing is written back; but the read can fail,
+  // and blank glyphs in the page's place must never be edited and saved.
+  if (LoadPage(0) == 0) EndProgram(1);
   DrawCharTable(0, GlyphsPerPage - 1);
   MouseShow();
   RunEventLoop(View);
