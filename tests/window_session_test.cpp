@@ -105,6 +105,15 @@ size_t DifferingPixels(const std::string& a, const std::string& b) {
   return n;
 }
 
+// True when the Save box is drawn in the picture (80 bytes a line): the
+// box's top edge, left part, is lit.
+bool SaveShown(const std::string& pixels) {
+  const int x = 390, y = 315;
+  bool edge = (static_cast<uint8_t>(pixels[y * 80 + x / 8]) & (0x80 >> (x % 8))) != 0;
+  bool background = (static_cast<uint8_t>(pixels[0]) & 0x80) != 0;
+  return edge != background;
+}
+
 class WindowProgram {
  public:
   ~WindowProgram() {
@@ -165,7 +174,8 @@ void RunBothWays(const std::string& program, const std::string& windowBinary, co
 
   WindowProgram app;
   app.Start(windowBinary, window / "font.fnt");
-  std::string id = app.AwaitWindow(program + " - " + window / "font.fnt");
+  const std::string title = program + " - " + window / "font.fnt";
+  std::string id = app.AwaitWindow(title);
   ASSERT_FALSE(id.empty()) << "the window did not open";
   Geometry g = WindowGeometry(id);
   int scale = g.Width / 640;
@@ -199,6 +209,15 @@ void RunBothWays(const std::string& program, const std::string& windowBinary, co
       FAIL() << "step " << i << ": the window differs from the headless snapshot in "
              << DifferingPixels(got, want) << " pixels";
     }
+    // The title is marked exactly while there is something to save.
+    std::string wantTitle = title + (SaveShown(want) ? " *" : "");
+    std::string gotTitle;
+    for (Clock::time_point end = Clock::now() + AwaitTime; Clock::now() < end; usleep(20000)) {
+      CommandResult r = Shell("xdotool getwindowname " + id);
+      gotTitle = r.Out.substr(0, r.Out.find('\n'));
+      if (gotTitle == wantTitle) break;
+    }
+    ASSERT_EQ(gotTitle, wantTitle) << "step " << i;
   }
   Xdo("keydown --window " + id + " Escape");
   EXPECT_EQ(app.AwaitExit(), 0);
