@@ -63,26 +63,20 @@ std::vector<uint8_t> MakeBenchView(int8_t xSize, int8_t ySize, int16_t count) {
 bool WriteBenchFont(const char* path, int8_t xSize, int8_t ySize, int32_t blocks, int32_t codes) {
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;
-  uint8_t header[18] = {'B', 'E', 'N', 'C', 'H', ' ', 'P', 'A', 'T', 'T', 'E', 'R', 'N', ' '};
-  header[14] = static_cast<uint8_t>(xSize);
-  header[15] = static_cast<uint8_t>(ySize);
   bool half = blocks < 0;
-  header[16] = half ? 0 : 1;
-  header[17] = static_cast<uint8_t>(blocks);
-  bool ok = std::fwrite(header, 1, half ? 17 : 18, file) == (half ? 17u : 18u);
-  int32_t glyphs = half ? 256 : codes;
-  if (!half) {
-    // Blocks of nearly equal size, one after another from code 0x100.
-    uint32_t start = 0x100;
-    for (int32_t b = 0; b < blocks; b++) {
-      int32_t size = codes / blocks + (b < codes % blocks ? 1 : 0);
-      uint32_t end = start + static_cast<uint32_t>(size) - 1;
-      uint8_t entry[4] = {static_cast<uint8_t>(start), static_cast<uint8_t>(start >> 8),
-                          static_cast<uint8_t>(end), static_cast<uint8_t>(end >> 8)};
-      ok = ok && std::fwrite(entry, 1, 4, file) == 4;
-      start = end + 1;
-    }
+  FontHeader header = MakeFontHeader("BENCH ", "PATTERN ", xSize, ySize, half ? 0 : 1);
+  std::vector<CodeBlock> table;
+  // Blocks of nearly equal size, one after another from code 0x100.
+  uint32_t start = 0x100;
+  for (int32_t b = 0; b < blocks; b++) {
+    int32_t size = codes / blocks + (b < codes % blocks ? 1 : 0);
+    uint32_t end = start + static_cast<uint32_t>(size) - 1;
+    table.push_back({static_cast<uint16_t>(start), static_cast<uint16_t>(end)});
+    start = end + 1;
   }
+  std::vector<uint8_t> opening = FontFileStart(header, half ? nullptr : &table);
+  bool ok = std::fwrite(opening.data(), 1, opening.size(), file) == opening.size();
+  int32_t glyphs = half ? 256 : codes;
   // Written a thousand glyphs at a time, so that a large font needs little memory.
   std::vector<uint8_t> chunk = PatternGlyphs(xSize, ySize, 1000);
   size_t glyphBytes = chunk.size() / 1000;

@@ -14,6 +14,7 @@
 #include "bench_support.h"
 #include "code_table.h"
 #include "editor_view.h"
+#include "font_file.h"
 #include "font_format.h"
 #include "paged_font_store.h"
 

@@ -6,7 +6,7 @@
 #include "button_bar.h"
 #include "device.h"
 #include "editing.h"
-#include "font_format.h"
+#include "font_file.h"
 #include "font_lock.h"
 #include "font_save.h"
 #include "glyph_views.h"

@@ -1,15 +1,8 @@
-// Font header, code blocks, glyph geometry, pad bits and the backup name.
+// Font header, code blocks, glyph geometry and pad bits, read from and
+// written to bytes.
 #include "font_format.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-std::string FileName;
-std::string BackupName;
 
 FontHeader ReadFontHeader(const uint8_t* bytes) {
   FontHeader header;
@@ -26,6 +19,48 @@ CodeBlock ReadCodeBlock(const uint8_t* bytes) {
   block.Start = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
   block.End = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
   return block;
+}
+
+FontHeader MakeFontHeader(const char* id, const char* name, int xSize, int ySize, int codeType) {
+  FontHeader header{};
+  std::strncpy(reinterpret_cast<char*>(header.ID), id, sizeof header.ID);
+  std::strncpy(reinterpret_cast<char*>(header.Name), name, sizeof header.Name);
+  header.XSize = static_cast<int8_t>(xSize);
+  header.YSize = static_cast<int8_t>(ySize);
+  header.CodeType = static_cast<int8_t>(codeType);
+  return header;
+}
+
+void WriteFontHeader(const FontHeader& header, uint8_t* bytes) {
+  std::memcpy(bytes, header.ID, 6);
+  std::memcpy(bytes + 6, header.Name, 8);
+  bytes[14] = static_cast<uint8_t>(header.XSize);
+  bytes[15] = static_cast<uint8_t>(header.YSize);
+  bytes[16] = static_cast<uint8_t>(header.CodeType);
+}
+
+void WriteCodeBlock(const CodeBlock& block, uint8_t* bytes) {
+  bytes[0] = static_cast<uint8_t>(block.Start & 0xFF);
+  bytes[1] = static_cast<uint8_t>(block.Start >> 8);
+  bytes[2] = static_cast<uint8_t>(block.End & 0xFF);
+  bytes[3] = static_cast<uint8_t>(block.End >> 8);
+}
+
+std::vector<uint8_t> FontFileStart(const FontHeader& header, const std::vector<CodeBlock>* blocks) {
+  size_t count = blocks != nullptr ? blocks->size() : 0;
+  std::vector<uint8_t> bytes(HeaderBytes + (blocks != nullptr ? 1 + 4 * count : 0));
+  WriteFontHeader(header, bytes.data());
+  if (blocks == nullptr) return bytes;
+  bytes[HeaderBytes] = static_cast<uint8_t>(count);
+  for (size_t b = 0; b < count; b++) WriteCodeBlock((*blocks)[b], bytes.data() + HeaderBytes + 1 + 4 * b);
+  return bytes;
+}
+
+std::vector<uint8_t> BuildFontFile(const FontHeader& header, const std::vector<CodeBlock>* blocks,
+                                   const std::vector<uint8_t>& glyphs) {
+  std::vector<uint8_t> bytes = FontFileStart(header, blocks);
+  bytes.insert(bytes.end(), glyphs.begin(), glyphs.end());
+  return bytes;
 }
 
 GlyphGeometry ComputeGlyphGeometry(const FontHeader& header) {
@@ -53,52 +88,4 @@ void ApplyPadMask(const FontHeader& header, const GlyphGeometry& geometry, uint8
     uint8_t* glyph = first + g * geometry.GlyphBytes;
     for (int y = 0; y < header.YSize; y++) glyph[(y + 1) * geometry.RowBytes - 1] &= mask;
   }
-}
-
-std::FILE* OpenFontFile(const std::string& name) {
-  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat info;
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
-  return file;
-}
-
-std::string BackupNameFor(const std::string& fileName) {
-  // Only the last part of the path may carry the extension: a dot in a folder
-  // name is not one. Both separators count, so DOS-style names keep working.
-  std::string::size_type cut = std::string::npos;
-  for (std::string::size_type i = fileName.size(); i-- > 0;) {
-    char c = fileName[i];
-    if (c == '\\' || c == '/') break;
-    if (c == '.') {
-      cut = i;
-      break;
-    }
-  }
-  std::string name = cut == std::string::npos ? fileName : fileName.substr(0, cut);
-  return name + ".bak";
-}
-
-int MakeBackupOf(const std::string& font) {
-  std::string backup = BackupNameFor(font);
-  // A font already named like its backup would be removed below and lost.
-  if (backup == font) return -1;
-  std::remove(backup.c_str());
-  // A hard link keeps the font's own name in place until the new file replaces
-  // it, so the font is never missing; file systems without links get a rename.
-  if (link(font.c_str(), backup.c_str()) == 0) return 0;
-  if (errno == ENOENT) return -1;
-  return std::rename(font.c_str(), backup.c_str());
-}
-
-int MakeBackup() {
-  BackupName = BackupNameFor(FileName);
-  return MakeBackupOf(FileName);
 }

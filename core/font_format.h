@@ -1,14 +1,19 @@
-// The font file layout shared by both editors: the 17-byte header, the code
-// blocks of 2-byte-code fonts, the glyph geometry that follows from the header,
-// the pad bits of glyph rows, and the one-time backup made before a save.
+// The font file layout, byte by byte: the 17-byte header, the code blocks of
+// 2-byte-code fonts, the glyph geometry that follows from the header and the
+// pad bits of glyph rows. Everything here works on bytes in memory, with no
+// files and no state, so that any program can read or build a font:
 //
-// Header sizes are stored as bytes but read as signed 8-bit values everywhere,
-// so a stored 200 is -56 and outside what the editors handle.
+//   FontHeader header = ReadFontHeader(bytes);          // parse
+//   std::vector<uint8_t> file = BuildFontFile(header, &blocks, glyphs);  // build
+//
+// Opening, backing up and saving font files is font_file.h's and
+// font_save.h's. Header sizes are stored as bytes but read as signed 8-bit
+// values everywhere, so a stored 200 is -56 and outside what the editors handle.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <vector>
 
 constexpr int16_t HeaderBytes = 17;
 
@@ -36,6 +41,22 @@ FontHeader ReadFontHeader(const uint8_t* bytes);
 // Reads a code block from its 4 stored bytes.
 CodeBlock ReadCodeBlock(const uint8_t* bytes);
 
+// A header with the ID and Name given (cut to their 6 and 8 bytes, padded
+// with zeros) and the sizes and code type stored as given.
+FontHeader MakeFontHeader(const char* id, const char* name, int xSize, int ySize, int codeType);
+
+// Stores a header in 17 bytes, and a code block in 4 (little-endian).
+void WriteFontHeader(const FontHeader& header, uint8_t* bytes);
+void WriteCodeBlock(const CodeBlock& block, uint8_t* bytes);
+
+// The bytes a font file starts with: the header and, when blocks is given,
+// the BlockCount byte and the block table. The glyphs follow them.
+std::vector<uint8_t> FontFileStart(const FontHeader& header, const std::vector<CodeBlock>* blocks);
+// A whole font file: FontFileStart, then the glyph bytes as given (and
+// whatever the caller puts after the glyphs among them).
+std::vector<uint8_t> BuildFontFile(const FontHeader& header, const std::vector<CodeBlock>* blocks,
+                                   const std::vector<uint8_t>& glyphs);
+
 GlyphGeometry ComputeGlyphGeometry(const FontHeader& header);
 
 // True when both sizes lie in 1..127, the glyph sizes the editors handle.
@@ -48,22 +69,3 @@ uint8_t PadMask(int8_t xSize);
 // Clears the pad bits of count glyphs stored one after another from first.
 void ApplyPadMask(const FontHeader& header, const GlyphGeometry& geometry, uint8_t* first,
                   int32_t count);
-
-// Opens a font file for reading: null when it cannot be opened or is not a
-// regular file. Never waits: a FIFO would otherwise block the open until
-// something writes to it.
-std::FILE* OpenFontFile(const std::string& name);
-
-// The font file's name as given on the command line, and the backup name
-// that MakeBackup derives from it.
-extern std::string FileName;
-extern std::string BackupName;
-
-// The backup name of a font file: the extension replaced by ".bak".
-std::string BackupNameFor(const std::string& fileName);
-
-// Gives the current bytes of the font file named the backup name, replacing
-// any older backup. Returns 0 on success.
-int MakeBackupOf(const std::string& font);
-// The same for FileName, with BackupName set.
-int MakeBackup();

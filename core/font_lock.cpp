@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "device.h"
-#include "font_format.h"
+#include "font_file.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "file_io.h"
-#include "font_format.h"
+#include "font_file.h"
 #include "font_lock.h"
 #include "glyph_views.h"
 

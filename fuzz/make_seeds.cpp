@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "font_format.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -18,50 +19,36 @@ using fuzzinput::Writer;
 
 uint8_t Pattern(int g, int k) { return static_cast<uint8_t>(g * 7 + k * 13 + 1); }
 
-int GlyphBytes(int xSize, int ySize) {
-  return static_cast<int8_t>(ySize) * ((static_cast<int8_t>(xSize) + 7) / 8);
+FontHeader Header(int xSize, int ySize, int codeType) {
+  return MakeFontHeader("FUZZID", "SEEDFONT", xSize, ySize, codeType);
 }
 
-Bytes Header(int xSize, int ySize, int codeType) {
-  Bytes bytes = {'F', 'U', 'Z', 'Z', 'I', 'D', 'S', 'E', 'E', 'D', 'F', 'O', 'N', 'T'};
-  bytes.push_back(static_cast<uint8_t>(xSize));
-  bytes.push_back(static_cast<uint8_t>(ySize));
-  bytes.push_back(static_cast<uint8_t>(codeType));
+// count glyphs of the header's size; none where the size makes no glyph.
+Bytes Glyphs(const FontHeader& header, long count) {
+  int glyphBytes = ComputeGlyphGeometry(header).GlyphBytes;
+  Bytes bytes;
+  for (long g = 0; g < count; g++)
+    for (int k = 0; k < glyphBytes; k++) bytes.push_back(Pattern(static_cast<int>(g), k));
   return bytes;
 }
 
 Bytes HalfWidth(int xSize, int ySize, int codeType = 0) {
-  Bytes bytes = Header(xSize, ySize, codeType);
-  int glyphBytes = GlyphBytes(xSize, ySize);
-  for (int g = 0; g < 256; g++)
-    for (int k = 0; k < glyphBytes && glyphBytes > 0; k++) bytes.push_back(Pattern(g, k));
-  return bytes;
+  FontHeader header = Header(xSize, ySize, codeType);
+  return BuildFontFile(header, nullptr, Glyphs(header, 256));
 }
 
-struct Block {
-  uint16_t Start;
-  uint16_t End;
-};
-
 // Glyphs for the codes of the blocks before the first with Start 0, at most
-// glyphLimit of them.
-Bytes FullWidth(int xSize, int ySize, const std::vector<Block>& blocks, int codeType = 1, int glyphLimit = 400,
+// glyphLimit of them; the BlockCount byte says blockCount when given.
+Bytes FullWidth(int xSize, int ySize, const std::vector<CodeBlock>& blocks, int codeType = 1, int glyphLimit = 400,
                 int blockCount = -1) {
-  Bytes bytes = Header(xSize, ySize, codeType);
-  bytes.push_back(static_cast<uint8_t>(blockCount >= 0 ? blockCount : static_cast<int>(blocks.size())));
   long codes = 0;
-  bool ended = false;
-  for (const Block& b : blocks) {
-    for (uint16_t v : {b.Start, b.End}) {
-      bytes.push_back(static_cast<uint8_t>(v & 0xFF));
-      bytes.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    if (b.Start == 0) ended = true;
-    if (!ended && b.End >= b.Start) codes += b.End - b.Start + 1;
+  for (const CodeBlock& b : blocks) {
+    if (b.Start == 0) break;
+    if (b.End >= b.Start) codes += b.End - b.Start + 1;
   }
-  int glyphBytes = GlyphBytes(xSize, ySize);
-  for (long g = 0; g < codes && g < glyphLimit; g++)
-    for (int k = 0; k < glyphBytes && glyphBytes > 0; k++) bytes.push_back(Pattern(static_cast<int>(g), k));
+  FontHeader header = Header(xSize, ySize, codeType);
+  Bytes bytes = BuildFontFile(header, &blocks, Glyphs(header, codes < glyphLimit ? codes : glyphLimit));
+  if (blockCount >= 0) bytes[HeaderBytes] = static_cast<uint8_t>(blockCount);
   return bytes;
 }
 
@@ -140,9 +127,9 @@ int main(int argc, char** argv) {
       {"over-32000", Truncated(halfLarge, 32001)},
   };
 
-  std::vector<Block> two = {{0x2121, 0x217E}, {0x3021, 0x3060}};
+  std::vector<CodeBlock> two = {{0x2121, 0x217E}, {0x3021, 0x3060}};
   Bytes wide16 = FullWidth(16, 16, two);
-  std::vector<Block> tooMany;
+  std::vector<CodeBlock> tooMany;
   for (int r = 0; r < 5; r++) tooMany.push_back({static_cast<uint16_t>(0x1000 + r * 0x2000), static_cast<uint16_t>(0x1000 + r * 0x2000 + 6999)});
   std::vector<Font> wide = {
       {"16x16", wide16},

@@ -7,7 +7,7 @@
 #include "editing.h"
 #include "editor_view.h"
 #include "event_loop.h"
-#include "font_format.h"
+#include "font_file.h"
 #include "font_lock.h"
 #include "glyph_views.h"
 #include "whole_font_store.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "font_file.h"
 #include "font_format.h"
 
 // The font file's bytes: header at byte 0, glyph i from byte 17 + i x

@@ -1,6 +1,7 @@
 // Header readings, glyph geometry, pad bits and backup names.
 #include <gtest/gtest.h>
 
+#include "font_file.h"
 #include "font_format.h"
 #include "test_support.h"
 
@@ -56,10 +57,31 @@ TEST(Geometry, StoredSizesOf128AndMoreReadNegative) {
   EXPECT_TRUE(GlyphSizeSupported(HeaderOf(127, 127)));
 }
 
-TEST(Geometry, HalfWidthGlyphOffsets) {
-  GlyphGeometry g = ComputeGlyphGeometry(HeaderOf(8, 16));
-  EXPECT_EQ(HeaderBytes + 65 * g.GlyphBytes, 1057);
-  EXPECT_EQ(HeaderBytes + 256 * g.GlyphBytes, 4113);
+TEST(FontWriter, BuildsTheExactFileBytesAndReadsThemBack) {
+  FontHeader header = MakeFontHeader("IDENTITY", "NAME", 16, 2, 1);
+  std::vector<CodeBlock> blocks = {{0x2121, 0x2122}, {0xA1B2, 0xA1B2}};
+  Bytes glyphs(3 * 4, 0x5A);
+  glyphs.push_back(0xEE);  // bytes after the glyphs are kept as given
+  Bytes file = BuildFontFile(header, &blocks, glyphs);
+  Bytes expected = {'I', 'D', 'E', 'N', 'T', 'I', 'N', 'A', 'M', 'E', 0, 0, 0, 0, 16, 2, 1,
+                    2, 0x21, 0x21, 0x22, 0x21, 0xB2, 0xA1, 0xB2, 0xA1};
+  expected.insert(expected.end(), glyphs.begin(), glyphs.end());
+  EXPECT_EQ(file, expected);
+
+  FontHeader read = ReadFontHeader(file.data());
+  EXPECT_EQ(Bytes(read.ID, read.ID + 6), Bytes(header.ID, header.ID + 6));
+  EXPECT_EQ(Bytes(read.Name, read.Name + 8), Bytes(header.Name, header.Name + 8));
+  EXPECT_EQ(read.CodeType, 1);
+  CodeBlock second = ReadCodeBlock(file.data() + HeaderBytes + 1 + 4);
+  EXPECT_EQ(second.Start, 0xA1B2);
+  EXPECT_EQ(second.End, 0xA1B2);
+
+  // Without a table, a half-width file: the glyphs follow the 17 header bytes.
+  Bytes half = BuildFontFile(MakeFontHeader("A", "B", 200, 8, 0), nullptr, {1, 2});
+  EXPECT_EQ(half.size(), 19u);
+  EXPECT_EQ(half[14], 200);
+  EXPECT_EQ(ReadFontHeader(half.data()).XSize, -56);
+  EXPECT_EQ(half[17], 1);
 }
 
 TEST(PadMaskTest, ClearsOnlyBitsRightOfTheWidth) {

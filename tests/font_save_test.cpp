@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "file_io.h"
+#include "font_file.h"
 #include "font_format.h"
 #include "font_save.h"
 #include "test_support.h"

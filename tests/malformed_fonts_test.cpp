@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "font_format.h"
 #include "test_support.h"
 
 namespace {
@@ -35,26 +36,12 @@ Bytes WithByte(Bytes bytes, size_t index, uint8_t value) {
   return bytes;
 }
 
-struct Range {
-  uint16_t Start;
-  uint16_t End;
-};
-
 // A full-width font: header, BlockCount (the number of blocks unless given),
 // the blocks, then glyphs stored for the first `glyphs` codes.
-Bytes Wide(int xSize, int ySize, const std::vector<Range>& blocks, long glyphs, int blockCount = -1) {
-  Bytes font = MakeHalfWidthFont(xSize, ySize, Pattern);
-  font.resize(17);
-  font[16] = 1;
-  font.push_back(static_cast<uint8_t>(blockCount >= 0 ? blockCount : static_cast<int>(blocks.size())));
-  for (const Range& b : blocks)
-    for (uint16_t v : {b.Start, b.End}) {
-      font.push_back(static_cast<uint8_t>(v & 0xFF));
-      font.push_back(static_cast<uint8_t>(v >> 8));
-    }
-  int glyphBytes = static_cast<int8_t>(ySize) * ((static_cast<int8_t>(xSize) + 7) / 8);
-  for (long g = 0; g < glyphs; g++)
-    for (int k = 0; k < glyphBytes; k++) font.push_back(Pattern(static_cast<int>(g), k));
+Bytes Wide(int xSize, int ySize, const std::vector<CodeBlock>& blocks, int glyphs, int blockCount = -1) {
+  FontHeader header = MakeFontHeader("TESTID", "TESTFONT", xSize, ySize, 1);
+  Bytes font = BuildFontFile(header, &blocks, FilledGlyphs(glyphs, ComputeGlyphGeometry(header).GlyphBytes, Pattern));
+  if (blockCount >= 0) font[HeaderBytes] = static_cast<uint8_t>(blockCount);
   return font;
 }
 
@@ -113,7 +100,7 @@ TEST(MalformedFonts, Slimglyf) {
 }
 
 TEST(MalformedFonts, Wideglyf) {
-  std::vector<Range> jis = {{0x2121, 0x217E}, {0x2221, 0x227E}};
+  std::vector<CodeBlock> jis = {{0x2121, 0x217E}, {0x2221, 0x227E}};
   Bytes font = Wide(16, 16, jis, 188);
   std::vector<Row> rows = {
       // Bytes the file does not hold read as zero: a CodeType of 0.

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "font_format.h"
+
 namespace {
 
 void RemoveTree(const std::string& path) {
@@ -80,18 +82,20 @@ std::vector<std::string> ListDir(const std::string& folder) {
   return names;
 }
 
+Bytes FilledGlyphs(int glyphs, int glyphBytes, const std::function<uint8_t(int, int)>& fill) {
+  Bytes bytes;
+  bytes.reserve(static_cast<size_t>(glyphs > 0 && glyphBytes > 0 ? glyphs * glyphBytes : 0));
+  for (int g = 0; g < glyphs; g++)
+    for (int k = 0; k < glyphBytes; k++) bytes.push_back(fill(g, k));
+  return bytes;
+}
+
 Bytes MakeHalfWidthFont(int xSize, int ySize, const std::function<uint8_t(int, int)>& fill,
                         const Bytes& extra, const std::string& name) {
-  Bytes font = {'T', 'E', 'S', 'T', 'I', 'D'};
-  for (size_t i = 0; i < 8; i++) font.push_back(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
-  font.push_back(static_cast<uint8_t>(xSize));
-  font.push_back(static_cast<uint8_t>(ySize));
-  font.push_back(0);
-  int glyphBytes = static_cast<int8_t>(ySize) * ((static_cast<int8_t>(xSize) + 7) / 8);
-  for (int g = 0; g < 256; g++)
-    for (int k = 0; k < glyphBytes; k++) font.push_back(fill(g, k));
-  font.insert(font.end(), extra.begin(), extra.end());
-  return font;
+  FontHeader header = MakeFontHeader("TESTID", name.c_str(), xSize, ySize, 0);
+  Bytes glyphs = FilledGlyphs(256, ComputeGlyphGeometry(header).GlyphBytes, fill);
+  glyphs.insert(glyphs.end(), extra.begin(), extra.end());
+  return BuildFontFile(header, nullptr, glyphs);
 }
 
 TempFolderGuard::TempFolderGuard(const std::string& folder) {

@@ -22,6 +22,9 @@ void WriteBytes(const std::string& name, const Bytes& bytes);
 bool FileExists(const std::string& name);
 std::vector<std::string> ListDir(const std::string& folder);
 
+// count glyphs of glyphBytes each, byte k of glyph g being fill(g, k).
+Bytes FilledGlyphs(int glyphs, int glyphBytes, const std::function<uint8_t(int, int)>& fill);
+
 // A half-width font: header, then 256 glyphs whose byte k of glyph g is
 // fill(g, k); then extra bytes.
 Bytes MakeHalfWidthFont(int xSize, int ySize, const std::function<uint8_t(int, int)>& fill,

@@ -29,27 +29,14 @@ int WideGlyphOffset(const WideFont& font, int fileIndex) {
 }
 
 Bytes MakeWideFont(const WideFont& font, const std::function<uint8_t(int, int)>& fill) {
-  Bytes bytes = {'W', 'I', 'D', 'E', 'T', 'S', 'T', 'E', 'S', 'T', 'W', 'I', 'D', 'E'};
-  bytes.push_back(static_cast<uint8_t>(font.XSize));
-  bytes.push_back(static_cast<uint8_t>(font.YSize));
-  bytes.push_back(1);
-  bytes.push_back(static_cast<uint8_t>(font.Blocks.size()));
   int codes = 0;
-  bool ended = false;
   for (const CodeBlock& b : font.Blocks) {
-    for (uint16_t v : {b.Start, b.End}) {
-      bytes.push_back(static_cast<uint8_t>(v & 0xFF));
-      bytes.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    if (b.Start == 0) ended = true;
-    if (!ended) codes += b.End - b.Start + 1;
+    if (b.Start == 0) break;
+    codes += b.End - b.Start + 1;
   }
-  int glyphs = font.Glyphs >= 0 ? font.Glyphs : codes;
-  int glyphBytes = WideGlyphBytes(font);
-  for (int g = 0; g < glyphs; g++)
-    for (int k = 0; k < glyphBytes; k++) bytes.push_back(fill(g, k));
-  bytes.insert(bytes.end(), font.Extra.begin(), font.Extra.end());
-  return bytes;
+  Bytes glyphs = FilledGlyphs(font.Glyphs >= 0 ? font.Glyphs : codes, WideGlyphBytes(font), fill);
+  glyphs.insert(glyphs.end(), font.Extra.begin(), font.Extra.end());
+  return BuildFontFile(MakeFontHeader("WIDETS", "TESTWIDE", font.XSize, font.YSize, 1), &font.Blocks, glyphs);
 }
 
 namespace {

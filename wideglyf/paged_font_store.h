@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "font_file.h"
 #include "font_format.h"
 
 constexpr int16_t GlyphsPerPage = 64;

@@ -1,0 +1,58 @@
+// Opening font files, the run's font name and the one-time backup.
+#include "font_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string FileName;
+std::string BackupName;
+
+std::FILE* OpenFontFile(const std::string& name) {
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+std::string BackupNameFor(const std::string& fileName) {
+  // Only the last part of the path may carry the extension: a dot in a folder
+  // name is not one. Both separators count, so DOS-style names keep working.
+  std::string::size_type cut = std::string::npos;
+  for (std::string::size_type i = fileName.size(); i-- > 0;) {
+    char c = fileName[i];
+    if (c == '\\' || c == '/') break;
+    if (c == '.') {
+      cut = i;
+      break;
+    }
+  }
+  std::string name = cut == std::string::npos ? fileName : fileName.substr(0, cut);
+  return name + ".bak";
+}
+
+int MakeBackupOf(const std::string& font) {
+  std::string backup = BackupNameFor(font);
+  // A font already named like its backup would be removed below and lost.
+  if (backup == font) return -1;
+  std::remove(backup.c_str());
+  // A hard link keeps the font's own name in place until the new file replaces
+  // it, so the font is never missing; file systems without links get a rename.
+  if (link(font.c_str(), backup.c_str()) == 0) return 0;
+  if (errno == ENOENT) return -1;
+  return std::rename(font.c_str(), backup.c_str());
+}
+
+int MakeBackup() {
+  BackupName = BackupNameFor(FileName);
+  return MakeBackupOf(FileName);
+}

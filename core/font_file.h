@@ -1,0 +1,26 @@
+// The font file on disk: opening it for reading, its name for the run, and
+// the one-time backup that keeps the font as it was before the run's first
+// save. Saving itself is font_save.h's.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Opens a font file for reading: null when it cannot be opened or is not a
+// regular file. Never waits: a FIFO would otherwise block the open until
+// something writes to it.
+std::FILE* OpenFontFile(const std::string& name);
+
+// The font file's name as given on the command line, and the backup name
+// that MakeBackup derives from it.
+extern std::string FileName;
+extern std::string BackupName;
+
+// The backup name of a font file: the extension replaced by ".bak".
+std::string BackupNameFor(const std::string& fileName);
+
+// Gives the current bytes of the font file named the backup name, replacing
+// any older backup. Returns 0 on success.
+int MakeBackupOf(const std::string& font);
+// The same for FileName, with BackupName set.
+int MakeBackup();
