@@ -74,7 +74,7 @@ void LoadPageBench(benchmark::State& state, int8_t xSize, int8_t ySize, bool wri
     if (writeBack) PageDirty = 1;
     page = static_cast<int16_t>(3 - page);
     PageIndex = page;
-    if (LoadPage(page) != 1) {
+    if (!LoadPage(page)) {
       state.SkipWithError("LoadPage failed");
       break;
     }
@@ -111,7 +111,7 @@ void CopyStreamLarge(benchmark::State& state) {
   }
   auto length = static_cast<int32_t>(lseek(source, 0, SEEK_END));
   for (auto _ : state) {
-    if (CopyStream(source, destination, length) != 0) {
+    if (!CopyStream(source, destination, length)) {
       state.SkipWithError("CopyStream failed");
       break;
     }

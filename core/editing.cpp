@@ -8,15 +8,15 @@
 #include "event_loop.h"
 #include "shifts.h"
 
-int16_t StrokeStart = 1;
-int16_t StrokeValue = 0;
-int16_t LastPaintedX = -1;
+namespace {
+
+int16_t StrokeStart = 1;   // 1 when the next painted cell begins a stroke
+int16_t StrokeValue = 0;   // the pixel value the stroke writes
+int16_t LastPaintedX = -1;  // the cell painted last
 int16_t LastPaintedY = -1;
 
 uint8_t* ClipboardBuffer = nullptr;
 uint8_t* UndoBuffer = nullptr;
-
-namespace {
 
 uint8_t* AllocateFromHeap(int16_t bytes) { return new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]; }
 
@@ -101,8 +101,7 @@ void ReleaseEditBuffers() {
   ClipboardBuffer = nullptr;
   delete[] UndoBuffer;
   UndoBuffer = nullptr;
-  delete[] ShiftScratch;
-  ShiftScratch = nullptr;
+  ReleaseShiftScratch();
   StrokeStart = 1;
   StrokeValue = 0;
   LastPaintedX = -1;

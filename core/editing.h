@@ -9,14 +9,6 @@
 
 #include "editor_view.h"
 
-extern int16_t StrokeStart;   // 1 when the next painted cell begins a stroke
-extern int16_t StrokeValue;   // the pixel value the stroke writes
-extern int16_t LastPaintedX;  // the cell painted last
-extern int16_t LastPaintedY;
-
-extern uint8_t* ClipboardBuffer;
-extern uint8_t* UndoBuffer;
-
 // Paints cell (x, y) of the glyph; index -1 ends the current stroke.
 int16_t PaintCell(int16_t x, int16_t y, int16_t index, const EditorView& view);
 int16_t TakeUndoSnapshot();

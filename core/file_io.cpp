@@ -60,25 +60,25 @@ constexpr off_t WritebackStep = 1 << 20;
 
 }  // namespace
 
-int16_t CopyStream(int source, int destination, int32_t count, bool startWriteback) {
-  if (lseek(destination, 0, SEEK_SET) != 0) return 1;
+bool CopyStream(int source, int destination, int32_t count, bool startWriteback) {
+  if (lseek(destination, 0, SEEK_SET) != 0) return false;
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[CopyBufferBytes]);
   if (buffer == nullptr) {
     errno = ENOMEM;
-    return 1;
+    return false;
   }
   off_t at = 0;
   off_t started = 0;
   while (count > 0) {
     size_t piece = count > CopyBufferBytes ? CopyBufferBytes : static_cast<size_t>(count);
     ssize_t read = ReadUpTo(source, buffer.get(), piece, at);
-    if (read < 0) return 1;
+    if (read < 0) return false;
     // The source holds fewer bytes than owed: a copy of it would be a torn font.
     if (static_cast<size_t>(read) < piece) {
       errno = EIO;
-      return 1;
+      return false;
     }
-    if (!WriteFully(destination, buffer.get(), piece)) return 1;
+    if (!WriteFully(destination, buffer.get(), piece)) return false;
     at += static_cast<off_t>(piece);
     count -= static_cast<int32_t>(piece);
     if (startWriteback && at - started >= WritebackStep) {
@@ -87,5 +87,5 @@ int16_t CopyStream(int source, int destination, int32_t count, bool startWriteba
       started = at;
     }
   }
-  return 0;
+  return true;
 }

@@ -21,6 +21,6 @@ constexpr int32_t CopyBufferBytes = 65000;
 // Copies count bytes from the start of source to the start of destination,
 // leaving destination's position after them. With startWriteback, asks the
 // disk to start on every MiB as soon as it is written, so that a sync after
-// the copy has little left to wait for. 0 on success, 1 when a read or a
-// write failed or the source ended early (errno says which).
-int16_t CopyStream(int source, int destination, int32_t count, bool startWriteback = false);
+// the copy has little left to wait for. False when a read or a write failed
+// or the source ended early (errno says which).
+bool CopyStream(int source, int destination, int32_t count, bool startWriteback = false);

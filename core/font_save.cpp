@@ -161,9 +161,10 @@ mode_t DefaultMode() {
   return 0666 & ~mask;
 }
 
-int16_t Fail(int error) {
+// Notes why the save failed; false, a failed save's result.
+bool Fail(int error) {
   SaveProblem = std::string("save failed: ") + std::strerror(error);
-  return 1;
+  return false;
 }
 
 // Without a write permission the font is not replaced, though a rename in
@@ -315,7 +316,7 @@ Outcome SaveInPlace(const std::string& target, int32_t length, const WriteFontCo
     return Outcome::Failed;
   };
 
-  if ((first && fchmod(copy, info.st_mode & 0777) != 0) || CopyStream(fd, copy, oldLength) != 0 ||
+  if ((first && fchmod(copy, info.st_mode & 0777) != 0) || !CopyStream(fd, copy, oldLength) ||
       fsync(copy) != 0)
     return fail(errno, true);
   if (first) {
@@ -328,7 +329,7 @@ Outcome SaveInPlace(const std::string& target, int32_t length, const WriteFontCo
 
   if (lseek(fd, 0, SEEK_SET) != 0 || !write(fd) || ftruncate(fd, length) != 0 || fsync(fd) != 0) {
     int error = errno;
-    bool restored = CopyStream(copy, fd, oldLength) == 0 && ftruncate(fd, oldLength) == 0 && fsync(fd) == 0;
+    bool restored = CopyStream(copy, fd, oldLength) && ftruncate(fd, oldLength) == 0 && fsync(fd) == 0;
     RememberPath(target);
     // Unrestored, the copy is the only whole font left: it stays, and says where.
     fail(error, restored && !first);
@@ -359,7 +360,7 @@ void ForgetFontOnDisk() {
   SaveProblem.clear();
 }
 
-int16_t SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backupDone) {
+bool SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backupDone) {
   SignalHold hold;
   SaveProblem.clear();
   std::string target = FinalTarget(FileName);
@@ -373,7 +374,7 @@ int16_t SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& bac
     WarnedChange = now;
     SaveProblem = exists ? "font changed on disk: Save again to overwrite"
                          : "font gone from disk: Save again to write it anew";
-    return 1;
+    return false;
   }
   if (exists && !MayWriteFont(target, info)) return Fail(EACCES);
 
@@ -386,10 +387,10 @@ int16_t SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& bac
   }
   // A second name of the font would keep the old bytes after a rename.
   if (outcome == Outcome::SaveInPlace) outcome = SaveInPlace(target, length, write, backupDone);
-  if (outcome != Outcome::Saved) return 1;
+  if (outcome != Outcome::Saved) return false;
   // The lock held on the font's old file would not be seen on the new one.
   RelockFontFile();
-  return 0;
+  return true;
 }
 
 int16_t ReportSaveProblem() {

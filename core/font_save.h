@@ -31,9 +31,9 @@ void ForgetFontOnDisk();
 
 // Saves FileName with what write produces, length bytes. On the first save
 // of a run (backupDone 0) the old font is kept under its backup name and
-// backupDone becomes 1. Returns 0 after saving; 1 when nothing was saved, the
+// backupDone becomes 1. True after saving; false when nothing was saved, the
 // font is then as it was and SaveProblem says why.
-int16_t SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backupDone);
+bool SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backupDone);
 
 // The line that says why the last save did not happen.
 extern std::string SaveProblem;

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-// The glyph as it was before the shift, allocated by the first shift.
-extern uint8_t* ShiftScratch;
-
 int16_t ShiftUp();
 int16_t ShiftDown();
 int16_t ShiftLeft();
 int16_t ShiftRight();
+
+// Frees the copy of the glyph that the first shift allocated.
+void ReleaseShiftScratch();

@@ -79,9 +79,9 @@ int16_t SaveWholeFont() {
   // A short file was filled out with zero glyphs; writing at least the full
   // size keeps the edits made to them.
   size_t length = FontImage.size() > static_cast<size_t>(FileLength) ? FontImage.size() : FileLength;
-  int16_t result = SaveFontFile([length](int fd) { return WriteFully(fd, FontImage.data(), length); },
-                                static_cast<int32_t>(length), BackupDone);
-  if (result != 0) return ReportSaveProblem();
+  if (!SaveFontFile([length](int fd) { return WriteFully(fd, FontImage.data(), length); },
+                    static_cast<int32_t>(length), BackupDone))
+    return ReportSaveProblem();
   ButtonTable[SaveRow].Visible = 0;
   return 0;
 }

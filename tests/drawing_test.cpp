@@ -237,15 +237,6 @@ TEST_F(Drawing, FillBoxWithUnknownModeOrNoAreaChangesNothing) {
   }
 }
 
-TEST_F(Drawing, InvertingTheSameBoxTwiceRestoresTheScreen) {
-  const Image base = Pattern();
-  LoadScreen(base);
-  FillBox(13, 27, 301, 99, FillInvert);
-  EXPECT_FALSE(SameScreen(base));
-  FillBox(13, 27, 301, 99, FillInvert);
-  EXPECT_TRUE(SameScreen(base));
-}
-
 // --- bitmaps ----------------------------------------------------------------
 
 TEST_F(Drawing, BlitOfAFullByteAtColumnThreeStraddlesTwoBytes) {

@@ -23,7 +23,7 @@ TEST(SaveFontFileTest, BytesLandWhereTheWriterPutsThemAcrossSeeksAndMiBs) {
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7 + i / 65000);
 
   int16_t backupDone = 0;
-  int16_t result = SaveFontFile(
+  bool saved = SaveFontFile(
       [&content](int fd) {
         Bytes junk(content.size() / 2, 0xEE);
         if (!WriteFully(fd, junk.data(), junk.size()) || lseek(fd, 0, SEEK_SET) != 0) return false;
@@ -35,7 +35,7 @@ TEST(SaveFontFileTest, BytesLandWhereTheWriterPutsThemAcrossSeeksAndMiBs) {
       },
       static_cast<int32_t>(content.size()), backupDone);
 
-  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(saved);
   EXPECT_EQ(backupDone, 1);
   EXPECT_EQ(ReadBytes(FileName), content);
   EXPECT_EQ(ReadBytes(dir / "font.bak"), (Bytes{1, 2, 3}));
@@ -47,7 +47,7 @@ TEST(SaveFontFileTest, AFailedWriterLeavesTheFontAndNoBackup) {
   FileName = dir / "font.fnt";
   WriteBytes(FileName, {1, 2, 3});
   int16_t backupDone = 0;
-  int16_t result = SaveFontFile(
+  bool saved = SaveFontFile(
       [](int fd) {
         Bytes part(2 << 20, 0x55);
         WriteFully(fd, part.data(), part.size());
@@ -55,7 +55,7 @@ TEST(SaveFontFileTest, AFailedWriterLeavesTheFontAndNoBackup) {
         return false;
       },
       2 << 20, backupDone);
-  EXPECT_EQ(result, 1);
+  EXPECT_FALSE(saved);
   EXPECT_EQ(backupDone, 0);
   EXPECT_EQ(ReadBytes(FileName), (Bytes{1, 2, 3}));
   EXPECT_EQ(ListDir(dir.Path).size(), 1u);

@@ -68,7 +68,7 @@ void WideStoreTest::Open(const Bytes& font) {
   ASSERT_NE(OpenPagedFont(FileName), nullptr);
   ASSERT_TRUE(AttachPagedFontView());
   BuildCodeTable();
-  ASSERT_EQ(LoadPage(0), 1);
+  ASSERT_TRUE(LoadPage(0));
 }
 
 void WideStoreTest::Paint(int16_t index, int16_t x, int16_t y) {

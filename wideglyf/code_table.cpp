@@ -54,7 +54,7 @@ namespace {
 // written back stays shown, with its edits and its Undo.
 int16_t TurnToPage(int16_t page) {
   MouseHide();
-  if (LoadPage(page) == 0) {
+  if (!LoadPage(page)) {
     MouseShow();
     return 0;
   }

@@ -179,7 +179,7 @@ PagedFont* OpenPagedFont(const std::string& name) {
   font->WorkingCopy = CreateWorkingCopy();
   if (font->WorkingCopy < 0) return Refuse(font, file, "tempfile open error!\n");
   // Editing a truncated copy would lose glyphs at the first save.
-  if (CopyStream(fileno(file), font->WorkingCopy, FileLength) != 0)
+  if (!CopyStream(fileno(file), font->WorkingCopy, FileLength))
     return Refuse(font, file, errno == ENOMEM ? "not enough memory\n" : "tempfile open error!\n");
 
   if (const char* line = RefusalOf(*font)) return Refuse(font, file, line);
@@ -213,13 +213,13 @@ bool AttachPagedFontView() {
   return true;
 }
 
-int16_t LoadPage(int16_t page) {
+bool LoadPage(int16_t page) {
   if (page != LoadedPage && PageDirty == 1) {
     // The edits live only in the PageBuffer: loading over them would drop them.
     if (!WriteBackPage(LoadedPage)) {
       ButtonTable[SaveRow].Visible = 1;
       ReportPageFault("page not written");
-      return 0;
+      return false;
     }
     PageDirty = 0;
   }
@@ -230,14 +230,14 @@ int16_t LoadPage(int16_t page) {
   // Past the end of the working copy the read is short and the glyphs stay blank.
   if (ReadUpTo(LoadedFont->WorkingCopy, loaded.data(), loaded.size(), PageOffset(page)) < 0) {
     ReportPageFault("page not read");
-    return 0;
+    return false;
   }
   HighlightIndex = -1;
   FillBox(0, TableTop, 640, 130, FillClear);
   std::copy(loaded.begin(), loaded.end(), LoadedFont->PageBuffer.begin());
   ApplyPadMask(PagedFontHeader(), FontGeometry(), LoadedFont->PageBuffer.data(), GlyphsPerPage);
   LoadedPage = page;
-  return 1;
+  return true;
 }
 
 int16_t SavePagedFont() {
@@ -249,9 +249,8 @@ int16_t SavePagedFont() {
   int32_t length = SaveLength();
   if (!ExtendWorkingCopy(length)) return ReportSaveFailure(errno);
   int copy = LoadedFont->WorkingCopy;
-  int16_t result = SaveFontFile([copy, length](int fd) { return CopyStream(copy, fd, length, true) == 0; },
-                                length, BackupDone);
-  if (result != 0) return ReportSaveProblem();
+  if (!SaveFontFile([copy, length](int fd) { return CopyStream(copy, fd, length, true); }, length, BackupDone))
+    return ReportSaveProblem();
   ButtonTable[SaveRow].Visible = 0;
   return 0;
 }

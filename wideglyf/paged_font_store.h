@@ -61,10 +61,10 @@ PagedFont* OpenPagedFont(const std::string& name);
 bool AttachPagedFontView();
 
 // Writes a dirty page back, then reads page p into the PageBuffer with its pad
-// bits cleared. 0 when the write-back or the read failed, with the reason on
-// the status line: the old page is then still loaded, dirty if it was, and
-// nothing else has changed. 1 after loading.
-int16_t LoadPage(int16_t page);
+// bits cleared. False when the write-back or the read failed, with the reason
+// on the status line: the old page is then still loaded, dirty if it was, and
+// nothing else has changed.
+bool LoadPage(int16_t page);
 
 // The Save button: the page written back, then the working copy put in the
 // font file's place. 0 after saving, 1 when the font could not be written; the

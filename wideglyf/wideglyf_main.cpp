@@ -40,7 +40,7 @@ void StartEditor() {
   DrawGridFrame();
   // Nothing is loaded yet, so nothing is written back; but the read can fail,
   // and blank glyphs in the page's place must never be edited and saved.
-  if (LoadPage(0) == 0) EndProgram(1);
+  if (!LoadPage(0)) EndProgram(1);
   DrawCharTable(0, GlyphsPerPage - 1);
   MouseShow();
   RunEventLoop(View);
