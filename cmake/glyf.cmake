@@ -1,0 +1,40 @@
+# The project's CMake functions: a program, with its window and headless
+# executables, in one call; a test in one call.
+#
+#   glyf_program(NAME ENTRY SOURCE...)
+#     builds NAME_program (the sources, linked with the core), and from it
+#     NAME (the SDL2 window) and NAME-headless (driven by a script), both of
+#     whose mains start ENTRY, the program's `int ENTRY(int argc, char** argv)`.
+#
+#   glyf_test(NAME SOURCE... [LIBS LIBRARY...])
+#     a GoogleTest binary of the sources, linked with the test helpers and
+#     the libraries, its tests found by CTest; the headless programs' paths
+#     are given as SLIMGLYF_HEADLESS and WIDEGLYF_HEADLESS.
+set(GLYF_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(glyf_program name entry)
+  add_library(${name}_program STATIC ${ARGN})
+  target_link_libraries(${name}_program PUBLIC core)
+  target_include_directories(${name}_program PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  set(GLYF_PROGRAM ${name})
+  set(GLYF_ENTRY ${entry})
+  foreach(backend window headless)
+    configure_file(${GLYF_CMAKE_DIR}/${backend}_main.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/${name}_${backend}_main.cpp
+                   @ONLY)
+  endforeach()
+  add_executable(${name} ${CMAKE_CURRENT_BINARY_DIR}/${name}_window_main.cpp)
+  target_link_libraries(${name} PRIVATE ${name}_program sdl_backend)
+  add_executable(${name}-headless ${CMAKE_CURRENT_BINARY_DIR}/${name}_headless_main.cpp)
+  target_link_libraries(${name}-headless PRIVATE ${name}_program headless_backend)
+endfunction()
+
+function(glyf_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 TEST "" "" "LIBS")
+  add_executable(${name} ${TEST_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE test_support GTest::gtest_main ${TEST_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    SLIMGLYF_HEADLESS="$<TARGET_FILE:slimglyf-headless>"
+    WIDEGLYF_HEADLESS="$<TARGET_FILE:wideglyf-headless>")
+  add_dependencies(${name} slimglyf-headless wideglyf-headless)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
+endfunction()

@@ -1,5 +1,0 @@
-// slimglyf driven by a script, with an in-memory screen.
-#include "headless_backend.h"
-#include "slimglyf_main.h"
-
-int main(int argc, char** argv) { return RunHeadless(argc, argv, SlimglyfMain); }
