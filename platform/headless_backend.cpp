@@ -15,32 +15,18 @@
 
 namespace {
 
-constexpr int32_t ReadsAfterScript = 10000;
-
-struct Step {
-  bool IsKey;
-  int16_t X;
-  int16_t Y;
-  uint8_t Buttons;
-  int32_t Reads;
-  int16_t Key;
-  std::vector<std::string> SnapsBefore;
+// Everything a run changes, in one record: a new run starts from a fresh one.
+struct HeadlessState {
+  HeadlessScript Script;
+  size_t StepIndex = 0;
+  int32_t ReadsInStep = 0;
+  int32_t ReadsPastEnd = 0;
+  bool FinalSnapsTaken = false;
+  PointerReport Pointer = {320, 240, 0};
+  std::deque<uint8_t> KeyBytes;
 };
 
-struct Script {
-  bool NoMouse = false;
-  std::vector<Step> Steps;
-  std::vector<std::string> FinalSnaps;
-};
-
-// The running session.
-Script Session;
-size_t StepIndex = 0;
-int32_t ReadsInStep = 0;
-int32_t ReadsPastEnd = 0;
-bool FinalSnapsTaken = false;
-PointerReport Pointer = {320, 240, 0};
-std::deque<uint8_t> KeyBytes;
+HeadlessState State;
 
 bool ParseNumber(const std::string& word, long& value) {
   if (word.empty()) return false;
@@ -53,7 +39,7 @@ bool ParseNumber(const std::string& word, long& value) {
 int16_t Clamp(long v, int16_t high) { return static_cast<int16_t>(v < 0 ? 0 : v > high ? high : v); }
 
 // Parses the whole script; an empty result means it is good.
-std::string ParseScript(const std::string& text, Script& script) {
+std::string ParseScript(const std::string& text, HeadlessScript& script) {
   std::istringstream lines(text);
   std::string line;
   int lineNumber = 0;
@@ -80,8 +66,8 @@ std::string ParseScript(const std::string& text, Script& script) {
       if (v[2] < 0 || v[2] > 3) return where + "B must be 0 to 3";
       if (v[3] < 1) return where + "N must be at least 1";
       if (v[3] > 1000000000L) return where + "N is too large";
-      Step step = {false, Clamp(v[0], 639), Clamp(v[1], 479), static_cast<uint8_t>(v[2]),
-                   static_cast<int32_t>(v[3]), 0, pendingSnaps};
+      HeadlessStep step = {true, Clamp(v[0], 639), Clamp(v[1], 479), static_cast<uint8_t>(v[2]),
+                           static_cast<int32_t>(v[3]), -1, pendingSnaps};
       script.Steps.push_back(step);
       pendingSnaps.clear();
     } else if (command == "key") {
@@ -89,7 +75,7 @@ std::string ParseScript(const std::string& text, Script& script) {
       long k;
       if (!ParseNumber(words[1], k)) return where + "not a number: " + words[1];
       if (k < 1 || k > 511) return where + "K must be 1 to 511";
-      Step step = {true, 0, 0, 0, 1, static_cast<int16_t>(k), pendingSnaps};
+      HeadlessStep step = {false, 0, 0, 0, 1, static_cast<int16_t>(k), pendingSnaps};
       script.Steps.push_back(step);
       pendingSnaps.clear();
     } else if (command == "snap") {
@@ -119,52 +105,60 @@ void TakeSnap(const std::string& name, const uint8_t* screen) {
   }
 }
 
-bool HeadlessOpen() { return !Session.NoMouse; }
+bool HeadlessOpen() { return !State.Script.NoMouse; }
 
 void HeadlessClose() {}
 
+// Keys arrive as the PC gives them: an extended key is a 0 byte, then its scan code.
+void QueueKey(int16_t key) {
+  if (key < 256) {
+    State.KeyBytes.push_back(static_cast<uint8_t>(key));
+  } else {
+    State.KeyBytes.push_back(0);
+    State.KeyBytes.push_back(static_cast<uint8_t>(key - 256));
+  }
+}
+
 PointerReport HeadlessReadPointer(const uint8_t* screen) {
-  if (StepIndex < Session.Steps.size()) {
-    const Step& step = Session.Steps[StepIndex];
-    if (ReadsInStep == 0)
+  const std::vector<HeadlessStep>& steps = State.Script.Steps;
+  if (State.Script.OnRead) State.Script.OnRead(State.StepIndex < steps.size() ? State.StepIndex : steps.size());
+  if (State.StepIndex < steps.size()) {
+    const HeadlessStep& step = steps[State.StepIndex];
+    if (State.ReadsInStep == 0) {
       for (const std::string& name : step.SnapsBefore) TakeSnap(name, screen);
-    if (step.IsKey) {
-      if (step.Key < 256) {
-        KeyBytes.push_back(static_cast<uint8_t>(step.Key));
-      } else {
-        KeyBytes.push_back(0);
-        KeyBytes.push_back(static_cast<uint8_t>(step.Key - 256));
-      }
-      StepIndex++;
-      return Pointer;
+      if (step.Key >= 0) QueueKey(step.Key);
     }
-    Pointer = {step.X, step.Y, step.Buttons};
-    if (++ReadsInStep >= step.Reads) {
-      StepIndex++;
-      ReadsInStep = 0;
+    if (step.MovesPointer) State.Pointer = {step.X, step.Y, step.Buttons};
+    if (++State.ReadsInStep >= step.Reads) {
+      State.StepIndex++;
+      State.ReadsInStep = 0;
     }
-    return Pointer;
+    return State.Pointer;
   }
-  if (!FinalSnapsTaken) {
-    FinalSnapsTaken = true;
-    for (const std::string& name : Session.FinalSnaps) TakeSnap(name, screen);
+  if (!State.FinalSnapsTaken) {
+    State.FinalSnapsTaken = true;
+    for (const std::string& name : State.Script.FinalSnaps) TakeSnap(name, screen);
   }
-  if (++ReadsPastEnd > ReadsAfterScript) {
+  if (State.Script.ReadsAfterScript >= 0 && ++State.ReadsPastEnd > State.Script.ReadsAfterScript) {
     std::cerr << "script ended before the program quit\n";
     EndProgram(3);
   }
-  return Pointer;
+  return State.Pointer;
 }
 
 int16_t HeadlessPollKeyByte() {
-  if (KeyBytes.empty()) return -1;
-  uint8_t byte = KeyBytes.front();
-  KeyBytes.pop_front();
+  if (State.KeyBytes.empty()) return -1;
+  uint8_t byte = State.KeyBytes.front();
+  State.KeyBytes.pop_front();
   return byte;
 }
 
-const DeviceBackend HeadlessBackend = {HeadlessOpen, HeadlessClose, HeadlessReadPointer,
-                                       HeadlessPollKeyByte, nullptr};
+void HeadlessSetTitle(const char* title) {
+  if (State.Script.Titles != nullptr) State.Script.Titles->push_back(title);
+}
+
+const DeviceBackend HeadlessBackend = {HeadlessOpen, HeadlessClose, HeadlessReadPointer, HeadlessPollKeyByte,
+                                       HeadlessSetTitle};
 
 bool ReadScriptFile(const char* name, std::string& text) {
   std::ostringstream content;
@@ -182,28 +176,20 @@ bool ReadScriptFile(const char* name, std::string& text) {
 }  // namespace
 
 std::string CheckHeadlessScript(const std::string& text) {
-  Script script;
+  HeadlessScript script;
   return ParseScript(text, script);
 }
 
-int RunHeadlessSession(const std::string& script, int (*entry)(int argc, char** argv),
-                       const std::vector<std::string>& args) {
-  Script parsed;
-  std::string error = ParseScript(script, parsed);
-  if (!error.empty()) {
-    std::cerr << "script " << error << "\n";
-    return 2;
-  }
-  Session = parsed;
-  StepIndex = 0;
-  ReadsInStep = 0;
-  ReadsPastEnd = 0;
-  FinalSnapsTaken = false;
-  Pointer = {320, 240, 0};
-  KeyBytes.clear();
+void UseHeadlessBackend(const HeadlessScript& script) {
+  State = HeadlessState();
+  State.Script = script;
   InstallDeviceBackend(&HeadlessBackend);
   ResetDevices();
+}
 
+int RunHeadlessScript(const HeadlessScript& script, int (*entry)(int argc, char** argv),
+                      const std::vector<std::string>& args) {
+  UseHeadlessBackend(script);
   std::vector<std::string> words = {"headless"};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -213,6 +199,17 @@ int RunHeadlessSession(const std::string& script, int (*entry)(int argc, char** 
   ResetDevices();
   std::fflush(stdout);
   return status;
+}
+
+int RunHeadlessSession(const std::string& script, int (*entry)(int argc, char** argv),
+                       const std::vector<std::string>& args) {
+  HeadlessScript parsed;
+  std::string error = ParseScript(script, parsed);
+  if (!error.empty()) {
+    std::cerr << "script " << error << "\n";
+    return 2;
+  }
+  return RunHeadlessScript(parsed, entry, args);
 }
 
 int RunHeadless(int argc, char** argv, int (*entry)(int argc, char** argv)) {

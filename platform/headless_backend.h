@@ -19,10 +19,51 @@
 // on standard error. A snapshot that cannot be written exits 2. When the
 // script is used up and the program has not quit after 10,000 more pointer
 // reads, it exits 3 with "script ended before the program quit".
+//
+// Tests run programs in-process on a script built as steps, with a hook at
+// every pointer read (RunHeadlessScript); tests/session_backend.h is that use.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+// One command of a script: a pointer state held for Reads pointer reads, a
+// key queued with one read, or both; snapshots taken at its first read.
+struct HeadlessStep {
+  bool MovesPointer;
+  int16_t X;
+  int16_t Y;
+  uint8_t Buttons;  // bit 0 left, bit 1 right
+  int32_t Reads;
+  int16_t Key;  // KeyCode queued with the step's read, or -1
+  std::vector<std::string> SnapsBefore;
+};
+
+struct HeadlessScript {
+  bool NoMouse = false;
+  std::vector<HeadlessStep> Steps;
+  std::vector<std::string> FinalSnaps;
+  // Pointer reads after the last step before the run is ended with status 3;
+  // -1 for no end.
+  int32_t ReadsAfterScript = 10000;
+  // Called at every pointer read with the index of the step it reports
+  // (Steps.size() once they are used up), before the step takes effect.
+  std::function<void(size_t step)> OnRead;
+  // Where the titles the program gives its window go, when not null.
+  std::vector<std::string>* Titles = nullptr;
+};
+
+// Installs the headless backend over the script and puts the devices back
+// as a new program finds them.
+void UseHeadlessBackend(const HeadlessScript& script);
+
+// Runs entry in this process under the script, with args as its command line
+// after the program name. Returns the exit status.
+int RunHeadlessScript(const HeadlessScript& script, int (*entry)(int argc, char** argv),
+                      const std::vector<std::string>& args);
 
 // Runs entry under the script named by argv[1]; argv[0] and argv[2...] become
 // the program's command line. Returns the process's exit status.

@@ -1,7 +1,8 @@
-// A device backend for tests that run the real programs in this process: a
-// list of pointer steps and keys, a hook called at every pointer read (to
-// look at the editor's state between passes), and the pointer's show
-// counter as each read found it. After the last step it presses Esc.
+// Sessions for tests that run the real programs in this process, over the
+// headless backend: a list of pointer steps and keys, a hook called at every
+// pointer read (to look at the editor's state between passes), the pointer's
+// show counter as each read found it, and the window titles the program set.
+// After the last step it presses Esc.
 #pragma once
 
 #include <cstdint>
