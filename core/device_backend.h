@@ -1,6 +1,27 @@
 // The seam between the device layer and a backend that owns a real or pretend
 // display, pointer and keyboard. A backend knows only this: show a 640x480
-// one-bit screen, say where the pointer is, hand over key bytes.
+// one-bit screen, say where the pointer is, hand over key bytes. It knows
+// nothing of fonts, views or buttons.
+//
+// A new backend is one file in platform/ that fills a DeviceBackend and
+// installs it with InstallDeviceBackend before the program's entry runs under
+// RunProgram (see cmake/*_main.cpp.in for the two there are). It supplies:
+//
+//   Open        the display and the pointer; false when there are none, after
+//               saying why on standard error (the program then prints "mouse
+//               not installed"). EndShortOfMemory when memory is what is short.
+//   Close       undoes Open; the program is back on its console.
+//   ReadPointer where the pointer is, in screen pixels 0..639 x 0..479, and
+//               which buttons are held (bit 0 left, bit 1 right). The program
+//               calls it once a pass, so this is also where the backend shows
+//               the screen it is given when that has changed, gathers key
+//               presses, and gives the host back control if it must.
+//   PollKeyByte the next key byte, or -1 at once when none waits: keys arrive
+//               as PC key bytes, 1..255 for an ordinary key (27 Esc, 3 Ctrl-C,
+//               ...), and for an extended key a 0 byte followed by its scan
+//               code (72 Up, 80 Down, 73 PgUp, 45 Alt-X...); see keys.h.
+//   SetTitle    titles the window (the program marks unsaved changes there);
+//               null where there is no window.
 //
 // Screen layout handed to a backend: 480 scan lines of 80 bytes, bit 7 of a
 // byte its leftmost pixel, a set bit white.

@@ -77,19 +77,66 @@ constexpr ControlKey ControlKeys[] = {
 constexpr uint8_t LetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
-std::deque<uint8_t> Keys;
-// Set when a key-down was turned into bytes here, so the text SDL makes of the
-// same press (the "x" of Alt-X) is not delivered a second time.
-bool SwallowText = false;
+
+// Everything a window run changes, in one record: Open starts each run from a
+// fresh one.
+struct SdlRun {
+  std::deque<uint8_t> Keys;
+  // Set when a key-down was turned into bytes here, so the text SDL makes of
+  // the same press (the "x" of Alt-X) is not delivered a second time.
+  bool SwallowText = false;
+
+  SDL_Window* Window = nullptr;
+
+  // The window's own pixels, which SDL hands to the display system in place.
+  // SDL replaces them when the window changes size; what is recorded here
+  // tells a replaced picture from the one last painted.
+  SDL_Surface* Surface = nullptr;
+  void* SurfacePixels = nullptr;
+  int SurfaceWidth = 0, SurfaceHeight = 0, SurfacePitch = 0;
+  Uint32 SurfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+  // White and black in the surface's own format.
+  Uint32 SurfaceWhite = 0, SurfaceBlack = 0;
+
+  // Window size in the units pointer events use; the surface is in pixels
+  // (they differ on high-density displays).
+  int WindowWidth = ScreenWidth, WindowHeight = ScreenHeight;
+  ScreenPlacement Placement = {1, 0, 0};
+
+  // The screen as the window's pixels show it now.
+  uint8_t Shown[ScreenBytes] = {};
+  // Something is to be shown: the screen differs from Shown, or the window
+  // needs painting again.
+  bool PresentDue = false;
+  // The whole window is to be painted, bars included, not only what changed:
+  // its pixels are new (first frame, other size) or were lost (exposed).
+  bool RepaintDue = false;
+  // The window changed size: its surface and the placement are out of date.
+  bool GeometryDue = false;
+  // Events were gathered by a pointer read and no key read has come since.
+  // Once a key read has come, the program is taking keys from the queue, one
+  // a pass, so keys left waiting are not to wait for a wake.
+  bool EventsGathered = false;
+  Uint64 LastPresent = 0;
+  Uint64 FrameTicks = 0;
+
+  int PointerX = 0, PointerY = 0;
+  uint8_t ButtonsHeld = 0;
+  // Buttons pressed since the last read: a click quicker than one read still
+  // shows as a press once.
+  uint8_t ButtonsPressed = 0;
+};
+
+SdlRun Run;
 
 void PushByte(uint8_t b) {
-  if (Keys.size() < KeyQueueLimit) Keys.push_back(b);
+  if (Run.Keys.size() < KeyQueueLimit) Run.Keys.push_back(b);
 }
 
 void PushExtended(uint8_t scan) {
-  if (Keys.size() + 2 > KeyQueueLimit) return;
-  Keys.push_back(0);
-  Keys.push_back(scan);
+  if (Run.Keys.size() + 2 > KeyQueueLimit) return;
+  Run.Keys.push_back(0);
+  Run.Keys.push_back(scan);
 }
 
 // Queues the bytes for a key-down; true when the press is dealt with here and
@@ -204,50 +251,11 @@ void TakeSignals() {
 std::string ProgramName;
 std::string Title;
 
-SDL_Window* Window = nullptr;
-
-// The window's own pixels, which SDL hands to the display system in place.
-// SDL replaces them when the window changes size; what is recorded here tells
-// a replaced picture from the one last painted.
-SDL_Surface* Surface = nullptr;
-void* SurfacePixels = nullptr;
-int SurfaceWidth = 0, SurfaceHeight = 0, SurfacePitch = 0;
-Uint32 SurfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
-// White and black in the surface's own format.
-Uint32 SurfaceWhite = 0, SurfaceBlack = 0;
-
-// Window size in the units pointer events use; the surface is in pixels
-// (they differ on high-density displays).
-int WindowWidth = ScreenWidth, WindowHeight = ScreenHeight;
-ScreenPlacement Placement = {1, 0, 0};
-
-// The screen as the window's pixels show it now.
-uint8_t Shown[ScreenBytes];
-// Something is to be shown: the screen differs from Shown, or the window needs
-// painting again.
-bool PresentDue = false;
-// The whole window is to be painted, bars included, not only what changed: its
-// pixels are new (first frame, other size) or were lost (exposed).
-bool RepaintDue = false;
-// The window changed size: its surface and the placement are out of date.
-bool GeometryDue = false;
-// Events were gathered by a pointer read and no key read has come since. Once
-// a key read has come, the program is taking keys from the queue, one a pass,
-// so keys left waiting are not to wait for a wake.
-bool EventsGathered = false;
-Uint64 LastPresent = 0;
-Uint64 FrameTicks = 0;
-
-int PointerX = 0, PointerY = 0;
-uint8_t ButtonsHeld = 0;
-// Buttons pressed since the last read: a click quicker than one read still
-// shows as a press once.
-uint8_t ButtonsPressed = 0;
 
 // Takes the window's current surface; a surface other than the one painted
 // last is painted whole. False when SDL has none to give (it says why).
 bool TakeSurface() {
-  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  SDL_Surface* surface = SDL_GetWindowSurface(Run.Window);
   if (surface == nullptr) return false;
   int bytesPerPixel = surface->format->BytesPerPixel;
   if (bytesPerPixel < 1 || bytesPerPixel > 4) {
@@ -255,28 +263,28 @@ bool TakeSurface() {
                  SDL_GetPixelFormatName(surface->format->format));
     return false;
   }
-  if (surface != Surface || surface->pixels != SurfacePixels || surface->w != SurfaceWidth ||
-      surface->h != SurfaceHeight || surface->pitch != SurfacePitch ||
-      surface->format->format != SurfaceFormat) {
-    Surface = surface;
-    SurfacePixels = surface->pixels;
-    SurfaceWidth = surface->w;
-    SurfaceHeight = surface->h;
-    SurfacePitch = surface->pitch;
-    SurfaceFormat = surface->format->format;
-    SurfaceWhite = SDL_MapRGB(surface->format, 255, 255, 255);
-    SurfaceBlack = SDL_MapRGB(surface->format, 0, 0, 0);
-    Placement = PlaceScreen(SurfaceWidth, SurfaceHeight);
-    RepaintDue = PresentDue = true;
+  if (surface != Run.Surface || surface->pixels != Run.SurfacePixels || surface->w != Run.SurfaceWidth ||
+      surface->h != Run.SurfaceHeight || surface->pitch != Run.SurfacePitch ||
+      surface->format->format != Run.SurfaceFormat) {
+    Run.Surface = surface;
+    Run.SurfacePixels = surface->pixels;
+    Run.SurfaceWidth = surface->w;
+    Run.SurfaceHeight = surface->h;
+    Run.SurfacePitch = surface->pitch;
+    Run.SurfaceFormat = surface->format->format;
+    Run.SurfaceWhite = SDL_MapRGB(surface->format, 255, 255, 255);
+    Run.SurfaceBlack = SDL_MapRGB(surface->format, 0, 0, 0);
+    Run.Placement = PlaceScreen(Run.SurfaceWidth, Run.SurfaceHeight);
+    Run.RepaintDue = Run.PresentDue = true;
   }
   return true;
 }
 
 void UpdateGeometry() {
-  GeometryDue = false;
-  SDL_GetWindowSize(Window, &WindowWidth, &WindowHeight);
-  if (!TakeSurface()) GeometryDue = true;  // try again at the next read
-  RepaintDue = PresentDue = true;
+  Run.GeometryDue = false;
+  SDL_GetWindowSize(Run.Window, &Run.WindowWidth, &Run.WindowHeight);
+  if (!TakeSurface()) Run.GeometryDue = true;  // try again at the next read
+  Run.RepaintDue = Run.PresentDue = true;
 }
 
 // --- painting the window's pixels --------------------------------------------
@@ -304,12 +312,12 @@ Pixel24 AsPixel<Pixel24>(Uint32 value) {
 // the placement's scale: each bit becomes scale pixels, leftmost first.
 template <typename Pixel>
 void PaintLine(uint8_t* surfaceLine, const uint8_t* screenLine, int first, int last) {
-  const Pixel white = AsPixel<Pixel>(SurfaceWhite), black = AsPixel<Pixel>(SurfaceBlack);
-  const int scale = Placement.Scale;
-  int start = Placement.Left + first * 8 * scale;
-  int end = Placement.Left + (last + 1) * 8 * scale;
+  const Pixel white = AsPixel<Pixel>(Run.SurfaceWhite), black = AsPixel<Pixel>(Run.SurfaceBlack);
+  const int scale = Run.Placement.Scale;
+  int start = Run.Placement.Left + first * 8 * scale;
+  int end = Run.Placement.Left + (last + 1) * 8 * scale;
   Pixel* out = reinterpret_cast<Pixel*>(surfaceLine);
-  if (start >= 0 && end <= SurfaceWidth) {
+  if (start >= 0 && end <= Run.SurfaceWidth) {
     out += start;
     for (int i = first; i <= last; i++) {
       unsigned bits = screenLine[i];
@@ -323,8 +331,8 @@ void PaintLine(uint8_t* surfaceLine, const uint8_t* screenLine, int first, int l
   // Part of the screen lies outside a window smaller than it.
   for (int x = first * 8; x < (last + 1) * 8; x++) {
     Pixel value = (screenLine[x / 8] & (0x80 >> (x % 8))) ? white : black;
-    for (int s = 0, at = Placement.Left + x * scale; s < scale; s++, at++)
-      if (at >= 0 && at < SurfaceWidth) out[at] = value;
+    for (int s = 0, at = Run.Placement.Left + x * scale; s < scale; s++, at++)
+      if (at >= 0 && at < Run.SurfaceWidth) out[at] = value;
   }
 }
 
@@ -337,11 +345,11 @@ struct ScreenArea {
 // That area in the surface's pixels, cut to the surface; false when none of
 // it is inside.
 bool SurfaceRect(const ScreenArea& area, SDL_Rect& rect) {
-  const int scale = Placement.Scale;
-  int left = std::max(0, Placement.Left + area.FirstByte * 8 * scale);
-  int right = std::min(SurfaceWidth, Placement.Left + (area.LastByte + 1) * 8 * scale);
-  int top = std::max(0, Placement.Top + area.FirstLine * scale);
-  int bottom = std::min(SurfaceHeight, Placement.Top + (area.LastLine + 1) * scale);
+  const int scale = Run.Placement.Scale;
+  int left = std::max(0, Run.Placement.Left + area.FirstByte * 8 * scale);
+  int right = std::min(Run.SurfaceWidth, Run.Placement.Left + (area.LastByte + 1) * 8 * scale);
+  int top = std::max(0, Run.Placement.Top + area.FirstLine * scale);
+  int bottom = std::min(Run.SurfaceHeight, Run.Placement.Top + (area.LastLine + 1) * scale);
   if (left >= right || top >= bottom) return false;
   rect = {left, top, right - left, bottom - top};
   return true;
@@ -352,28 +360,28 @@ template <typename Pixel>
 void PaintScreenLine(const uint8_t* screen, int y, int first, int last) {
   SDL_Rect rect;
   if (!SurfaceRect({y, y, first, last}, rect)) return;
-  auto* pixels = static_cast<uint8_t*>(Surface->pixels);
-  uint8_t* line = pixels + static_cast<ptrdiff_t>(rect.y) * SurfacePitch;
+  auto* pixels = static_cast<uint8_t*>(Run.Surface->pixels);
+  uint8_t* line = pixels + static_cast<ptrdiff_t>(rect.y) * Run.SurfacePitch;
   PaintLine<Pixel>(line, screen + y * ScreenRowBytes, first, last);
   // The other lines of a scaled screen line are the same pixels again.
   const size_t offset = static_cast<size_t>(rect.x) * sizeof(Pixel);
   const size_t bytes = static_cast<size_t>(rect.w) * sizeof(Pixel);
   for (int row = 1; row < rect.h; row++)
-    std::memcpy(line + static_cast<ptrdiff_t>(row) * SurfacePitch + offset, line + offset, bytes);
+    std::memcpy(line + static_cast<ptrdiff_t>(row) * Run.SurfacePitch + offset, line + offset, bytes);
 }
 
 // Fills the surface around the screen with black.
 void PaintBars() {
-  const int width = ScreenWidth * Placement.Scale, height = ScreenHeight * Placement.Scale;
-  const int right = Placement.Left + width, bottom = Placement.Top + height;
+  const int width = ScreenWidth * Run.Placement.Scale, height = ScreenHeight * Run.Placement.Scale;
+  const int right = Run.Placement.Left + width, bottom = Run.Placement.Top + height;
   const SDL_Rect bars[] = {
-      {0, 0, SurfaceWidth, Placement.Top},
-      {0, bottom, SurfaceWidth, SurfaceHeight - bottom},
-      {0, Placement.Top, Placement.Left, height},
-      {right, Placement.Top, SurfaceWidth - right, height},
+      {0, 0, Run.SurfaceWidth, Run.Placement.Top},
+      {0, bottom, Run.SurfaceWidth, Run.SurfaceHeight - bottom},
+      {0, Run.Placement.Top, Run.Placement.Left, height},
+      {right, Run.Placement.Top, Run.SurfaceWidth - right, height},
   };
   for (const SDL_Rect& bar : bars)
-    if (bar.w > 0 && bar.h > 0) SDL_FillRect(Surface, &bar, SurfaceBlack);
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(Run.Surface, &bar, Run.SurfaceBlack);
 }
 
 // Where one screen line differs from what is shown: its first and last
@@ -398,16 +406,16 @@ template <typename Pixel>
 bool PaintChanges(const uint8_t* screen) {
   ScreenArea areas[MaxAreas];
   int count = 0;
-  if (RepaintDue) {
+  if (Run.RepaintDue) {
     PaintBars();
     for (int y = 0; y < ScreenHeight; y++) PaintScreenLine<Pixel>(screen, y, 0, ScreenRowBytes - 1);
-    std::memcpy(Shown, screen, ScreenBytes);
-    RepaintDue = false;
-    return SDL_UpdateWindowSurface(Window) == 0;
+    std::memcpy(Run.Shown, screen, ScreenBytes);
+    Run.RepaintDue = false;
+    return SDL_UpdateWindowSurface(Run.Window) == 0;
   }
   for (int y = 0; y < ScreenHeight; y++) {
     const uint8_t* now = screen + y * ScreenRowBytes;
-    uint8_t* shown = Shown + y * ScreenRowBytes;
+    uint8_t* shown = Run.Shown + y * ScreenRowBytes;
     int first = 0, last = 0;
     if (!LineChange(now, shown, first, last)) continue;
     PaintScreenLine<Pixel>(screen, y, first, last);
@@ -425,41 +433,41 @@ bool PaintChanges(const uint8_t* screen) {
   int rectCount = 0;
   for (int i = 0; i < count; i++)
     if (SurfaceRect(areas[i], rects[rectCount])) rectCount++;
-  return rectCount == 0 || SDL_UpdateWindowSurfaceRects(Window, rects, rectCount) == 0;
+  return rectCount == 0 || SDL_UpdateWindowSurfaceRects(Run.Window, rects, rectCount) == 0;
 }
 
 void Present(const uint8_t* screen) {
-  LastPresent = SDL_GetPerformanceCounter();
+  Run.LastPresent = SDL_GetPerformanceCounter();
   if (!TakeSurface()) {
-    RepaintDue = true;
+    Run.RepaintDue = true;
     return;  // still due: tried again a frame later
   }
-  PresentDue = false;
-  bool mustLock = SDL_MUSTLOCK(Surface);
-  if (mustLock && SDL_LockSurface(Surface) != 0) {
-    RepaintDue = PresentDue = true;
+  Run.PresentDue = false;
+  bool mustLock = SDL_MUSTLOCK(Run.Surface);
+  if (mustLock && SDL_LockSurface(Run.Surface) != 0) {
+    Run.RepaintDue = Run.PresentDue = true;
     return;
   }
   bool ok = false;
-  switch (Surface->format->BytesPerPixel) {
+  switch (Run.Surface->format->BytesPerPixel) {
     case 1: ok = PaintChanges<uint8_t>(screen); break;
     case 2: ok = PaintChanges<uint16_t>(screen); break;
     case 3: ok = PaintChanges<Pixel24>(screen); break;
     default: ok = PaintChanges<uint32_t>(screen); break;
   }
-  if (mustLock) SDL_UnlockSurface(Surface);
+  if (mustLock) SDL_UnlockSurface(Run.Surface);
   // The pixels are painted but did not reach the display: send them all again.
-  if (!ok) RepaintDue = PresentDue = true;
+  if (!ok) Run.RepaintDue = Run.PresentDue = true;
 }
 
-bool FrameElapsed() { return SDL_GetPerformanceCounter() - LastPresent >= FrameTicks; }
+bool FrameElapsed() { return SDL_GetPerformanceCounter() - Run.LastPresent >= Run.FrameTicks; }
 
 // Whole milliseconds, rounded up, until another present is allowed.
 Uint32 MsUntilNextFrame() {
-  Uint64 elapsed = SDL_GetPerformanceCounter() - LastPresent;
-  if (elapsed >= FrameTicks) return 0;
+  Uint64 elapsed = SDL_GetPerformanceCounter() - Run.LastPresent;
+  if (elapsed >= Run.FrameTicks) return 0;
   Uint64 frequency = SDL_GetPerformanceFrequency();
-  return static_cast<Uint32>(((FrameTicks - elapsed) * 1000 + frequency - 1) / frequency);
+  return static_cast<Uint32>(((Run.FrameTicks - elapsed) * 1000 + frequency - 1) / frequency);
 }
 
 // --- events -----------------------------------------------------------------
@@ -474,34 +482,34 @@ void HandleEvent(const SDL_Event& event) {
       PushByte(EscByte);
       break;
     case SDL_KEYDOWN:
-      SwallowText = TranslateKey(event.key.keysym);
+      Run.SwallowText = TranslateKey(event.key.keysym);
       break;
     case SDL_TEXTINPUT:
-      if (SwallowText)
-        SwallowText = false;
+      if (Run.SwallowText)
+        Run.SwallowText = false;
       else
         PushText(event.text.text);
       break;
     case SDL_MOUSEMOTION:
-      PointerX = event.motion.x;
-      PointerY = event.motion.y;
+      Run.PointerX = event.motion.x;
+      Run.PointerY = event.motion.y;
       break;
     case SDL_MOUSEBUTTONDOWN:
-      PointerX = event.button.x;
-      PointerY = event.button.y;
-      ButtonsHeld |= ButtonBit(event.button.button);
-      ButtonsPressed |= ButtonBit(event.button.button);
+      Run.PointerX = event.button.x;
+      Run.PointerY = event.button.y;
+      Run.ButtonsHeld |= ButtonBit(event.button.button);
+      Run.ButtonsPressed |= ButtonBit(event.button.button);
       break;
     case SDL_MOUSEBUTTONUP:
-      PointerX = event.button.x;
-      PointerY = event.button.y;
-      ButtonsHeld &= static_cast<uint8_t>(~ButtonBit(event.button.button));
+      Run.PointerX = event.button.x;
+      Run.PointerY = event.button.y;
+      Run.ButtonsHeld &= static_cast<uint8_t>(~ButtonBit(event.button.button));
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) GeometryDue = true;
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Run.GeometryDue = true;
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_EXPOSED)
-        RepaintDue = PresentDue = true;
+        Run.RepaintDue = Run.PresentDue = true;
       break;
     default:
       break;
@@ -520,16 +528,13 @@ void GatherEvents(Uint32 waitMs) {
     HandleEvent(event);
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(event);
   TakeSignals();
-  if (GeometryDue) UpdateGeometry();
+  if (Run.GeometryDue) UpdateGeometry();
 }
 
+// Ends the window's run: with the window go its pixels, its keys and its state.
 void DestroyWindow() {
-  if (Window != nullptr) SDL_DestroyWindow(Window);
-  Window = nullptr;
-  Surface = nullptr;
-  SurfacePixels = nullptr;
-  SurfaceWidth = SurfaceHeight = SurfacePitch = 0;
-  SurfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+  if (Run.Window != nullptr) SDL_DestroyWindow(Run.Window);
+  Run = SdlRun();
 }
 
 bool Fail(const char* what) {
@@ -554,6 +559,7 @@ bool ShowsAWindow() {
 }
 
 bool Open() {
+  Run = SdlRun();
   // The backend turns SIGINT and SIGTERM into Esc itself, below.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // An editor is no game: let the screen saver and compositor be.
@@ -580,33 +586,28 @@ bool Open() {
   int scale = 1;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) scale = PlaceScreen(usable.w, usable.h).Scale;
-  Window = SDL_CreateWindow(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  Run.Window = SDL_CreateWindow(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             ScreenWidth * scale, ScreenHeight * scale,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (Window == nullptr) return Fail("cannot open a window");
-  SDL_SetWindowMinimumSize(Window, ScreenWidth, ScreenHeight);
-  SDL_GetWindowSize(Window, &WindowWidth, &WindowHeight);
+  if (Run.Window == nullptr) return Fail("cannot open a window");
+  SDL_SetWindowMinimumSize(Run.Window, ScreenWidth, ScreenHeight);
+  SDL_GetWindowSize(Run.Window, &Run.WindowWidth, &Run.WindowHeight);
   if (!TakeSurface()) return Fail("cannot draw in the window");
 
   SDL_DisplayMode mode;
   int refresh = 60;
-  if (SDL_GetWindowDisplayMode(Window, &mode) == 0 && mode.refresh_rate > 0)
+  if (SDL_GetWindowDisplayMode(Run.Window, &mode) == 0 && mode.refresh_rate > 0)
     refresh = mode.refresh_rate;
-  FrameTicks = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh);
+  Run.FrameTicks = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh);
 
   // Until the first motion event, the pointer is wherever the system has it.
   int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
   SDL_GetGlobalMouseState(&globalX, &globalY);
-  SDL_GetWindowPosition(Window, &windowX, &windowY);
-  PointerX = globalX - windowX;
-  PointerY = globalY - windowY;
-  ButtonsHeld = ButtonsPressed = 0;
-
-  Keys.clear();
-  SwallowText = false;
-  RepaintDue = PresentDue = true;
-  GeometryDue = EventsGathered = false;
-  LastPresent = SDL_GetPerformanceCounter() - FrameTicks;
+  SDL_GetWindowPosition(Run.Window, &windowX, &windowY);
+  Run.PointerX = globalX - windowX;
+  Run.PointerY = globalY - windowY;
+  Run.RepaintDue = Run.PresentDue = true;
+  Run.LastPresent = SDL_GetPerformanceCounter() - Run.FrameTicks;
   SDL_StartTextInput();
   SignalsCaught.store(0);
   InstallSignals();
@@ -618,50 +619,49 @@ void Close() {
   SDL_StopTextInput();
   DestroyWindow();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  Keys.clear();
 }
 
 PointerReport ReadPointer(const uint8_t* screen) {
   // The program may have drawn anything since the last read and says nothing
   // of it, so the whole screen is compared: about a microsecond, less than
   // one look at the display system costs.
-  if (!PresentDue && std::memcmp(screen, Shown, ScreenBytes) != 0) PresentDue = true;
+  if (!Run.PresentDue && std::memcmp(screen, Run.Shown, ScreenBytes) != 0) Run.PresentDue = true;
   // With nothing to show and no keys waiting to be read, sleep on the event
   // queue: an event ends the wait at once, so the idle wait can be long. A
   // change waits only for the next frame. A loop that reads only the pointer
   // (a button held down) sleeps too, whatever keys wait for it.
   Uint32 wait = 0;
-  if (PresentDue)
+  if (Run.PresentDue)
     wait = MsUntilNextFrame();
-  else if (Keys.empty() || EventsGathered)
+  else if (Run.Keys.empty() || Run.EventsGathered)
     wait = IdleWaitMs;
   GatherEvents(wait);
-  EventsGathered = true;
-  if (PresentDue && FrameElapsed()) Present(screen);
+  Run.EventsGathered = true;
+  if (Run.PresentDue && FrameElapsed()) Present(screen);
 
   // Window units to the surface's pixels (they differ on high-density displays).
-  int x = WindowWidth > 0 ? PointerX * SurfaceWidth / WindowWidth : PointerX;
-  int y = WindowHeight > 0 ? PointerY * SurfaceHeight / WindowHeight : PointerY;
-  ScreenPoint point = ScreenPointAt(Placement, x, y);
-  PointerReport report = {point.X, point.Y, static_cast<uint8_t>(ButtonsHeld | ButtonsPressed)};
-  ButtonsPressed = 0;
+  int x = Run.WindowWidth > 0 ? Run.PointerX * Run.SurfaceWidth / Run.WindowWidth : Run.PointerX;
+  int y = Run.WindowHeight > 0 ? Run.PointerY * Run.SurfaceHeight / Run.WindowHeight : Run.PointerY;
+  ScreenPoint point = ScreenPointAt(Run.Placement, x, y);
+  PointerReport report = {point.X, point.Y, static_cast<uint8_t>(Run.ButtonsHeld | Run.ButtonsPressed)};
+  Run.ButtonsPressed = 0;
   return report;
 }
 
 int16_t PollKeyByte() {
   // A program that only reads keys still gets them; one that has just read
   // the pointer has had its events gathered already.
-  if (Keys.empty() && Window != nullptr && !EventsGathered) GatherEvents(0);
-  EventsGathered = false;
-  if (Keys.empty()) return -1;
-  uint8_t b = Keys.front();
-  Keys.pop_front();
+  if (Run.Keys.empty() && Run.Window != nullptr && !Run.EventsGathered) GatherEvents(0);
+  Run.EventsGathered = false;
+  if (Run.Keys.empty()) return -1;
+  uint8_t b = Run.Keys.front();
+  Run.Keys.pop_front();
   return b;
 }
 
 void SetTitle(const char* title) {
   Title = title;
-  if (Window != nullptr) SDL_SetWindowTitle(Window, title);
+  if (Run.Window != nullptr) SDL_SetWindowTitle(Run.Window, title);
 }
 
 constexpr DeviceBackend SdlBackend = {Open, Close, ReadPointer, PollKeyByte, SetTitle};
