@@ -42,8 +42,10 @@ std::string BackupNameFor(const std::string& fileName) {
 
 int MakeBackupOf(const std::string& font) {
   std::string backup = BackupNameFor(font);
-  // A font already named like its backup would be removed below and lost.
-  if (backup == font) return -1;
+  // A font already named like its backup would be removed below and lost;
+  // and with no font there is nothing to back up, so the old backup stays.
+  struct stat info;
+  if (backup == font || lstat(font.c_str(), &info) != 0) return -1;
   std::remove(backup.c_str());
   // A hard link keeps the font's own name in place until the new file replaces
   // it, so the font is never missing; file systems without links get a rename.

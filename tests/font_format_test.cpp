@@ -121,4 +121,14 @@ TEST(MakeBackupTest, AFontNamedLikeItsBackupIsNotRemoved) {
   EXPECT_EQ(ReadBytes(FileName), (Bytes{1, 2, 3}));
 }
 
+// A font removed by someone else leaves nothing to back up: the old backup,
+// the only copy left of some earlier font, stays.
+TEST(MakeBackupTest, AMissingFontKeepsTheOldBackup) {
+  ScratchDir dir;
+  FileName = dir / "font.fnt";
+  WriteBytes(dir / "font.bak", {7, 7});
+  EXPECT_NE(MakeBackup(), 0);
+  EXPECT_EQ(ReadBytes(dir / "font.bak"), (Bytes{7, 7}));
+}
+
 }  // namespace
