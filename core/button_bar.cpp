@@ -5,6 +5,36 @@
 
 #include "device.h"
 #include "drawing.h"
+#include "editing.h"
+#include "shifts.h"
+
+namespace {
+
+// Save's Action until the program gives it its store's: nothing is saved.
+int16_t NoStoreToSave() { return 1; }
+
+}  // namespace
+
+Button ButtonTable[MaxButtonRows + 1] = {
+    {384, 320, NoStoreToSave, 0, " S a v e "},
+    {384, 96, ClearGlyph, 1, " C l e a r "},
+    {384, 128, CopyGlyph, 1, " C o p y "},
+    {384, 160, PasteGlyph, 0, " P a s t e "},
+    {384, 192, UndoGlyph, 0, " U n d o "},
+    {512, 320, RequestQuit, 1, " Q u i t "},
+    {384, 224, ShiftUp, 1, " U P "},
+    {384, 288, ShiftDown, 1, " D O W N "},
+    {336, 256, ShiftLeft, 1, " L E F T "},
+    {432, 256, ShiftRight, 1, " R I G H T "},
+    {-1, -1, nullptr, 0, ""},
+};
+
+void InstallProgramButtons(int16_t (*save)(), const Button* own, int16_t count) {
+  ButtonTable[SaveRow].Action = save;
+  if (count > MaxButtonRows - SharedButtonRows) count = MaxButtonRows - SharedButtonRows;
+  for (int16_t i = 0; i < count; i++) ButtonTable[SharedButtonRows + i] = own[i];
+  ButtonTable[SharedButtonRows + count] = {-1, -1, nullptr, 0, ""};
+}
 
 namespace {
 

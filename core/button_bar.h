@@ -1,8 +1,9 @@
 // The button bar: the table of buttons with their operations, drawing it,
 // hitting a button with the pointer and following a press until release.
 //
-// Each program defines its own ButtonTable, ended by a row whose Action is
-// null; rows 0 to 9 are the same in both, with the program's own save.
+// The table is the core's: row 0 is Save, rows 1 to 9 the editing buttons
+// both programs share. Each program gives Save its store's save and appends
+// its own rows (InstallProgramButtons); a row whose Action is null ends it.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,13 @@ struct Button {
   const char* Label;
 };
 
-extern Button ButtonTable[];
+constexpr int16_t SharedButtonRows = 10;
+constexpr int16_t MaxButtonRows = 16;
+extern Button ButtonTable[MaxButtonRows + 1];
+
+// Makes save the Save button's Action and puts the program's own rows after
+// the shared ones, count of them (at most MaxButtonRows - SharedButtonRows).
+void InstallProgramButtons(int16_t (*save)(), const Button* own, int16_t count);
 
 // Rows whose Visible flag changes while the editor runs.
 constexpr int16_t SaveRow = 0;

@@ -9,9 +9,7 @@
 
 #include <cstdint>
 
-// -1 no key; 1..255 an ordinary key's byte; 256 + scan code an extended key.
-using KeyCode = int16_t;
-constexpr KeyCode NoKey = -1;
+#include "keys.h"
 
 constexpr uint8_t TextVideoMode = 0x03;
 constexpr uint8_t GraphicsVideoMode = 0x12;

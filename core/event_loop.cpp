@@ -17,13 +17,33 @@ int16_t QuitRequested = 0;
 
 namespace {
 
-constexpr KeyCode CtrlC = 3, CtrlV = 22, CtrlX = 24, CtrlZ = 26, Esc = 27;
-constexpr KeyCode AltX = 301, Up = 328, PgUp = 329, Left = 331, Right = 333, Down = 336, PgDn = 337;
-constexpr KeyCode AltUp = 408, AltLeft = 411, AltRight = 413, AltDown = 416;
-
 // Keys move the selection only to a glyph of the view.
-void MoveSelection(int32_t to) {
+int16_t MoveSelection(int32_t to) {
   if (to >= 0 && to < View.GlyphCount) SelectedIndex = static_cast<int16_t>(to);
+  return 1;
+}
+
+int16_t SelectAbove() { return MoveSelection(SelectedIndex - CellsPerRow()); }
+int16_t SelectBelow() { return MoveSelection(SelectedIndex + CellsPerRow()); }
+int16_t SelectLeft() { return MoveSelection(SelectedIndex - 1); }
+int16_t SelectRight() { return MoveSelection(SelectedIndex + 1); }
+
+int16_t CutGlyph() {
+  CopyGlyph();
+  return ClearGlyph();
+}
+
+// A page key is no key at all where the view has no pages.
+int16_t TurnPageBack() {
+  if (View.PreviousPage == nullptr) return 0;
+  View.PreviousPage();
+  return 1;
+}
+
+int16_t TurnPageOn() {
+  if (View.NextPage == nullptr) return 0;
+  View.NextPage();
+  return 1;
 }
 
 struct Pass {
@@ -113,37 +133,24 @@ void RunPass(Pass& pass, const EditorView& view) {
 
 }  // namespace
 
+// In this order the fuzzer's bound-key operation picks them.
+const KeyBinding KeyTable[] = {
+    {KeyCtrlC, CopyGlyph, true},      {KeyCtrlV, PasteGlyph, true},     {KeyCtrlX, CutGlyph, true},
+    {KeyCtrlZ, UndoGlyph, true},      {KeyEsc, RequestQuit, true},      {KeyAltX, RequestQuit, true},
+    {KeyUp, SelectAbove, true},       {KeyPgUp, TurnPageBack, false},   {KeyLeft, SelectLeft, true},
+    {KeyRight, SelectRight, true},    {KeyDown, SelectBelow, true},     {KeyPgDn, TurnPageOn, false},
+    {KeyAltUp, ShiftUp, true},        {KeyAltLeft, ShiftLeft, true},    {KeyAltRight, ShiftRight, true},
+    {KeyAltDown, ShiftDown, true},
+};
+const int16_t KeyTableSize = sizeof KeyTable / sizeof KeyTable[0];
+
 int16_t DispatchKey(KeyCode key) {
-  int32_t perRow = CellsPerRow();
-  switch (key) {
-    case CtrlC: CopyGlyph(); break;
-    case CtrlV: PasteGlyph(); break;
-    case CtrlX:
-      CopyGlyph();
-      ClearGlyph();
-      break;
-    case CtrlZ: UndoGlyph(); break;
-    case Esc:
-    case AltX: QuitRequested = 1; break;
-    case Up: MoveSelection(SelectedIndex - perRow); break;
-    case Down: MoveSelection(SelectedIndex + perRow); break;
-    case Left: MoveSelection(SelectedIndex - 1); break;
-    case Right: MoveSelection(SelectedIndex + 1); break;
-    case PgUp:
-      if (View.PreviousPage == nullptr) return 0;
-      View.PreviousPage();
-      break;
-    case PgDn:
-      if (View.NextPage == nullptr) return 0;
-      View.NextPage();
-      break;
-    case AltUp: ShiftUp(); break;
-    case AltLeft: ShiftLeft(); break;
-    case AltRight: ShiftRight(); break;
-    case AltDown: ShiftDown(); break;
-    default: return 0;
+  for (const KeyBinding& binding : KeyTable) {
+    if (binding.Key != key) continue;
+    int16_t result = binding.Operation();
+    return binding.Redraws ? 1 : result;
   }
-  return 1;
+  return 0;
 }
 
 void RunEventLoop(const EditorView& view) {

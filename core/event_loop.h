@@ -13,6 +13,19 @@ extern int16_t SelectedIndex;
 // Ends the loop at the top of the next pass.
 extern int16_t QuitRequested;
 
+// One key binding: the key and the operation it runs. The key asks for the
+// views to be redrawn (its dispatch returns 1) whatever the operation
+// returns, unless Redraws is false: then the operation's result says.
+struct KeyBinding {
+  KeyCode Key;
+  int16_t (*Operation)();
+  bool Redraws;
+};
+// Every binding of both editors, in one table; the page turns do nothing
+// where the view has no pages.
+extern const KeyBinding KeyTable[];
+extern const int16_t KeyTableSize;
+
 void RunEventLoop(const EditorView& view);
 // Runs the binding of one key: 1 when the key is bound, else 0.
 int16_t DispatchKey(KeyCode key);

@@ -6,10 +6,9 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace fuzzinput {
+#include "event_loop.h"
 
-const int16_t BoundKeys[] = {3, 22, 24, 26, 27, 301, 328, 329, 331, 333, 336, 337, 408, 411, 413, 416};
-const size_t BoundKeyCount = sizeof BoundKeys / sizeof BoundKeys[0];
+namespace fuzzinput {
 
 const ButtonSpot Buttons[] = {{384, 320}, {384, 96},  {384, 128}, {384, 160}, {384, 192}, {512, 320},
                               {384, 224}, {384, 288}, {336, 256}, {432, 256}, {512, 96},  {512, 128}};
@@ -135,7 +134,8 @@ Case Decode(const uint8_t* data, size_t size) {
         break;
       }
       case AnyKey: s.Key(1 + in.Word() % 511); break;
-      case BoundKey: s.Key(BoundKeys[in.Byte() % BoundKeyCount]); break;
+      // The editors' own table: a key bound tomorrow is fuzzed tomorrow.
+      case BoundKey: s.Key(KeyTable[in.Byte() % KeyTableSize].Key); break;
       case GridStroke: {
         uint8_t fx = in.Byte(), fy = in.Byte(), tx = in.Byte(), ty = in.Byte();
         Stroke(s, fx, fy, tx, ty, in.Byte());

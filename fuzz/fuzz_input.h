@@ -29,7 +29,7 @@ enum Operation : uint8_t {
   ButtonPress = 1,
   // Any key code 1..511 (2 bytes), bound or not.
   AnyKey = 2,
-  // One of the bound keys.
+  // One of the bound keys, by its row of the editors' key table.
   BoundKey = 3,
   // A stroke in the grid from square (x, y) to square (x, y), then released;
   // a fifth byte: bits 0-2 where in the squares, bit 3 both buttons held.
@@ -47,10 +47,6 @@ constexpr uint8_t NoPointer = 0xFF;
 // Enough for hundreds of edits, presses and page turns; more would only make
 // each run slower.
 constexpr int MaxOperations = 256;
-
-// The keys the editors bind, in a fixed order.
-extern const int16_t BoundKeys[];
-extern const size_t BoundKeyCount;
 
 // The twelve buttons' positions.
 struct ButtonSpot {

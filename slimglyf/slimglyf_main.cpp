@@ -10,6 +10,7 @@
 #include "font_file.h"
 #include "font_lock.h"
 #include "glyph_views.h"
+#include "slimglyf_buttons.h"
 #include "whole_font_store.h"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
 void ResetRun() {
   ResetWholeFontStore();
   ResetEditor();
+  InstallSlimglyfButtons();
 }
 
 void DrawFirstScreen() {

@@ -12,8 +12,7 @@
 #include "font_save.h"
 
 std::vector<uint8_t> FontImage;
-int32_t FileLength = 0;
-int16_t BackupDone = 0;
+WholeFontFile WholeFont;
 
 namespace {
 
@@ -27,8 +26,7 @@ int32_t FullFontBytes(const GlyphGeometry& geometry) {
 void ResetWholeFontStore() {
   FontImage.clear();
   FontImage.shrink_to_fit();
-  FileLength = 0;
-  BackupDone = 0;
+  WholeFont = WholeFontFile();
 }
 
 bool LoadWholeFont(const std::string& name) {
@@ -52,7 +50,7 @@ bool LoadWholeFont(const std::string& name) {
     PrintText("not enough memory\n");
     return false;
   }
-  FileLength = length;
+  WholeFont.FileLength = length;
   size_t read = length > 0 ? std::fread(FontImage.data(), 1, length, file) : 0;
   RememberFontOnDisk(fileno(file));
   std::fclose(file);
@@ -78,9 +76,9 @@ bool LoadWholeFont(const std::string& name) {
 int16_t SaveWholeFont() {
   // A short file was filled out with zero glyphs; writing at least the full
   // size keeps the edits made to them.
-  size_t length = FontImage.size() > static_cast<size_t>(FileLength) ? FontImage.size() : FileLength;
+  size_t length = FontImage.size() > static_cast<size_t>(WholeFont.FileLength) ? FontImage.size() : WholeFont.FileLength;
   if (!SaveFontFile([length](int fd) { return WriteFully(fd, FontImage.data(), length); },
-                    static_cast<int32_t>(length), BackupDone))
+                    static_cast<int32_t>(length), WholeFont.BackupDone))
     return ReportSaveProblem();
   ButtonTable[SaveRow].Visible = 0;
   return 0;

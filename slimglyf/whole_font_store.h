@@ -12,10 +12,14 @@
 // GlyphBytes, then whatever the file holds after the glyphs. Bytes the file
 // does not hold read as zero, so all 256 glyphs are always there.
 extern std::vector<uint8_t> FontImage;
-// The file's length when it was opened.
-extern int32_t FileLength;
-// 1 once the backup has been made in this run.
-extern int16_t BackupDone;
+// What the store knows of the font file beyond its bytes.
+struct WholeFontFile {
+  // The file's length when it was opened.
+  int32_t FileLength = 0;
+  // 1 once the backup has been made in this run.
+  int16_t BackupDone = 0;
+};
+extern WholeFontFile WholeFont;
 
 constexpr int32_t MaxWholeFontBytes = 32000;
 

@@ -6,8 +6,7 @@
 // has no backup yet; once the fault is gone the next press saves, with the
 // original in the backup.
 //
-// Built twice, once for each editor (SAVE_FAULTS_WIDEGLYF picks wideglyf),
-// since both define the same store names. Each session runs in a child
+// One table over both editors and the faults. Each session runs in a child
 // process: a file-size limit or a changed user cannot leak into other tests.
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,42 +27,51 @@
 #include "session_backend.h"
 #include "test_support.h"
 
-#ifdef SAVE_FAULTS_WIDEGLYF
 #include "paged_font_store.h"
-#include "wideglyf_main.h"
-#else
 #include "slimglyf_main.h"
 #include "whole_font_store.h"
-#endif
+#include "wideglyf_fixtures.h"
+#include "wideglyf_main.h"
 
 namespace {
 
 uint8_t Pattern(int g, int k) { return static_cast<uint8_t>(g * 3 + k * 7 + 5); }
 
-#ifdef SAVE_FAULTS_WIDEGLYF
-int (*const Entry)(int, char**) = WideglyfMain;
-int16_t (*const SaveFont)() = SavePagedFont;
+struct Program {
+  const char* Name;
+  int (*Entry)(int, char**);
+  int16_t (*Save)();
+  Bytes (*Font)();
+  // The byte that the session's paint (pixel (0, 1) of glyph 0) changes.
+  size_t EditedByte;
+};
+
+// 8x16 glyphs, then trailing bytes.
+Bytes HalfFont() { return MakeHalfWidthFont(8, 16, Pattern, {0xCA, 0xFE}); }
 
 // 16x16 glyphs under two blocks of 94 codes (three pages), then trailing bytes.
-Bytes MakeFont() {
-  Bytes font = MakeHalfWidthFont(16, 16, Pattern);
-  font.resize(17);
-  font[16] = 1;
-  for (uint8_t b : {2, 0x21, 0x21, 0x7E, 0x21, 0x21, 0x22, 0x7E, 0x22}) font.push_back(b);
-  for (int g = 0; g < 188; g++)
-    for (int k = 0; k < 32; k++) font.push_back(Pattern(g, k));
-  font.insert(font.end(), {0xCA, 0xFE});
-  return font;
+Bytes WideFontFile() {
+  WideFont font;
+  font.Blocks = JisRows(2);
+  font.Extra = {0xCA, 0xFE};
+  return MakeWideFont(font, Pattern);
 }
-// Pixel (0, 1) of glyph 0: its second row's first byte, top bit.
-constexpr size_t EditedByte = 18 + 8 + 2;
-#else
-int (*const Entry)(int, char**) = SlimglyfMain;
-int16_t (*const SaveFont)() = SaveWholeFont;
 
-Bytes MakeFont() { return MakeHalfWidthFont(8, 16, Pattern, {0xCA, 0xFE}); }
-constexpr size_t EditedByte = 17 + 1;
-#endif
+const Program Programs[] = {
+    {"slimglyf", SlimglyfMain, SaveWholeFont, HalfFont, 17 + 1},
+    {"wideglyf", WideglyfMain, SavePagedFont, WideFontFile, 18 + 8 + 2},
+};
+
+// What differs between two files' bytes, for a failure to name; empty when
+// nothing does.
+std::string Difference(const Bytes& got, const Bytes& want) {
+  if (got == want) return "";
+  if (got.size() != want.size())
+    return std::to_string(got.size()) + " bytes instead of " + std::to_string(want.size());
+  size_t at = 0;
+  while (got[at] == want[at]) at++;
+  return "byte " + std::to_string(at) + " is " + std::to_string(got[at]) + ", not " + std::to_string(want[at]);
+}
 
 constexpr int16_t SaveX = 400, SaveY = 324;
 // Where the Save box is drawn, shown or hidden.
@@ -81,7 +90,15 @@ const char* ReasonOf(Fault fault) {
   }
 }
 
-// What the child saw, sent back whole over a pipe (well under its 64 KiB buffer).
+// A short text in a fixed buffer, to cross the pipe.
+struct Note {
+  char Text[120] = {0};
+  void operator=(const std::string& text) { std::snprintf(Text, sizeof Text, "%s", text.c_str()); }
+};
+
+// What the child saw, sent back whole over a pipe (well under its 64 KiB
+// buffer). The notes are empty when all is as it should be, else they say
+// what differs.
 struct Seen {
   int Status = -1;
   bool Skipped = false;
@@ -89,23 +106,27 @@ struct Seen {
   // At the first read after the press on Save under the fault.
   int16_t SaveShownAfterFault = -1;
   int16_t SaveAgainUnderFault = -1;
-  bool FontIntactAfterFault = false;
-  bool NoBackupAfterFault = false;
-  bool NothingBesideFontAfterFault = false;
+  Note FontAfterFault;
+  Note FolderAfterFault;
   uint8_t ScreenAfterFault[ScreenBytes];
   // At the first read after the press on Save with the fault gone.
   int16_t SaveShownAfterRetry = -1;
-  bool FontSavedAfterRetry = false;
-  bool BackupIsOriginal = false;
-  bool NothingElseAfterRetry = false;
+  Note FontAfterRetry;
+  Note BackupAfterRetry;
+  Note FolderAfterRetry;
   // The console lines: standard output of the whole run.
   char Printed[128] = {0};
 };
 
 constexpr uid_t Nobody = 65534;
 
-class SaveFaults : public ::testing::TestWithParam<Fault> {
+using Param = std::tuple<const Program*, Fault>;
+
+class SaveFaults : public ::testing::TestWithParam<Param> {
  protected:
+  const Program& Prog() const { return *std::get<0>(GetParam()); }
+  Fault TheFault() const { return std::get<1>(GetParam()); }
+
   void SetUp() override {
     // The font's folder lies on a disk of its own, which the full-disk case
     // fills from outside the folder.
@@ -114,17 +135,17 @@ class SaveFaults : public ::testing::TestWithParam<Fault> {
     tmp = dir / "tmp";
     font = folder + "/font.fnt";
     ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
-    if (GetParam() == Fault::FullDisk) {
+    if (TheFault() == Fault::FullDisk) {
       if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "a full disk needs a tmpfs, which only root may mount";
       mounted = true;
     }
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-    original = MakeFont();
+    original = Prog().Font();
     WriteBytes(font, original);
     edited = original;
-    edited[EditedByte] ^= 0x80;
+    edited[Prog().EditedByte] ^= 0x80;
   }
 
   void TearDown() override {
@@ -222,12 +243,16 @@ class SaveFaults : public ::testing::TestWithParam<Fault> {
         case Fault::None: break;
       }
     };
-    // The font's folder holds the font, and the backup once there is one.
+    // The font's folder holds the font, and the backup once there is one;
+    // empty when so, else what it holds.
     auto onlyFontAnd = [&](std::vector<std::string> expected) {
       std::vector<std::string> names = ListDir(folder);
       std::sort(names.begin(), names.end());
       std::sort(expected.begin(), expected.end());
-      return names == expected;
+      if (names == expected) return std::string();
+      std::string list = "the folder holds";
+      for (const std::string& name : names) list += " " + name;
+      return list;
     };
 
     Session session;
@@ -239,20 +264,19 @@ class SaveFaults : public ::testing::TestWithParam<Fault> {
       if (step == 5) {
         seen.SaveShownAfterFault = ButtonTable[SaveRow].Visible;
         std::memcpy(seen.ScreenAfterFault, Screen, ScreenBytes);
-        seen.SaveAgainUnderFault = SaveFont();
+        seen.SaveAgainUnderFault = Prog().Save();
         remove();
-        seen.FontIntactAfterFault = ReadBytes(font) == original;
-        seen.NoBackupAfterFault = !FileExists(folder + "/font.bak");
-        seen.NothingBesideFontAfterFault = onlyFontAnd({"font.fnt"});
+        seen.FontAfterFault = Difference(ReadBytes(font), original);
+        seen.FolderAfterFault = onlyFontAnd({"font.fnt"});
       }
       if (step == 8) {
         seen.SaveShownAfterRetry = ButtonTable[SaveRow].Visible;
-        seen.FontSavedAfterRetry = ReadBytes(font) == edited;
-        seen.BackupIsOriginal = ReadBytes(folder + "/font.bak") == original;
-        seen.NothingElseAfterRetry = onlyFontAnd({"font.fnt", "font.bak"});
+        seen.FontAfterRetry = Difference(ReadBytes(font), edited);
+        seen.BackupAfterRetry = Difference(ReadBytes(folder + "/font.bak"), original);
+        seen.FolderAfterRetry = onlyFontAnd({"font.fnt", "font.bak"});
       }
     };
-    seen.Status = RunSession(session, Entry, {font});
+    seen.Status = RunSession(session, Prog().Entry, {font});
     std::fflush(stdout);
   }
 
@@ -263,26 +287,25 @@ class SaveFaults : public ::testing::TestWithParam<Fault> {
 };
 
 TEST_P(SaveFaults, TheFontIsKeptAndALaterSaveSucceeds) {
-  Seen seen = Run(GetParam());
+  Seen seen = Run(TheFault());
   if (seen.Skipped) GTEST_SKIP() << seen.SkipReason;
   EXPECT_EQ(seen.Status, 0);
   EXPECT_STREQ(seen.Printed, "");
 
   EXPECT_EQ(seen.SaveShownAfterFault, 1);
   EXPECT_EQ(seen.SaveAgainUnderFault, 1);
-  EXPECT_TRUE(seen.FontIntactAfterFault);
-  EXPECT_TRUE(seen.NoBackupAfterFault);
-  EXPECT_TRUE(seen.NothingBesideFontAfterFault) << "a new file was left beside the font";
+  EXPECT_STREQ(seen.FontAfterFault.Text, "") << "the font changed under the fault";
+  EXPECT_STREQ(seen.FolderAfterFault.Text, "") << "a backup or a new file beside the font";
 
   EXPECT_EQ(seen.SaveShownAfterRetry, 0);
-  EXPECT_TRUE(seen.FontSavedAfterRetry);
-  EXPECT_TRUE(seen.BackupIsOriginal);
-  EXPECT_TRUE(seen.NothingElseAfterRetry);
+  EXPECT_STREQ(seen.FontAfterRetry.Text, "") << "the font is not the edited one";
+  EXPECT_STREQ(seen.BackupAfterRetry.Text, "") << "the backup is not the original";
+  EXPECT_STREQ(seen.FolderAfterRetry.Text, "");
   EXPECT_TRUE(ListDir(tmp).empty()) << "a temporary file was left behind";
 
   // The reason is on the status line, and the rest is the screen of a save
   // that worked, but for the Save box, which stays.
-  std::string reason = ReasonOf(GetParam());
+  std::string reason = ReasonOf(TheFault());
   EXPECT_EQ(ScreenText(seen.ScreenAfterFault, StatusRow, 0, StatusColumns),
             reason + std::string(StatusColumns - reason.size(), ' '));
   WriteBytes(font, original);
@@ -298,17 +321,23 @@ TEST_P(SaveFaults, TheFontIsKeptAndALaterSaveSucceeds) {
     }
 }
 
+const char* FaultName(Fault fault) {
+  switch (fault) {
+    case Fault::ReadOnlyFolder: return "ReadOnlyFolder";
+    case Fault::FullDisk: return "FullDisk";
+    case Fault::FileSizeLimit: return "FileSizeLimit";
+    case Fault::FolderGone: return "FolderGone";
+    default: return "None";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, SaveFaults,
-                         ::testing::Values(Fault::ReadOnlyFolder, Fault::FullDisk, Fault::FileSizeLimit,
-                                           Fault::FolderGone),
-                         [](const ::testing::TestParamInfo<Fault>& param) {
-                           switch (param.param) {
-                             case Fault::ReadOnlyFolder: return "ReadOnlyFolder";
-                             case Fault::FullDisk: return "FullDisk";
-                             case Fault::FileSizeLimit: return "FileSizeLimit";
-                             case Fault::FolderGone: return "FolderGone";
-                             default: return "None";
-                           }
+                         ::testing::Combine(::testing::Values(&Programs[0], &Programs[1]),
+                                            ::testing::Values(Fault::ReadOnlyFolder, Fault::FullDisk,
+                                                              Fault::FileSizeLimit, Fault::FolderGone)),
+                         [](const ::testing::TestParamInfo<Param>& param) {
+                           return std::string(std::get<0>(param.param)->Name) + "_" +
+                                  FaultName(std::get<1>(param.param));
                          });
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(WholeFontStore, LoadsAFileOfExactly32000Bytes) {
   WriteBytes(dir / "f.fnt", font);
   ResetWholeFontStore();
   ASSERT_TRUE(LoadWholeFont(dir / "f.fnt"));
-  EXPECT_EQ(FileLength, 32000);
+  EXPECT_EQ(WholeFont.FileLength, 32000);
   EXPECT_EQ(FontImage, font);
 }
 
@@ -74,7 +74,7 @@ TEST_F(WholeFontSave, TwoSavesMakeOneBackupAndKeepTheTrailingBytes) {
 
   FontImage[HeaderBytes + 65 * 6] = 0x00;
   ASSERT_EQ(SaveWholeFont(), 0);
-  EXPECT_EQ(BackupDone, 1);
+  EXPECT_EQ(WholeFont.BackupDone, 1);
   EXPECT_EQ(ReadBytes(dir / "font.bak"), original);
 
   Bytes expected = original;
@@ -106,7 +106,7 @@ TEST_F(WholeFontSave, AShortFileIsFilledOutWithZeroGlyphsAndSavedWhole) {
   Bytes truncated(full.begin(), full.begin() + 1000);
   WriteBytes(FileName, truncated);
   Load();
-  EXPECT_EQ(FileLength, 1000);
+  EXPECT_EQ(WholeFont.FileLength, 1000);
   ASSERT_EQ(FontImage.size(), full.size());
   EXPECT_TRUE(std::equal(truncated.begin(), truncated.end(), FontImage.begin()));
   EXPECT_EQ(FontImage.back(), 0);
@@ -125,7 +125,7 @@ TEST_F(WholeFontSave, AFolderWhereNothingCanBeCreatedFailsAndLeavesTheFont) {
   Load();
   chmod(dir.Path.c_str(), 0555);
   EXPECT_EQ(SaveWholeFont(), 1);
-  EXPECT_EQ(BackupDone, 0) << "no backup was made, so a later save still makes one";
+  EXPECT_EQ(WholeFont.BackupDone, 0) << "no backup was made, so a later save still makes one";
   chmod(dir.Path.c_str(), 0755);
   EXPECT_EQ(ReadBytes(FileName), original);
   EXPECT_EQ(ListDir(dir.Path).size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(WholeFontSave, AFolderThatIsGoneFailsUntilItIsBack) {
   unlink(FileName.c_str());
   rmdir(folder.c_str());
   EXPECT_EQ(SaveWholeFont(), 1);
-  EXPECT_EQ(BackupDone, 0);
+  EXPECT_EQ(WholeFont.BackupDone, 0);
   mkdir(folder.c_str(), 0755);
   EXPECT_EQ(SaveWholeFont(), 0);
   EXPECT_EQ(ReadBytes(FileName), original);

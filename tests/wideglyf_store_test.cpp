@@ -28,7 +28,7 @@ TEST_P(WideCopyLengths, TheCopyAndTheSaveHoldExactlyTheFile) {
   Bytes bytes = MakeWideFont(font);
   ASSERT_EQ(static_cast<int>(bytes.size()), length);
   Open(bytes);
-  EXPECT_EQ(FileLength, length);
+  EXPECT_EQ(PagedStore.FileLength, length);
   EXPECT_EQ(WorkingCopyBytes(), original);
   ASSERT_EQ(SavePagedFont(), 0);
   EXPECT_EQ(ReadBytes(FileName), original);
@@ -172,7 +172,7 @@ TEST_F(WideStoreTest, AFailedWriteBackKeepsThePageAndItsEditsAndTouchesNoFile) {
   ASSERT_EQ(NextPage(), 1);
   Paint(20, 0, 0);
   {
-    FileSizeCap diskFull(FileLength);
+    FileSizeCap diskFull(PagedStore.FileLength);
     EXPECT_EQ(NextPage(), 0);
     EXPECT_EQ(PreviousPage(), 0);
     EXPECT_EQ(PageIndex, 1);
@@ -198,7 +198,7 @@ TEST_F(WideStoreTest, ASaveThatCannotWriteTheWholeFontLeavesItAsItWas) {
   Open(MakeWideFont(font));
   Paint(0, 0, 0);
   {
-    FileSizeCap diskFull(FileLength - 1);
+    FileSizeCap diskFull(PagedStore.FileLength - 1);
     EXPECT_EQ(SavePagedFont(), 1);
     EXPECT_EQ(ButtonTable[SaveRow].Visible, 1);
   }

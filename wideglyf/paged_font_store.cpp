@@ -24,11 +24,10 @@
 #include "glyph_views.h"
 
 PagedFont* LoadedFont = nullptr;
-int32_t FileLength = 0;
+PagedFontFile PagedStore;
 int16_t PageIndex = 0;
 int16_t LoadedPage = -1;
 int16_t PageDirty = 0;
-int16_t BackupDone = 0;
 
 namespace {
 
@@ -129,7 +128,7 @@ bool ExtendWorkingCopy(int32_t length) {
 int32_t SaveLength() {
   int32_t glyphs = static_cast<int32_t>(TotalCodes) * FontGeometry().GlyphBytes;
   int32_t full = StoredHeaderBytes + 4 * static_cast<int32_t>(BlockCount()) + glyphs;
-  return std::max(FileLength, full);
+  return std::max(PagedStore.FileLength, full);
 }
 
 // Closes the working copy, which takes its file with it.
@@ -158,7 +157,7 @@ PagedFont* OpenPagedFont(const std::string& name) {
   if (fstat(fileno(file), &info) != 0) return Refuse(nullptr, file, nullptr);
   if (info.st_size > std::numeric_limits<int32_t>::max())
     return Refuse(nullptr, file, "file size to large\n");
-  FileLength = static_cast<int32_t>(info.st_size);
+  PagedStore.FileLength = static_cast<int32_t>(info.st_size);
 
   PagedFont* font = new (std::nothrow) PagedFont();
   if (font == nullptr) return Refuse(nullptr, file, "not enough memory\n");
@@ -179,7 +178,7 @@ PagedFont* OpenPagedFont(const std::string& name) {
   font->WorkingCopy = CreateWorkingCopy();
   if (font->WorkingCopy < 0) return Refuse(font, file, "tempfile open error!\n");
   // Editing a truncated copy would lose glyphs at the first save.
-  if (!CopyStream(fileno(file), font->WorkingCopy, FileLength))
+  if (!CopyStream(fileno(file), font->WorkingCopy, PagedStore.FileLength))
     return Refuse(font, file, errno == ENOMEM ? "not enough memory\n" : "tempfile open error!\n");
 
   if (const char* line = RefusalOf(*font)) return Refuse(font, file, line);
@@ -249,7 +248,7 @@ int16_t SavePagedFont() {
   int32_t length = SaveLength();
   if (!ExtendWorkingCopy(length)) return ReportSaveFailure(errno);
   int copy = LoadedFont->WorkingCopy;
-  if (!SaveFontFile([copy, length](int fd) { return CopyStream(copy, fd, length, true); }, length, BackupDone))
+  if (!SaveFontFile([copy, length](int fd) { return CopyStream(copy, fd, length, true); }, length, PagedStore.BackupDone))
     return ReportSaveProblem();
   ButtonTable[SaveRow].Visible = 0;
   return 0;
@@ -260,9 +259,8 @@ void ReleasePagedFont() {
   delete LoadedFont;
   LoadedFont = nullptr;
   View.GlyphBase = nullptr;
-  FileLength = 0;
+  PagedStore = PagedFontFile();
   PageIndex = 0;
   LoadedPage = -1;
   PageDirty = 0;
-  BackupDone = 0;
 }

@@ -32,16 +32,20 @@ struct PagedFont {
 
 // The open font, or null before OpenPagedFont and after the release.
 extern PagedFont* LoadedFont;
-// Length of the font file when it was opened.
-extern int32_t FileLength;
+// What the store knows of the font file beyond its working copy.
+struct PagedFontFile {
+  // Length of the font file when it was opened.
+  int32_t FileLength = 0;
+  // 1 once the backup has been made in this run.
+  int16_t BackupDone = 0;
+};
+extern PagedFontFile PagedStore;
 // The page shown.
 extern int16_t PageIndex;
 // The page whose glyphs are in the PageBuffer; -1 before the first load.
 extern int16_t LoadedPage;
 // 1 while the PageBuffer holds changes that are not in the working copy.
 extern int16_t PageDirty;
-// 1 once the backup has been made in this run.
-extern int16_t BackupDone;
 
 FontHeader PagedFontHeader();
 // The stored BlockCount byte, read as a signed value.

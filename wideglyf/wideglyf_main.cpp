@@ -14,6 +14,7 @@
 #include "font_lock.h"
 #include "glyph_views.h"
 #include "paged_font_store.h"
+#include "wideglyf_buttons.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void ReleaseRun() {
 void ResetRun() {
   ReleaseRun();
   ResetEditor();
+  InstallWideglyfButtons();
 }
 
 }  // namespace
