@@ -30,3 +30,15 @@ constexpr KeyCode KeyAltUp = ExtendedKey(152);
 constexpr KeyCode KeyAltLeft = ExtendedKey(155);
 constexpr KeyCode KeyAltRight = ExtendedKey(157);
 constexpr KeyCode KeyAltDown = ExtendedKey(160);
+
+// The names scripts may give these keys ("key Esc" in a headless script).
+struct KeyName {
+  const char* Name;
+  KeyCode Key;
+};
+constexpr KeyName KeyNames[] = {
+    {"CtrlC", KeyCtrlC},   {"CtrlV", KeyCtrlV},     {"CtrlX", KeyCtrlX},   {"CtrlZ", KeyCtrlZ},
+    {"Esc", KeyEsc},       {"AltX", KeyAltX},       {"Up", KeyUp},         {"PgUp", KeyPgUp},
+    {"Left", KeyLeft},     {"Right", KeyRight},     {"Down", KeyDown},     {"PgDn", KeyPgDn},
+    {"AltUp", KeyAltUp},   {"AltLeft", KeyAltLeft}, {"AltRight", KeyAltRight}, {"AltDown", KeyAltDown},
+};

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "event_loop.h"
+#include "keys.h"
 
 namespace fuzzinput {
 
@@ -16,7 +17,6 @@ const ButtonSpot Buttons[] = {{384, 320}, {384, 96},  {384, 128}, {384, 160}, {3
 namespace {
 
 constexpr int16_t GridLeft = 100, GridTop = 100, TableTop = 350;
-constexpr int16_t PgUp = 329, PgDn = 337;
 
 // Where in a button a press lands: inside its hit area (X + 1 .. X + 87,
 // Y - 3 .. Y + 19) and just outside it.
@@ -151,8 +151,8 @@ Case Decode(const uint8_t* data, size_t size) {
       case SavePress: PressButton(s, Save, 0x40); break;
       case PageTurn: {
         uint8_t how = in.Byte() & 3;
-        if (how == 0) s.Key(PgUp);
-        if (how == 1) s.Key(PgDn);
+        if (how == 0) s.Key(KeyPgUp);
+        if (how == 1) s.Key(KeyPgDn);
         if (how == 2) PressButton(s, Prev, 0x40);
         if (how == 3) PressButton(s, Next, 0x40);
         break;
@@ -161,7 +161,7 @@ Case Decode(const uint8_t* data, size_t size) {
   }
   // Released first: Esc during a press would wait for the release forever.
   s.Mouse(s.X(), s.Y(), 0);
-  s.Key(27);
+  s.Key(KeyEsc);
   result.Script = s.Text();
   return result;
 }

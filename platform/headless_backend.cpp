@@ -12,6 +12,7 @@
 
 #include "device.h"
 #include "device_backend.h"
+#include "keys.h"
 
 namespace {
 
@@ -72,8 +73,10 @@ std::string ParseScript(const std::string& text, HeadlessScript& script) {
       pendingSnaps.clear();
     } else if (command == "key") {
       if (args != 1) return where + "key takes K";
-      long k;
-      if (!ParseNumber(words[1], k)) return where + "not a number: " + words[1];
+      long k = 0;
+      for (const KeyName& name : KeyNames)
+        if (words[1] == name.Name) k = name.Key;
+      if (k == 0 && !ParseNumber(words[1], k)) return where + "not a number or key name: " + words[1];
       if (k < 1 || k > 511) return where + "K must be 1 to 511";
       HeadlessStep step = {false, 0, 0, 0, 1, static_cast<int16_t>(k), pendingSnaps};
       script.Steps.push_back(step);

@@ -11,7 +11,8 @@
 //   mouse X Y B [N]  N pointer reads (default 1) at X, Y with buttons B
 //                    (0 none, 1 left, 2 right, 3 both); X, Y clamped
 //   key K            one pointer read where the pointer stands, and KeyCode K
-//                    (1..255, or 256 + scan code) queued for the keyboard
+//                    (1..255, or 256 + scan code, or a name of core/keys.h:
+//                    Esc, PgDn, AltUp...) queued for the keyboard
 //   snap FILE        the screen as a binary PBM, taken at the start of the
 //                    first pointer read after this line
 //

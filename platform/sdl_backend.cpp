@@ -14,12 +14,13 @@
 #include <string>
 
 #include "device_backend.h"
+#include "keys.h"
 #include "screen.h"
 #include "x11_late_wakeups.h"
 
 namespace {
 
-constexpr uint8_t EscByte = 27;
+constexpr uint8_t EscByte = KeyEsc;
 // An idle editor sleeps this long on the event queue between pointer reads.
 // Input ends the sleep at once and a change on the screen waits only for the
 // next frame; SDL sleeps on after a signal, though, so this bounds how late a
@@ -42,9 +43,14 @@ constexpr ExtendedKey ExtendedKeys[] = {
     {SDLK_F4, 62, 87, 97, 107},     {SDLK_F5, 63, 88, 98, 108},     {SDLK_F6, 64, 89, 99, 109},
     {SDLK_F7, 65, 90, 100, 110},    {SDLK_F8, 66, 91, 101, 111},    {SDLK_F9, 67, 92, 102, 112},
     {SDLK_F10, 68, 93, 103, 113},   {SDLK_F11, 133, 135, 137, 139}, {SDLK_F12, 134, 136, 138, 140},
-    {SDLK_HOME, 71, 71, 119, 151},  {SDLK_UP, 72, 72, 141, 152},    {SDLK_PAGEUP, 73, 73, 132, 153},
-    {SDLK_LEFT, 75, 75, 115, 155},  {SDLK_RIGHT, 77, 77, 116, 157}, {SDLK_END, 79, 79, 117, 159},
-    {SDLK_DOWN, 80, 80, 145, 160},  {SDLK_PAGEDOWN, 81, 81, 118, 161},
+    {SDLK_HOME, 71, 71, 119, 151},
+    {SDLK_UP, ScanCodeOf(KeyUp), ScanCodeOf(KeyUp), 141, ScanCodeOf(KeyAltUp)},
+    {SDLK_PAGEUP, ScanCodeOf(KeyPgUp), ScanCodeOf(KeyPgUp), 132, 153},
+    {SDLK_LEFT, ScanCodeOf(KeyLeft), ScanCodeOf(KeyLeft), 115, ScanCodeOf(KeyAltLeft)},
+    {SDLK_RIGHT, ScanCodeOf(KeyRight), ScanCodeOf(KeyRight), 116, ScanCodeOf(KeyAltRight)},
+    {SDLK_END, 79, 79, 117, 159},
+    {SDLK_DOWN, ScanCodeOf(KeyDown), ScanCodeOf(KeyDown), 145, ScanCodeOf(KeyAltDown)},
+    {SDLK_PAGEDOWN, ScanCodeOf(KeyPgDn), ScanCodeOf(KeyPgDn), 118, 161},
     {SDLK_INSERT, 82, 82, 146, 162}, {SDLK_DELETE, 83, 83, 147, 163},
 };
 
@@ -70,7 +76,7 @@ struct ControlKey {
 constexpr ControlKey ControlKeys[] = {
     {SDLK_RETURN, 13, 0, 10, 0, 28},  {SDLK_KP_ENTER, 13, 0, 10, 0, 28},
     {SDLK_BACKSPACE, 8, 0, 127, 0, 14}, {SDLK_TAB, 9, 15, 0, 148, 165},
-    {SDLK_ESCAPE, 27, 0, 27, 0, 1},
+    {SDLK_ESCAPE, KeyEsc, 0, KeyEsc, 0, 1},
 };
 
 // PC scan codes of the letter keys a..z, which Alt with a letter delivers.

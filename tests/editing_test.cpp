@@ -8,6 +8,7 @@
 #include "editing.h"
 #include "editor_view.h"
 #include "event_loop.h"
+#include "keys.h"
 #include "session_backend.h"
 #include "shifts.h"
 #include "test_support.h"
@@ -90,7 +91,7 @@ TEST_F(Editing, UndoBringsBackTheGlyphBeforeItsFirstChange) {
   Paint(2, 1);
   EndStroke();
   EXPECT_EQ(Visible(UndoRow), 1);
-  EXPECT_EQ(DispatchKey(26), 1);
+  EXPECT_EQ(DispatchKey(KeyCtrlZ), 1);
   EXPECT_EQ(Glyph(0), before);
   EXPECT_EQ(Visible(UndoRow), 0);
   Paint(7, 3);
@@ -118,22 +119,22 @@ TEST_F(Editing, CopySelectPasteUndo) {
   EXPECT_EQ(Visible(PasteRow), 1);
   EXPECT_EQ(Visible(SaveRow), 0) << "copy changes nothing";
   SelectedIndex = 2;
-  DispatchKey(22);
+  DispatchKey(KeyCtrlV);
   EXPECT_EQ(Glyph(2), Glyph(1));
-  DispatchKey(26);
+  DispatchKey(KeyCtrlZ);
   EXPECT_EQ(Glyph(2), (Bytes{0x55, 0x66, 0x77, 0x88}));
 }
 
 TEST_F(Editing, CutThenPasteElsewhere) {
   SetGlyph(1, {0x11, 0x22, 0x33, 0x44});
   SelectedIndex = 1;
-  DispatchKey(24);
+  DispatchKey(KeyCtrlX);
   EXPECT_EQ(Glyph(1), (Bytes{0, 0, 0, 0}));
   EXPECT_EQ(Visible(PasteRow), 1);
   EXPECT_EQ(Visible(SaveRow), 1);
   SelectedIndex = 3;
   Visible(UndoRow) = 0;
-  DispatchKey(22);
+  DispatchKey(KeyCtrlV);
   EXPECT_EQ(Glyph(3), (Bytes{0x11, 0x22, 0x33, 0x44}));
 }
 
@@ -145,7 +146,7 @@ TEST_F(Editing, WithoutMemoryTheBufferedOperationsDoNothing) {
   EXPECT_EQ(ShiftLeft(), 0);
   EXPECT_EQ(Glyph(0), (Bytes{0x81, 0x42, 0x24, 0x18}));
   EXPECT_EQ(Visible(SaveRow), 0);
-  DispatchKey(24);  // cut still clears
+  DispatchKey(KeyCtrlX);  // cut still clears
   EXPECT_EQ(Glyph(0), (Bytes{0, 0, 0, 0}));
   EXPECT_EQ(Visible(UndoRow), 0) << "no snapshot without a buffer";
 }
@@ -259,13 +260,13 @@ TEST_F(Editing, PaintingOverAWrappedPixelLeavesNoTraceOfTheOld) {
 
 TEST_F(Editing, SeveralShiftsUndoneAtOnce) {
   SetGlyph(0, {0x80, 0x40, 0x20, 0x10});
-  DispatchKey(408);
-  DispatchKey(413);
-  DispatchKey(416);
-  DispatchKey(411);
-  DispatchKey(413);
+  DispatchKey(KeyAltUp);
+  DispatchKey(KeyAltRight);
+  DispatchKey(KeyAltDown);
+  DispatchKey(KeyAltLeft);
+  DispatchKey(KeyAltRight);
   EXPECT_NE(Glyph(0), (Bytes{0x80, 0x40, 0x20, 0x10}));
-  DispatchKey(26);
+  DispatchKey(KeyCtrlZ);
   EXPECT_EQ(Glyph(0), (Bytes{0x80, 0x40, 0x20, 0x10}));
 }
 
@@ -278,7 +279,7 @@ TEST_F(Editing, QuitRequestedByTheButtonAndTheKeys) {
   QuitRequested = 0;
   EXPECT_EQ(RequestQuit(), 0);
   EXPECT_EQ(QuitRequested, 1);
-  EXPECT_EQ(DispatchKey(329), 0) << "PgUp is unbound without pages";
+  EXPECT_EQ(DispatchKey(KeyPgUp), 0) << "PgUp is unbound without pages";
   EXPECT_EQ(DispatchKey('a'), 0);
 }
 

@@ -229,7 +229,7 @@ EditorRun RunApart(const char* binary, const std::string& font, size_t presses, 
   for (size_t i = 0; i < presses; i++)
     script += "snap " + editor.Gate(2 * i) + "\nmouse 0 0 0\n" + "snap " + editor.Gate(2 * i + 1) +
               "\nmouse 0 0 0\n" + PressSave;
-  script += "snap " + editor.Gate(2 * presses) + "\nmouse 0 0 0\nkey 27\n";
+  script += "snap " + editor.Gate(2 * presses) + "\nmouse 0 0 0\nkey Esc\n";
   editor.Start(binary, script, font);
   for (size_t i = 0; i <= presses; i++) {
     Bytes screen = editor.Pass(2 * i);
@@ -352,7 +352,7 @@ class FontChangedOnDisk : public ::testing::TestWithParam<std::tuple<Editor, Cha
       case Change::Touched: SetTimes(font, Past + 500); break;
       case Change::Removed: unlink(font.c_str()); break;
       case Change::SavedBySecondEditor:
-        WriteText(scripts / "second", PaintPixel1 + PressSave + "mouse 0 0 0\nkey 27\n");
+        WriteText(scripts / "second", PaintPixel1 + PressSave + "mouse 0 0 0\nkey Esc\n");
         second = RunCommand({editor().Headless, scripts / "second", font});
         break;
       case Change::ChangedAgain:
@@ -461,13 +461,13 @@ TEST_P(AnotherEditorNotice, IsPrintedWhileAnotherRunHasTheFont) {
   const std::string font = dir / "font.fnt", quit = dir / "quit";
   const Bytes original = editor.MakeFont();
   WriteBytes(font, original);
-  WriteText(quit, "mouse 0 0 0\nkey 27\n");
+  WriteText(quit, "mouse 0 0 0\nkey Esc\n");
 
   std::unique_ptr<GatedEditor> first;
   if (notice.First != FirstEditor::None) {
     first = std::make_unique<GatedEditor>();
     std::string script = notice.First == FirstEditor::SavedOnce ? PaintPixel0 + PressSave : "";
-    script += "snap " + first->Gate(0) + "\nmouse 0 0 0\nsnap " + first->Gate(1) + "\nmouse 0 0 0\nkey 27\n";
+    script += "snap " + first->Gate(0) + "\nmouse 0 0 0\nsnap " + first->Gate(1) + "\nmouse 0 0 0\nkey Esc\n";
     first->Start(editor.Headless, script, font);
     ASSERT_FALSE(first->Pass(0).empty());
     // Its save put a new file in the font's place; the lock had to follow.

@@ -110,7 +110,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 // Paint pixel (0, 0) of glyph 0, press and release Save, look, quit.
 std::string ScriptFor(const std::string& snapshot) {
   return "mouse 104 104 1\nmouse 104 104 0\nmouse 420 325 1\nmouse 420 325 0\nsnap " + snapshot +
-         "\nmouse 0 0 0\nkey 27\n";
+         "\nmouse 0 0 0\nkey Esc\n";
 }
 
 // Where the button bar prints Save's label while the button is shown.

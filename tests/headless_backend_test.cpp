@@ -109,6 +109,7 @@ TEST_F(Headless, GoodScriptsPassTheCheck) {
       "mouse 1 2 3 4\nmouse -50 9999 0\nkey 1\nkey 255\nkey 256\nkey 511\nsnap out.pbm\n",
       "  mouse   5 6 1  \n\tkey 27\n",
       "mouse 1 2 0 1000000\n",
+      "key Esc\nkey PgDn\nkey AltUp\nkey CtrlZ\n",
   };
   for (const char* s : scripts) EXPECT_EQ(CheckHeadlessScript(s), "") << s;
 }
@@ -132,6 +133,7 @@ TEST_F(Headless, BadScriptsNameTheLineAndAReason) {
       {"key 512\n", 1},
       {"key -5\n", 1},
       {"key a\n", 1},
+      {"key Escape\n", 1},
       {"snap\n", 1},
       {"snap a b\n", 1},
       {"nomouse now\n", 1},
@@ -173,13 +175,14 @@ TEST_F(Headless, EachReadUsesOneMouseReadOrOneKeyLine) {
       "key 328\n"
       "key 256\n"
       "key 255\n"
+      "key PgDn\n"
       "mouse 700 -5 3\n"
-      "key 27\n";
+      "key Esc\n";
   EXPECT_EQ(RunScript(script, RecordingEntry), 0);
   const std::vector<Seen> want = {
       {10, 20, 1, 0, NoKey}, {30, 40, 0, 1, NoKey}, {30, 40, 0, 1, NoKey}, {30, 40, 0, 1, 97},
-      {30, 40, 0, 1, 328},   {30, 40, 0, 1, 256},   {30, 40, 0, 1, 255},   {639, 0, 1, 1, NoKey},
-      {639, 0, 1, 1, 27},
+      {30, 40, 0, 1, 328},   {30, 40, 0, 1, 256},   {30, 40, 0, 1, 255},   {30, 40, 0, 1, 337},
+      {639, 0, 1, 1, NoKey}, {639, 0, 1, 1, KeyEsc},
   };
   EXPECT_EQ(Passes, want);
 }

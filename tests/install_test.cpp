@@ -27,7 +27,7 @@ TEST(Install, TheInstalledProgramsRunOnTheInstalledSamples) {
     WriteBytes(font, original);
     // Paint a square, press Save, quit.
     ProgramRun run = RunCommand({prefix / ("bin/" + std::string(program) + "-headless"), "-", font},
-                                "mouse 104 104 1\nmouse 104 104 0\nmouse 420 325 1\nmouse 420 325 0\nkey 27\n");
+                                "mouse 104 104 1\nmouse 104 104 0\nmouse 420 325 1\nmouse 420 325 0\nkey Esc\n");
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(ReadBytes(font), original);
     EXPECT_EQ(ReadBytes(work / (std::string(sample).substr(0, std::string(sample).find('.')) + ".bak")), original);

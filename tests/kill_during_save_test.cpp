@@ -28,7 +28,7 @@ namespace {
 // run has to end by the signal.
 std::string SaveScript(const std::string& hold) {
   return "mouse 104 104 1\nmouse 104 104 0\nmouse 420 325 1\nmouse 420 325 0\nsnap " + hold +
-         "\nmouse 0 0 0\nkey 27\n";
+         "\nmouse 0 0 0\nkey Esc\n";
 }
 
 pid_t StartSave(const std::string& scriptName, const std::string& font) {

@@ -59,7 +59,7 @@ void CheckRows(const char* program, const std::vector<Row>& rows) {
     SCOPED_TRACE(row.Name);
     std::string font = fonts + "/font.fnt";
     WriteBytes(font, row.Font);
-    ProgramRun run = RunCommand({program, "-", font}, "key 27\n");
+    ProgramRun run = RunCommand({program, "-", font}, "key Esc\n");
     EXPECT_EQ(run.Out, row.Lines);
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Status, 0);
@@ -150,7 +150,7 @@ TEST(MalformedFonts, NamesThatAreNoRegularFileAreRefusedAtOnce) {
   for (const char* program : {SLIMGLYF_HEADLESS, WIDEGLYF_HEADLESS})
     for (const std::string& name : {fifo, folder}) {
       SCOPED_TRACE(std::string(program) + " " + name);
-      ProgramRun run = RunCommand({"/usr/bin/timeout", "20", program, "-", name}, "key 27\n");
+      ProgramRun run = RunCommand({"/usr/bin/timeout", "20", program, "-", name}, "key Esc\n");
       EXPECT_EQ(run.Out, "File Open error\n");
       EXPECT_EQ(run.Status, 0);
     }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "button_bar.h"
+#include "keys.h"
 #include "screen.h"
 #include "session_backend.h"
 #include "slimglyf_main.h"
@@ -101,7 +102,7 @@ TEST_F(SlimglyfSave, AFailedSaveKeepsTheButtonAndALaterOneSucceeds) {
 TEST_F(SlimglyfSave, UndoAfterSaveRestoresTheGlyphButNotTheButton) {
   std::vector<int16_t> saveShown;
   std::vector<uint8_t> glyphByte;
-  session.Steps = {At(104, 108, 1), At(104, 108, 0), At(SaveX, SaveY, 1), At(SaveX, SaveY, 0), Key(26), At(0, 0),
+  session.Steps = {At(104, 108, 1), At(104, 108, 0), At(SaveX, SaveY, 1), At(SaveX, SaveY, 0), Key(KeyCtrlZ), At(0, 0),
                    At(SaveX, SaveY, 1), At(SaveX, SaveY, 0), At(0, 0)};
   session.OnRead = [&](size_t) {
     saveShown.push_back(ButtonTable[SaveRow].Visible);
@@ -114,7 +115,7 @@ TEST_F(SlimglyfSave, UndoAfterSaveRestoresTheGlyphButNotTheButton) {
 }
 
 TEST_F(SlimglyfSave, QuittingWithoutSavingLeavesTheFolderUntouched) {
-  session.Steps = {At(104, 108, 1), At(120, 140, 1), At(120, 140, 0), Key(3), Key(22), Key(413)};
+  session.Steps = {At(104, 108, 1), At(120, 140, 1), At(120, 140, 0), Key(KeyCtrlC), Key(KeyCtrlV), Key(KeyAltRight)};
   Run();
   EXPECT_EQ(ReadBytes(font), original);
   EXPECT_EQ(ListDir(folder), std::vector<std::string>{"font.fnt"});

@@ -147,7 +147,7 @@ TEST_F(SlimglyfScreen, APressInTheTableSelectsAndMovesTheHighlight) {
 TEST_F(SlimglyfScreen, AnEditedGlyphShowsInItsCellOnceTheHighlightMoves) {
   // Select 6, clear a pixel of it with a press in the grid, then select 7.
   CellPoint six = Cell8x16(6);
-  Run({At(six.X + 1, six.Y + 1, 1), At(six.X + 1, six.Y + 1, 0), At(104, 108, 1), At(104, 108, 0), Key(333),
+  Run({At(six.X + 1, six.Y + 1, 1), At(six.X + 1, six.Y + 1, 0), At(104, 108, 1), At(104, 108, 0), Key(KeyRight),
        At(0, 0)});
   Bytes edited(glyphs[4].begin() + 6 * 16, glyphs[4].begin() + 7 * 16);
   ASSERT_NE(edited[1], FontGlyph(6)[1]) << "the press painted square (0, 1)";
@@ -207,7 +207,7 @@ TEST_F(SlimglyfScreen, PositionLandsOnRow3AfterAButtonThatAsksNoRedraw) {
 
 TEST_F(SlimglyfScreen, AnUnboundKeyRedrawsNothingAndABoundOneDoes) {
   // Marks in the preview area tell whether the views were redrawn.
-  session.Steps = {At(0, 0), Key('q'), At(0, 0), Key(331), At(0, 0)};
+  session.Steps = {At(0, 0), Key('q'), At(0, 0), Key(KeyLeft), At(0, 0)};
   std::vector<bool> marked;
   session.OnRead = [&](size_t step) {
     marked.push_back(ScreenPixel(38, 318));
@@ -220,8 +220,8 @@ TEST_F(SlimglyfScreen, AnUnboundKeyRedrawsNothingAndABoundOneDoes) {
 
 TEST_F(SlimglyfScreen, EveryPassLeavesThePointerShownAsItFoundIt) {
   Run({At(45, 370, 1), At(104, 108, 1), At(120, 140, 1), At(120, 140, 0), At(400, 100, 1), At(300, 50, 1),
-       At(400, 100, 1), At(400, 100, 0), At(400, 132, 1), At(400, 132, 0), Key(3), Key(22), Key(24), Key(26),
-       Key(408), Key(411), Key(413), Key(416), Key(336), At(500, 20, 3), At(0, 0)});
+       At(400, 100, 1), At(400, 100, 0), At(400, 132, 1), At(400, 132, 0), Key(KeyCtrlC), Key(KeyCtrlV), Key(KeyCtrlX), Key(KeyCtrlZ),
+       Key(KeyAltUp), Key(KeyAltLeft), Key(KeyAltRight), Key(KeyAltDown), Key(KeyDown), At(500, 20, 3), At(0, 0)});
   for (size_t i = 0; i < session.ShowCounts.size(); i++) EXPECT_EQ(session.ShowCounts[i], 0) << "read " << i;
 }
 
@@ -247,7 +247,7 @@ TEST(SlimglyfLargeFonts, DrawClippedAndSelectBeyondTheVisibleCells) {
                  return static_cast<uint8_t>(g ^ (k * 5));
                }));
     Session session;
-    for (int i = 0; i < c.Beyond; i++) session.Steps.push_back(Key(333));
+    for (int i = 0; i < c.Beyond; i++) session.Steps.push_back(Key(KeyRight));
     for (int16_t key : {336, 408, 413, 3, 22}) session.Steps.push_back(Key(key));
     for (int16_t y : {90, 200, 351, 400, 479})
       for (int16_t x : {0, 101, 300, 639}) {
@@ -275,8 +275,8 @@ TEST(SlimglyfLargeFonts, TheGridLeavesTheButtonsReachable) {
   font[17 + 5] = 0x01;  // glyph 0, row 0, pixel 47: outside the shown columns
   WriteBytes(dir / "wide.fnt", font);
   Session session;
-  session.Steps = {At(372, 104, 1), At(372, 104, 0), At(400, 324, 1), At(400, 324, 0), Key(411), Key(413),
-                   Key(413), At(0, 0)};
+  session.Steps = {At(372, 104, 1), At(372, 104, 0), At(400, 324, 1), At(400, 324, 0), Key(KeyAltLeft), Key(KeyAltRight),
+                   Key(KeyAltRight), At(0, 0)};
   std::vector<Bytes> screens;
   session.OnRead = [&](size_t) { screens.emplace_back(Screen, Screen + ScreenBytes); };
   ASSERT_EQ(RunSession(session, SlimglyfMain, {dir / "wide.fnt"}), 0);

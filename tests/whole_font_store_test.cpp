@@ -13,7 +13,7 @@ namespace {
 ProgramRun RunSlimglyf(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {SLIMGLYF_HEADLESS, "-"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(argv, "key 27\n");
+  return RunCommand(argv, "key Esc\n");
 }
 
 uint8_t Pattern(int g, int k) { return static_cast<uint8_t>(g * 7 + k * 13 + 1); }

@@ -21,7 +21,7 @@ namespace {
 
 struct StartupCase {
   StartupCase(std::string what, std::vector<std::string> args, std::string out,
-              std::string script = "key 27\n", long long fileCap = 0, std::string tempFolder = "")
+              std::string script = "key Esc\n", long long fileCap = 0, std::string tempFolder = "")
       : What(what), Args(args), Out(out), Script(script), FileCap(fileCap), TempFolder(tempFolder) {}
   std::string What;
   std::vector<std::string> Args;
@@ -55,12 +55,12 @@ TEST(WideStartup, EachEarlyEndPrintsItsLinesEndsWithStatus0AndLeavesNoTemporaryF
       {"2 GiB", {dir / "huge.fnt"}, "file size to large\n" + openError},
       {"no mouse", {dir / "good.fnt"}, "mouse not installed\n", "nomouse\n"},
       {"second argument", {dir / "good.fnt", "other.fnt"}, ""},
-      {"no temporary folder", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key 27\n", 0,
+      {"no temporary folder", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key Esc\n", 0,
        dir / "gone"},
-      {"copy cut short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key 27\n", 4096},
-      {"last piece cut short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key 27\n", 70000},
-      {"one byte short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key 27\n", goodBytes - 1},
-      {"a copy that just fits", {dir / "good.fnt"}, "", "key 27\n", goodBytes},
+      {"copy cut short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key Esc\n", 4096},
+      {"last piece cut short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key Esc\n", 70000},
+      {"one byte short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key Esc\n", goodBytes - 1},
+      {"a copy that just fits", {dir / "good.fnt"}, "", "key Esc\n", goodBytes},
   };
   for (const StartupCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -104,7 +104,7 @@ TEST_F(WideSession, TheFirstScreenShowsPage0WithGlyph0SelectedAndTheFirstCode) {
   font.Blocks = {{0x30A5, 0x30FF}, {0x2121, 0x217E}};
   Bytes bytes = MakeWideFont(font);
   WriteBytes(dir / "font.fnt", bytes);
-  ASSERT_EQ(Run("mouse 320 240 0\nsnap " + dir / "first.pbm" + "\nkey 27\n"), 0);
+  ASSERT_EQ(Run("mouse 320 240 0\nsnap " + dir / "first.pbm" + "\nkey Esc\n"), 0);
   Bytes screen = ScreenOfSnapshot(dir / "first.pbm");
   ASSERT_EQ(screen.size(), 38400u);
   EXPECT_EQ(ScreenText(screen.data(), 1, 63, 17), "WIDEGLYF  Ver 0.1");
@@ -127,20 +127,20 @@ TEST_F(WideSession, PagesTurnByKeyAndButtonAndSaveKeepsTheEditsOfEveryPage) {
   std::string script =
       "mouse 104 104 1\n"  // paint square (0, 0) of glyph 0 on page 0
       "mouse 104 104 0\n"
-      "key 337\n"  // PgDn
+      "key PgDn\n"  // PgDn
       "snap " + dir / "page1.pbm" + "\n"
-      "key 26\n"   // Ctrl-Z: the turn hid Undo, so glyph 64 stays as it is
-      "key 333\n"  // Right: glyph 1 of page 1, file index 65
+      "key CtrlZ\n"   // Ctrl-Z: the turn hid Undo, so glyph 64 stays as it is
+      "key Right\n"  // Right: glyph 1 of page 1, file index 65
       "mouse 104 104 1\n"
       "mouse 104 104 0\n"
-      "key 329\n"          // PgUp
+      "key PgUp\n"          // PgUp
       "mouse 550 136 1\n"  // NEXT
       "mouse 550 136 0\n"
       "mouse 550 104 1\n"  // PREV
       "mouse 550 104 0\n"
       "mouse 420 328 1\n"  // Save
       "mouse 420 328 0\n"
-      "key 27\n";
+      "key Esc\n";
   ASSERT_EQ(Run(script), 0);
 
   Bytes screen = ScreenOfSnapshot(dir / "page1.pbm");
@@ -162,7 +162,7 @@ TEST_F(WideSession, QuittingAfterEditsWithoutSaveChangesNothing) {
   font.Blocks = JisRows(4);
   Bytes original = MakeWideFont(font);
   WriteBytes(dir / "font.fnt", original);
-  ASSERT_EQ(Run("mouse 104 104 1\nmouse 104 104 0\nkey 337\nmouse 112 112 1\nmouse 112 112 0\nkey 27\n"), 0);
+  ASSERT_EQ(Run("mouse 104 104 1\nmouse 104 104 0\nkey PgDn\nmouse 112 112 1\nmouse 112 112 0\nkey Esc\n"), 0);
   EXPECT_EQ(ReadBytes(dir / "font.fnt"), original);
   EXPECT_EQ(ListDir(dir.Path).size(), 2u) << "no backup";
   EXPECT_TRUE(ListDir(tmp).empty());

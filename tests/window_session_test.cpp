@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "keys.h"
 #include "test_support.h"
 #include "x11_support.h"
 
@@ -61,7 +62,7 @@ std::string ScriptOf(const std::vector<Action>& actions, const std::string& snap
       script += "mouse " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(buttons) + " 3\n";
     script += "snap " + snaps + "/step" + std::to_string(i) + ".pbm\n";
   }
-  return script + "key 27\n";
+  return script + "key Esc\n";
 }
 
 // The pixel bytes of a 640x480 binary PBM, past its header and comments.
@@ -238,14 +239,14 @@ TEST(WindowSession, SlimglyfEditsAndSavesAsItsHeadlessTwin) {
   a.push_back(MoveTo(128, 108));
   a.push_back(MoveTo(128, 140));
   a.push_back(Up());
-  a.push_back(Press("ctrl+c", 3));                  // copy shows Paste
-  a.push_back(Press("Right", 333));
-  a.push_back(Press("ctrl+v", 22));                 // paste onto 86
-  a.push_back(Press("alt+Up", 408));
-  a.push_back(Press("alt+Left", 411));
-  a.push_back(Press("ctrl+z", 26));                 // undo the paste and shifts
-  a.push_back(Press("alt+Right", 413));
-  a.push_back(Press("alt+Down", 416));
+  a.push_back(Press("ctrl+c", KeyCtrlC));                  // copy shows Paste
+  a.push_back(Press("Right", KeyRight));
+  a.push_back(Press("ctrl+v", KeyCtrlV));                 // paste onto 86
+  a.push_back(Press("alt+Up", KeyAltUp));
+  a.push_back(Press("alt+Left", KeyAltLeft));
+  a.push_back(Press("ctrl+z", KeyCtrlZ));                 // undo the paste and shifts
+  a.push_back(Press("alt+Right", KeyAltRight));
+  a.push_back(Press("alt+Down", KeyAltDown));
   Click(a, 400, 96);                                // Clear
   Click(a, 400, 324);                               // Save, the first time
   Click(a, 120, 132);                               // paint again
@@ -257,7 +258,7 @@ TEST(WindowSession, SlimglyfEditsAndSavesAsItsHeadlessTwin) {
 
 TEST(WindowSession, WideglyfTurnsPagesEditsAndSavesAsItsHeadlessTwin) {
   std::vector<Action> a;
-  a.push_back(Press("Next", 337));                  // PgDn
+  a.push_back(Press("Next", KeyPgDn));                  // PgDn
   Click(a, 520, 132);                               // NEXT
   Click(a, 520, 100);                               // PREV
   Click(a, 20, 360);                                // select glyph 1 of page 1
@@ -265,11 +266,11 @@ TEST(WindowSession, WideglyfTurnsPagesEditsAndSavesAsItsHeadlessTwin) {
   a.push_back(Down());
   a.push_back(MoveTo(150, 104));
   a.push_back(Up());
-  a.push_back(Press("alt+Right", 413));
-  a.push_back(Press("Prior", 329));                 // PgUp writes the page back
-  a.push_back(Press("Next", 337));
+  a.push_back(Press("alt+Right", KeyAltRight));
+  a.push_back(Press("Prior", KeyPgUp));                 // PgUp writes the page back
+  a.push_back(Press("Next", KeyPgDn));
   Click(a, 400, 324);                               // Save
-  a.push_back(Press("ctrl+x", 24));                 // cut, then save again
+  a.push_back(Press("ctrl+x", KeyCtrlX));                 // cut, then save again
   Click(a, 400, 324);
   a.push_back(MoveTo(300, 20));
   RunBothWays("wideglyf", WIDEGLYF_WINDOW, WIDEGLYF_HEADLESS, ReadBytes(SAMPLE_FONTS "/wide16.fnt"), a);

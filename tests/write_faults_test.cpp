@@ -269,7 +269,7 @@ TEST_P(EachWriteFails, TheFontIsWholeAndTheFailureShown) {
   first[program.FirstRow] ^= 0x80;
   Bytes both = first;
   both[program.FirstRow] ^= 0x40;
-  const std::string script = FirstEdit + SaveClick + Snap() + SecondEdit + SaveClick + Snap() + "key 27\n";
+  const std::string script = FirstEdit + SaveClick + Snap() + SecondEdit + SaveClick + Snap() + "key Esc\n";
 
   bool fired = true;
   for (int n = 1; fired; n++) {
@@ -345,7 +345,7 @@ TEST(PageWriteBackFails, ThePageStaysAndALaterSaveHasTheEdit) {
   // code line's row; Left at glyph 0 moves nothing and redraws the code line
   // for the page that is really shown.
   const std::string script =
-      FirstEdit + next + Snap() + "key 331\n" + Snap() + SaveClick + Snap() + next + Snap() + "key 27\n";
+      FirstEdit + next + Snap() + "key Left\n" + Snap() + SaveClick + Snap() + next + Snap() + "key Esc\n";
   ChildSetup setup;
   setup.Preload = true;
   // The turn's write-back is the run's first pwrite; the start-up copy writes
@@ -406,7 +406,7 @@ TEST_P(FileSizeLimit, TheSaveFailsAndTheProgramLivesOn) {
   ChildSetup setup;
   setup.Env = {{"TMPDIR", scene.Tmp}};
   setup.FileSizeLimit = c.Limit;
-  HeadlessRun run = RunHeadlessProgram(c.Editor.Binary, FirstEdit + SaveClick + Snap() + "key 27\n", scene.Font, setup);
+  HeadlessRun run = RunHeadlessProgram(c.Editor.Binary, FirstEdit + SaveClick + Snap() + "key Esc\n", scene.Font, setup);
 
   ASSERT_TRUE(run.Exited && run.Status == 0) << c.Editor.Name << ": " << Describe(run);
   EXPECT_TRUE(ReadBytes(scene.Font) == c.OnDisk) << c.Editor.Name << ": the font changed";
