@@ -7,10 +7,16 @@
 #include <new>
 #include <unistd.h>
 
-bool WriteFully(int fd, const void* bytes, size_t count) {
+namespace {
+
+// Hands the bytes to put(at, count, done) until all are taken, carrying on
+// over short transfers and EINTR.
+template <typename Put>
+bool PutAll(const void* bytes, size_t count, Put put) {
   const char* at = static_cast<const char*>(bytes);
-  while (count > 0) {
-    ssize_t n = write(fd, at, count);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = put(at + done, count - done, done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     // A regular file that takes nothing and says no error has still lost the bytes.
@@ -18,27 +24,21 @@ bool WriteFully(int fd, const void* bytes, size_t count) {
       errno = EIO;
       return false;
     }
-    at += n;
-    count -= static_cast<size_t>(n);
+    done += static_cast<size_t>(n);
   }
   return true;
 }
 
+}  // namespace
+
+bool WriteFully(int fd, const void* bytes, size_t count) {
+  return PutAll(bytes, count, [fd](const char* at, size_t n, size_t) { return write(fd, at, n); });
+}
+
 bool WriteFullyAt(int fd, const void* bytes, size_t count, off_t offset) {
-  const char* at = static_cast<const char*>(bytes);
-  while (count > 0) {
-    ssize_t n = pwrite(fd, at, count, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    at += n;
-    offset += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
+  return PutAll(bytes, count, [fd, offset](const char* at, size_t n, size_t done) {
+    return pwrite(fd, at, n, offset + static_cast<off_t>(done));
+  });
 }
 
 ssize_t ReadUpTo(int fd, void* bytes, size_t count, off_t offset) {

@@ -71,13 +71,6 @@ std::string StatusLine(const std::string& text) { return text + std::string(Stat
 
 // --- the programs ------------------------------------------------------------
 
-uint8_t Pattern(int g, int k) { return static_cast<uint8_t>(g * 5 + k * 3 + 1); }
-Bytes HalfWidthFont() { return MakeHalfWidthFont(8, 16, Pattern); }
-Bytes FullWidthFont() {
-  WideFont font;
-  font.Blocks = JisRows(1);
-  return MakeWideFont(font);
-}
 
 // Called after the edit and after each press of Save, with the screen then.
 using Hook = std::function<void(size_t press, const uint8_t* screen)>;
@@ -265,8 +258,8 @@ struct Editor {
 void PrintTo(const Editor& editor, std::ostream* out) { *out << editor.Name; }
 
 const Editor Editors[] = {
-    {"wideglyf", WIDEGLYF_HEADLESS, FullWidthFont, 18 + 4 * 1, RunHere, true},
-    {"slimglyf", SLIMGLYF_HEADLESS, HalfWidthFont, 17, RunSlimglyf, false},
+    {"wideglyf", WIDEGLYF_HEADLESS, SmallWideFont, 18 + 4 * 1, RunHere, true},
+    {"slimglyf", SLIMGLYF_HEADLESS, SmallHalfWidthFont, 17, RunSlimglyf, false},
 };
 
 // --- a font changed on disk ----------------------------------------------------
@@ -510,7 +503,7 @@ TEST(WindowTitle, IsMarkedWhileThereAreUnsavedChanges) {
   ScratchDir dir, temp;
   TempFolderGuard tmpGuard(temp.Path);
   const std::string font = dir / "font.fnt";
-  WriteBytes(font, FullWidthFont());
+  WriteBytes(font, SmallWideFont());
   const std::string plain = "wideglyf - " + font, marked = plain + " *";
 
   // Edit, save, edit again, quit; the title as each chosen read finds it.

@@ -46,19 +46,10 @@ struct Program {
   size_t EditedByte;
 };
 
-uint8_t Pattern(int g, int k) { return static_cast<uint8_t>(g * 5 + k * 3 + 1); }
-
-Bytes HalfWidthFont() { return MakeHalfWidthFont(8, 16, Pattern); }
-
-Bytes FullWidthFont() {
-  WideFont font;
-  font.Blocks = JisRows(1);
-  return MakeWideFont(font);
-}
 
 const Program Programs[] = {
-    {"slimglyf", SLIMGLYF_HEADLESS, HalfWidthFont, 17},
-    {"wideglyf", WIDEGLYF_HEADLESS, FullWidthFont, 18 + 4 * 1},
+    {"slimglyf", SLIMGLYF_HEADLESS, SmallHalfWidthFont, 17},
+    {"wideglyf", WIDEGLYF_HEADLESS, SmallWideFont, 18 + 4 * 1},
 };
 
 enum class Layout {

@@ -41,6 +41,20 @@ Bytes MakeWideFont(const WideFont& font, const std::function<uint8_t(int, int)>&
 
 namespace {
 
+uint8_t SmallPattern(int g, int k) { return static_cast<uint8_t>(g * 5 + k * 3 + 1); }
+
+}  // namespace
+
+Bytes SmallHalfWidthFont() { return MakeHalfWidthFont(8, 16, SmallPattern); }
+
+Bytes SmallWideFont() {
+  WideFont font;
+  font.Blocks = JisRows(1);
+  return MakeWideFont(font);
+}
+
+namespace {
+
 std::string MakeFolder(const std::string& path) {
   mkdir(path.c_str(), 0700);
   return path;

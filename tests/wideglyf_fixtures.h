@@ -32,6 +32,11 @@ int WideGlyphBytes(const WideFont& font);
 int WideGlyphOffset(const WideFont& font, int fileIndex);
 Bytes MakeWideFont(const WideFont& font, const std::function<uint8_t(int, int)>& fill = WidePattern);
 
+// Small fonts of each kind for tests that run both editors: 8x16 half-width
+// glyphs, and one row of 94 codes of 16x16 glyphs.
+Bytes SmallHalfWidthFont();
+Bytes SmallWideFont();
+
 // A font opened as the start-up opens it, with page 0 loaded and the working
 // copy made in a scratch folder of its own.
 class WideStoreTest : public ::testing::Test {
