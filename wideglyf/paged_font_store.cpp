@@ -225,15 +225,18 @@ bool LoadPage(int16_t page) {
   // Read aside first: a failed read must leave the page shown as it was,
   // not blank glyphs that a later edit would write back over the real ones.
   std::vector<uint8_t>& loaded = LoadedFont->PageReadBuffer;
-  std::fill(loaded.begin(), loaded.end(), 0);
-  // Past the end of the working copy the read is short and the glyphs stay blank.
-  if (ReadUpTo(LoadedFont->WorkingCopy, loaded.data(), loaded.size(), PageOffset(page)) < 0) {
+  ssize_t read = ReadUpTo(LoadedFont->WorkingCopy, loaded.data(), loaded.size(), PageOffset(page));
+  if (read < 0) {
     ReportPageFault("page not read");
     return false;
   }
+  // Past the end of the working copy the read is short and the glyphs stay blank.
+  std::fill(loaded.begin() + read, loaded.end(), 0);
   HighlightIndex = -1;
   FillBox(0, TableTop, 640, 130, FillClear);
-  std::copy(loaded.begin(), loaded.end(), LoadedFont->PageBuffer.begin());
+  // The page read becomes the page shown; the old one's bytes take the next read.
+  LoadedFont->PageBuffer.swap(loaded);
+  View.GlyphBase = LoadedFont->PageBuffer.data();
   ApplyPadMask(PagedFontHeader(), FontGeometry(), LoadedFont->PageBuffer.data(), GlyphsPerPage);
   LoadedPage = page;
   return true;
