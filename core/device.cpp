@@ -123,7 +123,7 @@ int16_t MouseReset() {
 uint8_t EnterGraphics() {
   if (MouseReset() == 0) {
     PrintText("mouse not installed\n");
-    EndProgram(0);
+    EndProgram(1);
   }
   uint8_t saved = VideoMode;
   VideoMode = GraphicsVideoMode;

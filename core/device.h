@@ -27,7 +27,7 @@ struct MouseState {
 int16_t MouseReset();
 // Checks the mouse, switches to the cleared graphics screen with the pointer
 // shown and returns the mode to restore. Without a mouse it prints
-// "mouse not installed\n" and ends the program with status 0.
+// "mouse not installed\n" and ends the program with status 1.
 uint8_t EnterGraphics();
 // Hides the pointer and returns to the given mode.
 void LeaveGraphics(uint8_t mode);

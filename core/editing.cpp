@@ -6,6 +6,7 @@
 
 #include "button_bar.h"
 #include "event_loop.h"
+#include "glyph_views.h"
 #include "shifts.h"
 
 namespace {
@@ -20,6 +21,11 @@ uint8_t* UndoBuffer = nullptr;
 
 uint8_t* AllocateFromHeap(int16_t bytes) { return new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]; }
 
+// Set when quitting was asked while there was something to save; the next
+// key or press turns it into QuitConfirmed for the operation it runs.
+int16_t QuitWarned = 0;
+int16_t QuitConfirmed = 0;
+
 uint8_t* CurrentGlyph() { return GlyphAt(SelectedIndex); }
 size_t GlyphSize() { return static_cast<size_t>(View.Geometry.GlyphBytes); }
 
@@ -32,6 +38,8 @@ int16_t PaintCell(int16_t x, int16_t y, int16_t index, const EditorView& view) {
     StrokeStart = 1;
     return 0;
   }
+  // A cell past the last code is in no font: nothing painted there is saved.
+  if (!GlyphHasCode(index)) return 0;
   if (x == LastPaintedX && y == LastPaintedY && StrokeStart != 1) return 0;
   TakeUndoSnapshot();
   int32_t rowBytes = (view.Header.XSize + 7) / 8;
@@ -71,6 +79,7 @@ int16_t CopyGlyph() {
 }
 
 int16_t PasteGlyph() {
+  if (!GlyphHasCode(SelectedIndex)) return 0;
   TakeUndoSnapshot();
   if (ClipboardBuffer != nullptr) std::memcpy(CurrentGlyph(), ClipboardBuffer, GlyphSize());
   ButtonTable[SaveRow].Visible = 1;
@@ -78,6 +87,7 @@ int16_t PasteGlyph() {
 }
 
 int16_t ClearGlyph() {
+  if (!GlyphHasCode(SelectedIndex)) return 0;
   TakeUndoSnapshot();
   std::memset(CurrentGlyph(), 0, GlyphSize());
   ButtonTable[SaveRow].Visible = 1;
@@ -85,15 +95,30 @@ int16_t ClearGlyph() {
 }
 
 int16_t UndoGlyph() {
-  if (ButtonTable[UndoRow].Visible != 0 && UndoBuffer != nullptr)
+  if (ButtonTable[UndoRow].Visible != 0 && UndoBuffer != nullptr && GlyphHasCode(SelectedIndex)) {
     std::memcpy(CurrentGlyph(), UndoBuffer, GlyphSize());
+    // The glyph brought back is a change of the font like any other: saved,
+    // and on a page, written back when the page turns.
+    if (View.PageDirty != nullptr) *View.PageDirty = 1;
+    ButtonTable[SaveRow].Visible = 1;
+  }
   ButtonTable[UndoRow].Visible = 0;
   return 1;
 }
 
 int16_t RequestQuit() {
+  if (ButtonTable[SaveRow].Visible != 0 && QuitConfirmed == 0) {
+    ShowStatusLine("unsaved changes: quit again to discard them");
+    QuitWarned = 1;
+    return 0;
+  }
   QuitRequested = 1;
   return 0;
+}
+
+void NoteUserAction() {
+  QuitConfirmed = QuitWarned;
+  QuitWarned = 0;
 }
 
 void ReleaseEditBuffers() {
@@ -106,4 +131,6 @@ void ReleaseEditBuffers() {
   StrokeValue = 0;
   LastPaintedX = -1;
   LastPaintedY = -1;
+  QuitWarned = 0;
+  QuitConfirmed = 0;
 }

@@ -16,7 +16,12 @@ int16_t CopyGlyph();
 int16_t PasteGlyph();
 int16_t ClearGlyph();
 int16_t UndoGlyph();
+// Ends the run; while there is something to save, the first request only
+// asks, on the status line, and a second one in a row ends it.
 int16_t RequestQuit();
+// A key or a new press: a quit request now follows the question directly
+// only if the question was the last thing that happened.
+void NoteUserAction();
 
 // Gets a glyph-sized buffer; null when memory is short. Tests replace it to
 // see what the operations do without memory.

@@ -22,14 +22,41 @@ struct EditorView {
   const char* CodeLine;
   // The character code shown for glyph index i of the view.
   uint16_t (*CodeOf)(int16_t index);
-  // Page turns for PgUp and PgDn, or null where the view has no pages.
-  int16_t (*PreviousPage)();
-  int16_t (*NextPage)();
+  // How many glyphs of the view, from the first, have a code and may be
+  // selected and edited; null where all GlyphCount do.
+  int16_t (*CodedGlyphs)();
+  // Prints the code line for a code (the cursor on its row); null to print
+  // CodeLine with the code.
+  void (*PrintCodeLine)(uint16_t code);
+  // Moving about the pages, or null where the view has no pages.
+  const struct PageKeys* Pages;
   // Set to 1 by every edit of a glyph, or null where the store keeps no record.
   int16_t* PageDirty;
 };
 
+// What the keys that move about the pages do, for a view with pages. Each
+// returns 1 when the views are to be redrawn.
+struct PageKeys {
+  int16_t (*Previous)();    // PgUp
+  int16_t (*Next)();        // PgDn
+  int16_t (*First)();       // Home
+  int16_t (*Last)();        // End
+  int16_t (*FirstGlyph)();  // Ctrl-Home
+  int16_t (*LastGlyph)();   // Ctrl-End
+  // A hexadecimal digit (0 to 15) typed towards a code to go to.
+  int16_t (*TypeDigit)(uint8_t digit);
+  // Enter: to the page and cell of the code typed.
+  int16_t (*GoToTypedCode)();
+  // Drops the code being typed; 0 when none was.
+  int16_t (*CancelTyping)();
+};
+
 extern EditorView View;
+
+// True when glyph index of the view has a code: it may be selected and edited.
+inline bool GlyphHasCode(int16_t index) {
+  return index >= 0 && index < (View.CodedGlyphs != nullptr ? View.CodedGlyphs() : View.GlyphCount);
+}
 
 inline uint8_t* GlyphAt(int16_t index) {
   return View.GlyphBase + static_cast<int32_t>(index) * View.Geometry.GlyphBytes;

@@ -17,9 +17,10 @@ int16_t QuitRequested = 0;
 
 namespace {
 
-// Keys move the selection only to a glyph of the view.
+// Keys move the selection only to a glyph of the view that has a code.
 int16_t MoveSelection(int32_t to) {
-  if (to >= 0 && to < View.GlyphCount) SelectedIndex = static_cast<int16_t>(to);
+  if (to >= 0 && to < View.GlyphCount && GlyphHasCode(static_cast<int16_t>(to)))
+    SelectedIndex = static_cast<int16_t>(to);
   return 1;
 }
 
@@ -33,18 +34,43 @@ int16_t CutGlyph() {
   return ClearGlyph();
 }
 
-// A page key is no key at all where the view has no pages.
-int16_t TurnPageBack() {
-  if (View.PreviousPage == nullptr) return 0;
-  View.PreviousPage();
+// Ctrl-S is the Save button, while there is something to save.
+int16_t SaveFromKey() {
+  if (ButtonTable[SaveRow].Visible != 0) ButtonTable[SaveRow].Action();
   return 1;
 }
 
-int16_t TurnPageOn() {
-  if (View.NextPage == nullptr) return 0;
-  View.NextPage();
+// Esc first drops a code being typed; else it asks to quit.
+int16_t CancelOrQuit() {
+  if (View.Pages != nullptr && View.Pages->CancelTyping() != 0) return 1;
+  return RequestQuit();
+}
+
+// A page key is no key at all where the view has no pages.
+int16_t PageKey(int16_t (*PageKeys::*which)()) {
+  if (View.Pages == nullptr) return 0;
+  (View.Pages->*which)();
   return 1;
 }
+int16_t TurnPageBack() { return PageKey(&PageKeys::Previous); }
+int16_t TurnPageOn() { return PageKey(&PageKeys::Next); }
+int16_t GoFirstPage() { return PageKey(&PageKeys::First); }
+int16_t GoLastPage() { return PageKey(&PageKeys::Last); }
+int16_t GoFirstGlyph() { return PageKey(&PageKeys::FirstGlyph); }
+int16_t GoLastGlyph() { return PageKey(&PageKeys::LastGlyph); }
+int16_t GoToTypedCode() { return PageKey(&PageKeys::GoToTypedCode); }
+
+// The value of a hexadecimal digit key, or -1.
+int16_t HexDigitOf(KeyCode key) {
+  if (key >= '0' && key <= '9') return static_cast<int16_t>(key - '0');
+  if (key >= 'a' && key <= 'f') return static_cast<int16_t>(key - 'a' + 10);
+  if (key >= 'A' && key <= 'F') return static_cast<int16_t>(key - 'A' + 10);
+  return -1;
+}
+
+// Where a press of the left button began, which alone it acts on until the
+// button is let go.
+enum class PressTarget { None, Grid, Table, Elsewhere };
 
 struct Pass {
   int16_t ShownX = -1;
@@ -53,6 +79,8 @@ struct Pass {
   int16_t RememberedIndex = 0;
   int16_t LeftBefore = 0;
   int16_t TitleMarked = -1;  // the Save flag the window title shows; -1 none yet
+  PressTarget Target = PressTarget::None;
+  int16_t PressGlyph = 0;  // the glyph a press in the grid paints
 };
 
 // The window's title: the program and the font, marked while there are
@@ -72,35 +100,65 @@ void HideUndoOnNewSelection(Pass& pass) {
   }
 }
 
-// A press of the left button; false when the pass ends here, without the
-// stroke end and the redraw.
-bool Press(Pass& pass, const MouseState& mouse, const EditorView& view) {
-  int16_t xSize = view.Header.XSize;
-  int16_t ySize = view.Header.YSize;
-  pass.Redraw = 1;
+bool InGrid(const MouseState& mouse) {
+  return mouse.X > GridLeft && mouse.X < GridLeft + 8 * GridColumns() && mouse.Y > GridTop &&
+         mouse.Y < GridTop + 8 * GridRows();
+}
+
+// The glyph of the table cell under the pointer, or -1 where no glyph with a
+// code is drawn (right of a row's last cell, past the last glyph or code).
+int32_t TableGlyphAt(const MouseState& mouse, const EditorView& view) {
+  int16_t row = static_cast<int16_t>((mouse.Y - TableTop) / view.Header.YSize);
+  int16_t column = static_cast<int16_t>(mouse.X / view.Header.XSize);
+  int16_t perRow = CellsPerRow();
+  if (column >= perRow) return -1;
+  int32_t n = column + static_cast<int32_t>(row) * perRow;
+  if (n > view.GlyphCount - 1 || !GlyphHasCode(static_cast<int16_t>(n))) return -1;
+  return n;
+}
+
+// The left button has gone down: the press belongs to what is under it. A
+// button follows its press to the release itself.
+void BeginPress(Pass& pass, const MouseState& mouse) {
+  pass.Target = PressTarget::Elsewhere;
   if (mouse.Y > TableTop) {
-    int16_t row = static_cast<int16_t>((mouse.Y - TableTop) / ySize);
-    int16_t column = static_cast<int16_t>(mouse.X / xSize);
-    int16_t perRow = CellsPerRow();
-    // Right of a row's last cell no glyph is drawn, so a press there picks none.
-    if (column >= perRow) return false;
-    int32_t n = column + static_cast<int32_t>(row) * perRow;
-    if (n > view.GlyphCount - 1) return false;
-    SelectedIndex = static_cast<int16_t>(n);
-    return true;
+    pass.Target = PressTarget::Table;
+  } else if (InGrid(mouse)) {
+    pass.Target = PressTarget::Grid;
+    pass.PressGlyph = SelectedIndex;
+  } else {
+    int16_t button = HitTestButton(mouse.X, mouse.Y);
+    if (button == -1) return;
+    pass.Target = PressTarget::None;
+    pass.Redraw = TrackButtonPress(button);
+    DrawButtonBar();
   }
-  if (mouse.X > GridLeft && mouse.X < GridLeft + 8 * GridColumns() && mouse.Y > GridTop &&
-      mouse.Y < GridTop + 8 * GridRows()) {
-    pass.Redraw = PaintCell(static_cast<int16_t>((mouse.X - GridLeft) / 8),
-                            static_cast<int16_t>((mouse.Y - GridTop) / 8), SelectedIndex, view);
-    ButtonTable[SaveRow].Visible = 1;
-    return true;
+}
+
+// A pass with the left button held; false when the pass ends here, without
+// the stroke end and the redraw.
+bool Press(Pass& pass, const MouseState& mouse, bool newPress, const EditorView& view) {
+  pass.Redraw = 1;
+  if (newPress) {
+    BeginPress(pass, mouse);
+    if (pass.Target == PressTarget::None) return true;
   }
-  int16_t button = HitTestButton(mouse.X, mouse.Y);
-  if (button == -1) return false;
-  pass.Redraw = TrackButtonPress(button);
-  DrawButtonBar();
-  return true;
+  switch (pass.Target) {
+    case PressTarget::Table: {
+      if (mouse.Y <= TableTop) return false;
+      int32_t glyph = TableGlyphAt(mouse, view);
+      if (glyph < 0) return false;
+      SelectedIndex = static_cast<int16_t>(glyph);
+      return true;
+    }
+    case PressTarget::Grid:
+      if (!InGrid(mouse)) return false;
+      pass.Redraw = PaintCell(static_cast<int16_t>((mouse.X - GridLeft) / 8),
+                              static_cast<int16_t>((mouse.Y - GridTop) / 8), pass.PressGlyph, view);
+      if (pass.Redraw == 1) ButtonTable[SaveRow].Visible = 1;
+      return true;
+    default: return false;
+  }
 }
 
 void RunPass(Pass& pass, const EditorView& view) {
@@ -111,15 +169,21 @@ void RunPass(Pass& pass, const EditorView& view) {
     pass.ShownY = mouse.Y;
   }
   KeyCode key = ReadKey();
-  // A line about the last failure stays until the user does something else.
   bool newPress = mouse.Left == 1 && pass.LeftBefore == 0;
   pass.LeftBefore = mouse.Left;
-  if (key != NoKey || newPress) ClearStatusLine();
+  if (key != NoKey || newPress) {
+    // A line about the last failure, or the question before quitting, stays
+    // until the user does something else.
+    NoteUserAction();
+    ClearStatusLine();
+  }
+  if (newPress && view.Pages != nullptr && view.Pages->CancelTyping() != 0) pass.Redraw = 1;
   if (key != NoKey) {
     pass.Redraw = DispatchKey(key);
     if (pass.Redraw == 1) HideUndoOnNewSelection(pass);
   }
-  if (mouse.Left == 1 && !Press(pass, mouse, view)) return;
+  if (mouse.Left == 0) pass.Target = PressTarget::None;
+  if (mouse.Left == 1 && !Press(pass, mouse, newPress, view)) return;
   if (mouse.Left == 0 && pass.Redraw == 0) pass.Redraw = PaintCell(0, 0, -1, view);
   HideUndoOnNewSelection(pass);
   if (pass.Redraw == 1) {
@@ -136,11 +200,13 @@ void RunPass(Pass& pass, const EditorView& view) {
 // In this order the fuzzer's bound-key operation picks them.
 const KeyBinding KeyTable[] = {
     {KeyCtrlC, CopyGlyph, true},      {KeyCtrlV, PasteGlyph, true},     {KeyCtrlX, CutGlyph, true},
-    {KeyCtrlZ, UndoGlyph, true},      {KeyEsc, RequestQuit, true},      {KeyAltX, RequestQuit, true},
+    {KeyCtrlZ, UndoGlyph, true},      {KeyEsc, CancelOrQuit, true},     {KeyAltX, RequestQuit, true},
     {KeyUp, SelectAbove, true},       {KeyPgUp, TurnPageBack, false},   {KeyLeft, SelectLeft, true},
     {KeyRight, SelectRight, true},    {KeyDown, SelectBelow, true},     {KeyPgDn, TurnPageOn, false},
     {KeyAltUp, ShiftUp, true},        {KeyAltLeft, ShiftLeft, true},    {KeyAltRight, ShiftRight, true},
-    {KeyAltDown, ShiftDown, true},
+    {KeyAltDown, ShiftDown, true},    {KeyCtrlS, SaveFromKey, true},    {KeyHome, GoFirstPage, false},
+    {KeyEnd, GoLastPage, false},      {KeyCtrlHome, GoFirstGlyph, false}, {KeyCtrlEnd, GoLastGlyph, false},
+    {KeyEnter, GoToTypedCode, false},
 };
 const int16_t KeyTableSize = sizeof KeyTable / sizeof KeyTable[0];
 
@@ -150,6 +216,9 @@ int16_t DispatchKey(KeyCode key) {
     int16_t result = binding.Operation();
     return binding.Redraws ? 1 : result;
   }
+  // Hexadecimal digits spell a code to go to, where the view has pages.
+  int16_t digit = HexDigitOf(key);
+  if (digit >= 0 && View.Pages != nullptr) return View.Pages->TypeDigit(static_cast<uint8_t>(digit));
   return 0;
 }
 

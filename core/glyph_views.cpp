@@ -38,7 +38,12 @@ void PrintInfoPanel(const FontHeader& header, const std::string& fileName) {
   SetTextCursor(1, static_cast<int16_t>(TextColumns - bannerLength));
   PrintText("%s", View.Banner);
   SetTextCursor(1, 1);
-  PrintText("FILENAME = [%s]\n", fileName.c_str());
+  // The name and its bracket end in the row's last column at the most: a
+  // longer name loses its start, not its file name, and never wraps into the
+  // header below.
+  constexpr size_t Room = TextColumns - 1 - 12 - 1;
+  std::string shown = fileName.size() <= Room ? fileName : "..." + fileName.substr(fileName.size() - (Room - 3));
+  PrintText("FILENAME = [%s]\n", shown.c_str());
   char id[7] = {0};
   std::memcpy(id, header.ID, 6);
   PrintText("ID = %s  ", id);
@@ -106,11 +111,18 @@ void RefreshGlyphViews(int16_t index, uint16_t code) {
 
 void ShowCharCode(uint16_t code) {
   SetTextCursor(3, 0);
-  PrintText(View.CodeLine, code);
+  if (View.PrintCodeLine != nullptr)
+    View.PrintCodeLine(code);
+  else
+    PrintText(View.CodeLine, code);
   SetTextCursor(4, 0);
 }
 
-void ShowMousePosition(int16_t x, int16_t y) { PrintText("x = %d, y = %d    \r", x, y); }
+// On its own row whatever was drawn last, so it never overwrites the code line.
+void ShowMousePosition(int16_t x, int16_t y) {
+  SetTextCursor(4, 0);
+  PrintText("x = %d, y = %d    \r", x, y);
+}
 
 void ShowStatusLine(const char* text) {
   ClearStatusLine();

@@ -15,17 +15,23 @@ constexpr KeyCode ExtendedKey(uint8_t scan) { return static_cast<KeyCode>(256 + 
 constexpr uint8_t ScanCodeOf(KeyCode key) { return static_cast<uint8_t>(key - 256); }
 
 constexpr KeyCode KeyCtrlC = 3;
+constexpr KeyCode KeyEnter = 13;
+constexpr KeyCode KeyCtrlS = 19;
 constexpr KeyCode KeyCtrlV = 22;
 constexpr KeyCode KeyCtrlX = 24;
 constexpr KeyCode KeyCtrlZ = 26;
 constexpr KeyCode KeyEsc = 27;
 constexpr KeyCode KeyAltX = ExtendedKey(45);
+constexpr KeyCode KeyHome = ExtendedKey(71);
 constexpr KeyCode KeyUp = ExtendedKey(72);
 constexpr KeyCode KeyPgUp = ExtendedKey(73);
 constexpr KeyCode KeyLeft = ExtendedKey(75);
 constexpr KeyCode KeyRight = ExtendedKey(77);
+constexpr KeyCode KeyEnd = ExtendedKey(79);
 constexpr KeyCode KeyDown = ExtendedKey(80);
 constexpr KeyCode KeyPgDn = ExtendedKey(81);
+constexpr KeyCode KeyCtrlEnd = ExtendedKey(117);
+constexpr KeyCode KeyCtrlHome = ExtendedKey(119);
 constexpr KeyCode KeyAltUp = ExtendedKey(152);
 constexpr KeyCode KeyAltLeft = ExtendedKey(155);
 constexpr KeyCode KeyAltRight = ExtendedKey(157);
@@ -37,8 +43,10 @@ struct KeyName {
   KeyCode Key;
 };
 constexpr KeyName KeyNames[] = {
-    {"CtrlC", KeyCtrlC},   {"CtrlV", KeyCtrlV},     {"CtrlX", KeyCtrlX},   {"CtrlZ", KeyCtrlZ},
-    {"Esc", KeyEsc},       {"AltX", KeyAltX},       {"Up", KeyUp},         {"PgUp", KeyPgUp},
-    {"Left", KeyLeft},     {"Right", KeyRight},     {"Down", KeyDown},     {"PgDn", KeyPgDn},
-    {"AltUp", KeyAltUp},   {"AltLeft", KeyAltLeft}, {"AltRight", KeyAltRight}, {"AltDown", KeyAltDown},
+    {"CtrlC", KeyCtrlC},     {"CtrlV", KeyCtrlV},       {"CtrlX", KeyCtrlX},       {"CtrlZ", KeyCtrlZ},
+    {"Esc", KeyEsc},         {"AltX", KeyAltX},         {"Up", KeyUp},             {"PgUp", KeyPgUp},
+    {"Left", KeyLeft},       {"Right", KeyRight},       {"Down", KeyDown},         {"PgDn", KeyPgDn},
+    {"AltUp", KeyAltUp},     {"AltLeft", KeyAltLeft},   {"AltRight", KeyAltRight}, {"AltDown", KeyAltDown},
+    {"CtrlS", KeyCtrlS},     {"Enter", KeyEnter},       {"Home", KeyHome},         {"End", KeyEnd},
+    {"CtrlHome", KeyCtrlHome}, {"CtrlEnd", KeyCtrlEnd},
 };

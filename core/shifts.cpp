@@ -41,6 +41,7 @@ void RotateRowRight(uint8_t* row, const uint8_t* old, int16_t rowBytes, int last
 }
 
 int16_t Shift(Direction d) {
+  if (!GlyphHasCode(SelectedIndex)) return 0;
   TakeUndoSnapshot();
   const GlyphGeometry& g = View.Geometry;
   if (ShiftScratch == nullptr) ShiftScratch = AllocateGlyphBuffer(g.GlyphBytes);

@@ -140,8 +140,9 @@ void RunFuzzInput(const uint8_t* data, size_t size, int (*entry)(int argc, char*
     bool backedUp = stat(Folders->BackupFile.c_str(), &saved) == 0;
     std::fprintf(stderr, "status %d, %s\n", status, backedUp ? "saved, with a backup" : "not saved");
   }
-  // Refused or edited, with or without a pointer, the session ends with Esc.
-  if (status != 0) Breach("the run did not end with status 0");
+  // Edited, the session ends with Esc and status 0; refused (a font it cannot
+  // open, no pointer), with status 1.
+  if (status != 0 && status != 1) Breach("the run did not end with status 0 or 1");
 
   if (!ListFolder(Folders->TempFolder).empty()) Breach("a file was left in TMPDIR");
   std::vector<std::string> names = ListFolder(Folders->FontFolder);

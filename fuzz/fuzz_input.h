@@ -7,8 +7,8 @@
 //              operands past the end of the input read as 0
 //
 // An operation byte of 0xFF first of all makes a session without a pointer.
-// Every session ends with the buttons released and Esc, so a program that
-// works quits. A session has at most MaxOperations operations, each a few
+// Every session ends with the buttons released and Esc three times, so a
+// program that works quits, whatever it was asking or being typed. A session has at most MaxOperations operations, each a few
 // pointer reads at most, so every run is bounded.
 #pragma once
 

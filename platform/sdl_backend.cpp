@@ -131,9 +131,32 @@ struct SdlRun {
   // Buttons pressed since the last read: a click quicker than one read still
   // shows as a press once.
   uint8_t ButtonsPressed = 0;
+  // Buttons pressed in the margin round the screen, which press nothing until
+  // they are let go.
+  uint8_t ButtonsIgnored = 0;
 };
 
 SdlRun Run;
+
+
+// A point in window units in the surface's pixels (they differ on
+// high-density displays).
+struct SurfacePoint {
+  int X;
+  int Y;
+};
+SurfacePoint ToSurface(int windowX, int windowY) {
+  return {Run.WindowWidth > 0 ? windowX * Run.SurfaceWidth / Run.WindowWidth : windowX,
+          Run.WindowHeight > 0 ? windowY * Run.SurfaceHeight / Run.WindowHeight : windowY};
+}
+
+// True when the window point lies on the scaled screen, not in the margin.
+bool OnScreen(int windowX, int windowY) {
+  SurfacePoint at = ToSurface(windowX, windowY);
+  const ScreenPlacement& p = Run.Placement;
+  return at.X >= p.Left && at.X < p.Left + ScreenWidth * p.Scale && at.Y >= p.Top &&
+         at.Y < p.Top + ScreenHeight * p.Scale;
+}
 
 void PushByte(uint8_t b) {
   if (Run.Keys.size() < KeyQueueLimit) Run.Keys.push_back(b);
@@ -247,9 +270,10 @@ void RestoreSignals() {
   sigaction(SIGTERM, &SavedTerm, nullptr);
 }
 
-// Each SIGINT or SIGTERM asks the program to leave, as Esc does.
+// A SIGINT or SIGTERM from the terminal ends the program at once, with no
+// question about unsaved changes: the one who sent it is not at the window.
 void TakeSignals() {
-  for (int n = SignalsCaught.exchange(0); n > 0; n--) PushByte(EscByte);
+  if (SignalsCaught.exchange(0) > 0) EndProgram(0);
 }
 
 // --- the window -------------------------------------------------------------
@@ -503,6 +527,10 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
       Run.PointerX = event.button.x;
       Run.PointerY = event.button.y;
+      if (!OnScreen(Run.PointerX, Run.PointerY)) {
+        Run.ButtonsIgnored |= ButtonBit(event.button.button);
+        break;
+      }
       Run.ButtonsHeld |= ButtonBit(event.button.button);
       Run.ButtonsPressed |= ButtonBit(event.button.button);
       break;
@@ -510,6 +538,7 @@ void HandleEvent(const SDL_Event& event) {
       Run.PointerX = event.button.x;
       Run.PointerY = event.button.y;
       Run.ButtonsHeld &= static_cast<uint8_t>(~ButtonBit(event.button.button));
+      Run.ButtonsIgnored &= static_cast<uint8_t>(~ButtonBit(event.button.button));
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Run.GeometryDue = true;
@@ -645,10 +674,8 @@ PointerReport ReadPointer(const uint8_t* screen) {
   Run.EventsGathered = true;
   if (Run.PresentDue && FrameElapsed()) Present(screen);
 
-  // Window units to the surface's pixels (they differ on high-density displays).
-  int x = Run.WindowWidth > 0 ? Run.PointerX * Run.SurfaceWidth / Run.WindowWidth : Run.PointerX;
-  int y = Run.WindowHeight > 0 ? Run.PointerY * Run.SurfaceHeight / Run.WindowHeight : Run.PointerY;
-  ScreenPoint point = ScreenPointAt(Run.Placement, x, y);
+  SurfacePoint at = ToSurface(Run.PointerX, Run.PointerY);
+  ScreenPoint point = ScreenPointAt(Run.Placement, at.X, at.Y);
   PointerReport report = {point.X, point.Y, static_cast<uint8_t>(Run.ButtonsHeld | Run.ButtonsPressed)};
   Run.ButtonsPressed = 0;
   return report;

@@ -41,12 +41,12 @@ int SlimglyfMain(int argc, char** argv) {
   ResetRun();
   if (argc < 2) {
     PrintText("usage: slimglyf <filename>\n");
-    return 0;
+    return 1;
   }
   FileName = argv[1];
   if (!LoadWholeFont(FileName)) {
     PrintText("File Open error\n");
-    return 0;
+    return 1;
   }
   AttachWholeFontView();
   ApplyPadMask(View.Header, View.Geometry, View.GlyphBase, 256);

@@ -99,7 +99,8 @@ void AttachWholeFontView() {
   View.Banner = "SLIMGLYF  Ver 0.51";
   View.CodeLine = "  CHAR CODE = %-3d   \r";
   View.CodeOf = GlyphIndexAsCode;
-  View.PreviousPage = nullptr;
-  View.NextPage = nullptr;
+  View.CodedGlyphs = nullptr;
+  View.PrintCodeLine = nullptr;
+  View.Pages = nullptr;
   View.PageDirty = nullptr;
 }

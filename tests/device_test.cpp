@@ -172,7 +172,7 @@ TEST_F(Device, EnterGraphicsClearsTheScreenAndShowsThePointer) {
   EXPECT_EQ(Fake.Opens, 1);
 }
 
-TEST_F(Device, EnterGraphicsWithoutAPointerPrintsAndEndsWithStatusZero) {
+TEST_F(Device, EnterGraphicsWithoutAPointerPrintsAndEndsWithStatusOne) {
   Fake.OpenSucceeds = false;
   testing::internal::CaptureStdout();
   int status = -1;
@@ -183,7 +183,7 @@ TEST_F(Device, EnterGraphicsWithoutAPointerPrintsAndEndsWithStatusZero) {
     status = end.Status;
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "mouse not installed\n");
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
   EXPECT_EQ(CurrentVideoMode(), TextVideoMode);
 
   // Through RunProgram the early end becomes the program's status.
@@ -198,7 +198,7 @@ TEST_F(Device, EnterGraphicsWithoutAPointerPrintsAndEndsWithStatusZero) {
       },
       0, nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "mouse not installed\n");
-  EXPECT_EQ(runStatus, 0);
+  EXPECT_EQ(runStatus, 1);
   EXPECT_FALSE(pastEnter);
 }
 

@@ -37,7 +37,9 @@ class Editing : public ::testing::Test {
     View.Banner = "TEST";
     View.CodeLine = "%d";
     View.CodeOf = IndexCode;
-    View.PreviousPage = View.NextPage = nullptr;
+    View.CodedGlyphs = nullptr;
+    View.PrintCodeLine = nullptr;
+    View.Pages = nullptr;
     View.PageDirty = nullptr;
   }
   Bytes Glyph(int g) const {
@@ -151,7 +153,7 @@ TEST_F(Editing, WithoutMemoryTheBufferedOperationsDoNothing) {
   EXPECT_EQ(Visible(UndoRow), 0) << "no snapshot without a buffer";
 }
 
-TEST_F(Editing, EveryEditMarksThePageDirtyAndCopyDoesNot) {
+TEST_F(Editing, EveryEditAndUndoMarksThePageDirtyAndCopyDoesNot) {
   int16_t dirty = 0;
   View.PageDirty = &dirty;
   CopyGlyph();
@@ -164,6 +166,13 @@ TEST_F(Editing, EveryEditMarksThePageDirtyAndCopyDoesNot) {
   dirty = 0;
   Paint(1, 1);
   EXPECT_EQ(dirty, 1);
+  // The glyph an undo brings back has to reach the file like any edit.
+  dirty = 0;
+  Visible(SaveRow) = 0;
+  UndoGlyph();
+  EXPECT_EQ(dirty, 1);
+  EXPECT_EQ(Visible(SaveRow), 1);
+  // With Undo gone there is nothing to bring back, and nothing changes.
   dirty = 0;
   UndoGlyph();
   EXPECT_EQ(dirty, 0);

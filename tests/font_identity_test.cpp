@@ -98,10 +98,11 @@ const Case Cases[] = {
 void PrintTo(const Program& program, std::ostream* os) { *os << program.Name; }
 void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
-// Paint pixel (0, 0) of glyph 0, press and release Save, look, quit.
+// Paint pixel (0, 0) of glyph 0, press and release Save, look, quit: Esc
+// twice, as a refused save leaves the edit to discard.
 std::string ScriptFor(const std::string& snapshot) {
   return "mouse 104 104 1\nmouse 104 104 0\nmouse 420 325 1\nmouse 420 325 0\nsnap " + snapshot +
-         "\nmouse 0 0 0\nkey Esc\n";
+         "\nmouse 0 0 0\nkey Esc\nkey Esc\n";
 }
 
 // Where the button bar prints Save's label while the button is shown.

@@ -204,7 +204,7 @@ TEST_F(Headless, NoMouseEndsTheProgramAtEnterGraphics) {
   ::testing::internal::CaptureStdout();
   int status = RunScript("# none here\n\nnomouse\n", RecordingEntry);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "mouse not installed\n");
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
   EXPECT_TRUE(EntryCalled);
   EXPECT_TRUE(Passes.empty());
 }

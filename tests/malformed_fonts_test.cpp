@@ -62,7 +62,8 @@ void CheckRows(const char* program, const std::vector<Row>& rows) {
     ProgramRun run = RunCommand({program, "-", font}, "key Esc\n");
     EXPECT_EQ(run.Out, row.Lines);
     EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(run.Status, 0);
+    // A refused font is a failed start; a font that opened quits normally.
+    EXPECT_EQ(run.Status, row.Lines.empty() ? 0 : 1);
     EXPECT_TRUE(ListDir(tmp).empty()) << "a temporary file was left behind";
     EXPECT_EQ(ListDir(fonts), std::vector<std::string>{"font.fnt"});
     EXPECT_EQ(ReadBytes(font), row.Font);
@@ -152,7 +153,7 @@ TEST(MalformedFonts, NamesThatAreNoRegularFileAreRefusedAtOnce) {
       SCOPED_TRACE(std::string(program) + " " + name);
       ProgramRun run = RunCommand({"/usr/bin/timeout", "20", program, "-", name}, "key Esc\n");
       EXPECT_EQ(run.Out, "File Open error\n");
-      EXPECT_EQ(run.Status, 0);
+      EXPECT_EQ(run.Status, 1);
     }
 }
 

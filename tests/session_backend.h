@@ -2,7 +2,8 @@
 // headless backend: a list of pointer steps and keys, a hook called at every
 // pointer read (to look at the editor's state between passes), the pointer's
 // show counter as each read found it, and the window titles the program set.
-// After the last step it presses Esc.
+// After the last step it lets the buttons go and presses Esc twice, as
+// quitting with unsaved changes takes.
 #pragma once
 
 #include <cstdint>

@@ -99,7 +99,7 @@ TEST_F(SlimglyfSave, AFailedSaveKeepsTheButtonAndALaterOneSucceeds) {
   EXPECT_EQ(ReadBytes(font), WithSquare01Inverted(original));
 }
 
-TEST_F(SlimglyfSave, UndoAfterSaveRestoresTheGlyphButNotTheButton) {
+TEST_F(SlimglyfSave, UndoAfterSaveShowsSaveAgainAndTheNextSaveWritesTheUndoneGlyph) {
   std::vector<int16_t> saveShown;
   std::vector<uint8_t> glyphByte;
   session.Steps = {At(104, 108, 1), At(104, 108, 0), At(SaveX, SaveY, 1), At(SaveX, SaveY, 0), Key(KeyCtrlZ), At(0, 0),
@@ -110,8 +110,9 @@ TEST_F(SlimglyfSave, UndoAfterSaveRestoresTheGlyphButNotTheButton) {
   };
   Run();
   EXPECT_EQ(glyphByte[5], original[17 + 1]) << "undone in memory";
-  EXPECT_EQ(saveShown[5], 0);
-  EXPECT_EQ(ReadBytes(font), WithSquare01Inverted(original)) << "the hidden Save cannot be pressed";
+  EXPECT_EQ(saveShown[5], 1) << "the undo is a change still to save";
+  EXPECT_EQ(saveShown[8], 0);
+  EXPECT_EQ(ReadBytes(font), original) << "the second save wrote the undone glyph";
 }
 
 TEST_F(SlimglyfSave, QuittingWithoutSavingLeavesTheFolderUntouched) {

@@ -197,11 +197,13 @@ TEST_F(SlimglyfScreen, APressReleasedOffTheButtonDoesNothing) {
   EXPECT_FALSE(Pixel(3, 385, 93)) << "the highlight went off with the pointer";
 }
 
-TEST_F(SlimglyfScreen, PositionLandsOnRow3AfterAButtonThatAsksNoRedraw) {
-  // Copy returns 0: the bar is redrawn, which leaves the cursor on row 3.
+TEST_F(SlimglyfScreen, PositionStaysOnRow4AfterAButtonThatAsksNoRedraw) {
+  // Copy returns 0: only the bar is redrawn, and the cursor is left wherever
+  // that put it; the position still goes to its own row, not over the code.
   Run({At(400, 132, 1), At(400, 132, 0), At(10, 20), At(10, 20)});
   Show(3);
-  EXPECT_EQ(ScreenText(3, 0, 16), "x = 10, y = 20  ");
+  EXPECT_EQ(ScreenText(4, 0, 20), "x = 10, y = 20      ");
+  EXPECT_EQ(ScreenText(3, 0, 20), "  CHAR CODE = 0     ");
   EXPECT_EQ(ScreenText(10, 49, 10), "P a s t e ") << "Copy shows Paste";
 }
 

@@ -20,7 +20,7 @@ uint8_t Pattern(int g, int k) { return static_cast<uint8_t>(g * 7 + k * 13 + 1);
 
 // The malformed fonts have their own table (malformed_fonts_test); these are
 // the start-up's own lines, and the glyph size one byte past what fits.
-TEST(SlimglyfStartup, PrintsItsLinesAndEndsWithStatus0) {
+TEST(SlimglyfStartup, PrintsItsLinesAndEndsWithStatus1) {
   ScratchDir dir;
   // Short enough to load, but 256 glyphs of 125 bytes would not fit in 32000.
   Bytes header125 = MakeHalfWidthFont(8, 125, Pattern);
@@ -33,7 +33,7 @@ TEST(SlimglyfStartup, PrintsItsLinesAndEndsWithStatus0) {
   for (const auto& [args, lines] : cases) {
     ProgramRun run = RunSlimglyf(args);
     EXPECT_EQ(run.Out, lines) << (args.empty() ? "no argument" : args[0]);
-    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Status, 1);
   }
   EXPECT_EQ(ListDir(dir.Path).size(), 1u) << "a refused font leaves nothing behind";
 }

@@ -64,7 +64,7 @@ TEST_F(WideStoreTest, EditsOnTheLastPartialPageSaveToTheFileLengthAndSpareTheTra
   EXPECT_EQ(ButtonTable[SaveRow].Visible, 0);
 }
 
-TEST_F(WideStoreTest, UndoAfterSaveReachesTheFileOnlyWithTheNextEditOfThePage) {
+TEST_F(WideStoreTest, UndoAfterSaveMarksThePageAndTheNextSaveWritesTheUndoneGlyph) {
   WideFont font;
   font.Blocks = {{0x2121, 0x2121 + 2999}};
   Open(MakeWideFont(font));
@@ -80,9 +80,11 @@ TEST_F(WideStoreTest, UndoAfterSaveReachesTheFileOnlyWithTheNextEditOfThePage) {
 
   UndoGlyph();
   EXPECT_EQ(PageGlyph(3)[2], original[glyph3 + 2]);
-  EXPECT_EQ(PageDirty, 0) << "an undo is no edit";
-  ASSERT_EQ(SavePagedFont(), 0) << "a save with no dirty page";
-  EXPECT_EQ(ReadBytes(FileName), edited) << "the undone glyph is only in memory";
+  EXPECT_EQ(PageDirty, 1) << "the glyph brought back is a change to save";
+  EXPECT_EQ(ButtonTable[SaveRow].Visible, 1);
+  ASSERT_EQ(SavePagedFont(), 0);
+  EXPECT_EQ(ReadBytes(FileName), original) << "the save wrote the undone glyph";
+  EXPECT_EQ(PageDirty, 0);
 
   Paint(10, 2, 2);
   ASSERT_EQ(SavePagedFont(), 0);

@@ -243,11 +243,11 @@ std::string MissingDisplay() {
   return ":999";
 }
 
-TEST(NoDisplayTest, ProbeSaysMouseNotInstalledAndExitsZero) {
+TEST(NoDisplayTest, ProbeSaysMouseNotInstalledAndExitsOne) {
   ProbeProcess probe;
   probe.Start(MissingDisplay());
   int status = probe.Wait(10000);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
   EXPECT_EQ(probe.Output(), "mouse not installed\n");
   EXPECT_NE(probe.Seen, "") << "the reason belongs on standard error";
   EXPECT_EQ(probe.Seen.find("ready"), std::string::npos) << probe.Seen;
@@ -438,7 +438,9 @@ TEST_F(WindowTest, CloseButtonActsAsEsc) {
   EXPECT_EQ(probe_.Wait(), 0);
 }
 
-TEST(WindowSignalTest, SigintAndSigtermEndTheProbeThroughEsc) {
+// From a terminal they end the program at once: not through Esc, which a run
+// with unsaved changes would answer with a question nobody at the terminal sees.
+TEST(WindowSignalTest, SigintAndSigtermEndTheProbeAtOnce) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display (DISPLAY unset)";
   for (int signal : {SIGTERM, SIGINT}) {
@@ -446,8 +448,8 @@ TEST(WindowSignalTest, SigintAndSigtermEndTheProbeThroughEsc) {
     probe.Start(display);
     ASSERT_TRUE(probe.Await("ready", 10000)) << probe.Seen;
     kill(probe.Pid, signal);
-    EXPECT_EQ(probe.NextKey(), 27) << "signal " << signal << "; reports:\n" << probe.Seen;
     EXPECT_EQ(probe.Wait(), 0) << "signal " << signal;
+    EXPECT_EQ(probe.NextKey(), -2) << "signal " << signal << " came as a key; reports:\n" << probe.Seen;
   }
 }
 

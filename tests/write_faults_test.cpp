@@ -257,11 +257,12 @@ const std::string FirstEdit = Click(104, 104), SecondEdit = Click(112, 104), Sav
 
 class EachWriteFails : public ::testing::TestWithParam<Program> {};
 
-// Edit, Save (the run's first save), edit again, Save (a later save), Esc,
-// failing write N = 1, 2, ... until the shim no longer fires. In wideglyf the
-// writes are the start-up copy's pieces, each save's page write-back into the
-// working copy, and each save's pieces into the new file; in slimglyf each
-// save's one write.
+// Edit, Save (the run's first save), edit again, Save (a later save), Esc
+// twice (a failed later save leaves edits to discard, which the first Esc only
+// asks about), failing write N = 1, 2, ... until the shim no longer fires. In
+// wideglyf the writes are the start-up copy's pieces, each save's page
+// write-back into the working copy, and each save's pieces into the new file;
+// in slimglyf each save's one write.
 TEST_P(EachWriteFails, TheFontIsWholeAndTheFailureShown) {
   const Program& program = GetParam();
   const Bytes& original = program.Font;
@@ -269,7 +270,8 @@ TEST_P(EachWriteFails, TheFontIsWholeAndTheFailureShown) {
   first[program.FirstRow] ^= 0x80;
   Bytes both = first;
   both[program.FirstRow] ^= 0x40;
-  const std::string script = FirstEdit + SaveClick + Snap() + SecondEdit + SaveClick + Snap() + "key Esc\n";
+  const std::string script =
+      FirstEdit + SaveClick + Snap() + SecondEdit + SaveClick + Snap() + "key Esc\nkey Esc\n";
 
   bool fired = true;
   for (int n = 1; fired; n++) {
@@ -285,9 +287,10 @@ TEST_P(EachWriteFails, TheFontIsWholeAndTheFailureShown) {
     fired = FileExists(scene.Marker);
     std::string where = std::string(program.Name) + ", write " + std::to_string(n) + " failing: ";
 
-    ASSERT_TRUE(run.Exited && run.Status == 0) << where << Describe(run);
     Bytes now = ReadBytes(scene.Font);
     ASSERT_TRUE(now == original || now == first || now == both) << where << "the font is damaged";
+    // Only a refused start-up, which leaves the font as it was, ends with 1.
+    ASSERT_TRUE(run.Exited && run.Status == (now == original ? 1 : 0)) << where << Describe(run);
     if (!fired) {
       ASSERT_TRUE(now == both) << where << "no write failed, yet the edits were not saved";
     }
@@ -341,9 +344,8 @@ TEST(PageWriteBackFails, ThePageStaysAndALaterSaveHasTheEdit) {
   Bytes edited = program.Font;
   edited[program.FirstRow] ^= 0x80;
   const std::string next = Click(520, 132);
-  // A turn that fails asks no redraw, and the pointer line then lands on the
-  // code line's row; Left at glyph 0 moves nothing and redraws the code line
-  // for the page that is really shown.
+  // A turn that fails asks no redraw; Left at glyph 0 moves nothing and
+  // redraws the code line for the page that is really shown.
   const std::string script =
       FirstEdit + next + Snap() + "key Left\n" + Snap() + SaveClick + Snap() + next + Snap() + "key Esc\n";
   ChildSetup setup;
@@ -406,7 +408,9 @@ TEST_P(FileSizeLimit, TheSaveFailsAndTheProgramLivesOn) {
   ChildSetup setup;
   setup.Env = {{"TMPDIR", scene.Tmp}};
   setup.FileSizeLimit = c.Limit;
-  HeadlessRun run = RunHeadlessProgram(c.Editor.Binary, FirstEdit + SaveClick + Snap() + "key Esc\n", scene.Font, setup);
+  // The failed save leaves the edit unsaved: the first Esc asks, the second quits.
+  const std::string script = FirstEdit + SaveClick + Snap() + "key Esc\nkey Esc\n";
+  HeadlessRun run = RunHeadlessProgram(c.Editor.Binary, script, scene.Font, setup);
 
   ASSERT_TRUE(run.Exited && run.Status == 0) << c.Editor.Name << ": " << Describe(run);
   EXPECT_TRUE(ReadBytes(scene.Font) == c.OnDisk) << c.Editor.Name << ": the font changed";

@@ -2,10 +2,14 @@
 // glyph of the page.
 #include "code_table.h"
 
+#include <algorithm>
 #include <new>
+#include <string>
 
 #include "button_bar.h"
 #include "device.h"
+#include "editor_view.h"
+#include "event_loop.h"
 #include "glyph_views.h"
 #include "paged_font_store.h"
 
@@ -50,8 +54,13 @@ void BuildCodeTable() {
 
 namespace {
 
+// The hexadecimal digits typed towards a code to go to; empty when none are.
+std::string TypedCode;
+constexpr size_t MaxCodeDigits = 4;
+
 // The page is set only once it has loaded: a dirty page that could not be
-// written back stays shown, with its edits and its Undo.
+// written back stays shown, with its edits and its Undo. On a last page that
+// ends before the selected cell, the selection moves back to the last code.
 int16_t TurnToPage(int16_t page) {
   MouseHide();
   if (!LoadPage(page)) {
@@ -60,12 +69,66 @@ int16_t TurnToPage(int16_t page) {
   }
   PageIndex = page;
   ButtonTable[UndoRow].Visible = 0;
+  int16_t coded = CodedGlyphsOn(page);
+  if (coded > 0 && SelectedIndex >= coded) SelectedIndex = static_cast<int16_t>(coded - 1);
   DrawCharTable(0, GlyphsPerPage - 1);
   MouseShow();
   return 1;
 }
 
+// To the page and cell of the glyph with file index k.
+int16_t GoToGlyph(int32_t k) {
+  int16_t page = static_cast<int16_t>(k / GlyphsPerPage);
+  if (page != PageIndex && TurnToPage(page) == 0) return 1;
+  SelectedIndex = static_cast<int16_t>(k % GlyphsPerPage);
+  return 1;
+}
+
+int16_t GoFirstPage() { return PageIndex == 0 ? 1 : (TurnToPage(0), 1); }
+int16_t GoLastPage() { return PageIndex == LastPage ? 1 : (TurnToPage(LastPage), 1); }
+int16_t GoFirstGlyph() { return GoToGlyph(0); }
+int16_t GoLastGlyph() { return TotalCodes == 0 ? 1 : GoToGlyph(TotalCodes - 1); }
+
+int16_t TypeCodeDigit(uint8_t digit) {
+  if (TypedCode.size() < MaxCodeDigits) TypedCode += "0123456789ABCDEF"[digit & 15];
+  return 1;
+}
+
+int16_t GoToTypedCode() {
+  if (TypedCode.empty()) return 0;
+  uint16_t code = static_cast<uint16_t>(std::stoul(TypedCode, nullptr, 16));
+  TypedCode.clear();
+  for (size_t k = 0; k < CodeTable.size() && k < TotalCodes; k++)
+    if (CodeTable[k] == code) return GoToGlyph(static_cast<int32_t>(k));
+  ShowStatusLine("no such code");
+  return 1;
+}
+
+int16_t CancelCodeTyping() {
+  if (TypedCode.empty()) return 0;
+  TypedCode.clear();
+  return 1;
+}
+
 }  // namespace
+
+const PageKeys WidePageKeys = {PreviousPage, NextPage,      GoFirstPage,   GoLastPage,      GoFirstGlyph,
+                               GoLastGlyph,  TypeCodeDigit, GoToTypedCode, CancelCodeTyping};
+
+int16_t CodedGlyphsOn(int16_t page) {
+  int32_t coded = static_cast<int32_t>(TotalCodes) - static_cast<int32_t>(page) * GlyphsPerPage;
+  return static_cast<int16_t>(std::clamp<int32_t>(coded, 0, GlyphsPerPage));
+}
+
+int16_t CodedGlyphsOnPage() { return CodedGlyphsOn(PageIndex); }
+
+void PrintPagedCodeLine(uint16_t code) {
+  int pages = LastPage + 1, page = PageIndex + 1;
+  if (TypedCode.empty())
+    PrintText("  CHAR CODE = %-6X  PAGE %d/%d   \r", code, page, pages);
+  else
+    PrintText("  GO TO CODE = %-5s  PAGE %d/%d   \r", (TypedCode + "_").c_str(), page, pages);
+}
 
 int16_t NextPage() {
   if (PageIndex >= LastPage) return 0;
@@ -89,4 +152,5 @@ void ReleaseCodeTable() {
   CodeTable.shrink_to_fit();
   TotalCodes = 0;
   LastPage = 0;
+  TypedCode.clear();
 }

@@ -27,4 +27,13 @@ int16_t PreviousPage();
 // The code of glyph index i of the current page, 0 past the last code.
 uint16_t CharCodeAt(int16_t index);
 
+// Glyphs of page p that have a code, from its first, and of the current page.
+int16_t CodedGlyphsOn(int16_t page);
+int16_t CodedGlyphsOnPage();
+// The code line: the code of the selected glyph, or the code being typed,
+// and the page as PAGE p/N.
+void PrintPagedCodeLine(uint16_t code);
+// Home, End, Ctrl-Home, Ctrl-End, the typed code and Enter.
+extern const struct PageKeys WidePageKeys;
+
 void ReleaseCodeTable();

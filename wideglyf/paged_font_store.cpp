@@ -92,16 +92,11 @@ PagedFont* Refuse(PagedFont* font, std::FILE* fontFile, const char* line) {
   return nullptr;
 }
 
-// Glyphs of page p that have a code. Only those are written back: the cells
-// past the last code cover whatever the file holds after its glyphs, which
-// must stay as it is.
-int32_t CodedCellsOn(int16_t page) {
-  int32_t coded = static_cast<int32_t>(TotalCodes) - static_cast<int32_t>(page) * GlyphsPerPage;
-  return std::clamp<int32_t>(coded, 0, GlyphsPerPage);
-}
-
+// Only the glyphs of page p that have a code are written back: the cells past
+// the last code cover whatever the file holds after its glyphs, which must
+// stay as it is.
 bool WriteBackPage(int16_t page) {
-  size_t bytes = static_cast<size_t>(CodedCellsOn(page)) * FontGeometry().GlyphBytes;
+  size_t bytes = static_cast<size_t>(CodedGlyphsOn(page)) * FontGeometry().GlyphBytes;
   if (bytes == 0) return true;
   return WriteFullyAt(LoadedFont->WorkingCopy, LoadedFont->PageBuffer.data(), bytes, PageOffset(page));
 }
@@ -206,8 +201,9 @@ bool AttachPagedFontView() {
   View.Banner = "WIDEGLYF  Ver 0.1";
   View.CodeLine = "  CHAR CODE = %-6X   \r";
   View.CodeOf = CharCodeAt;
-  View.PreviousPage = PreviousPage;
-  View.NextPage = NextPage;
+  View.CodedGlyphs = CodedGlyphsOnPage;
+  View.PrintCodeLine = PrintPagedCodeLine;
+  View.Pages = &WidePageKeys;
   View.PageDirty = &PageDirty;
   return true;
 }

@@ -52,13 +52,13 @@ int WideglyfMain(int argc, char** argv) {
   ResetRun();
   if (argc < 2) {
     PrintText("usage: wideglyf <filename>\n");
-    return 0;
+    return 1;
   }
   FileName = argv[1];
   if (OpenPagedFont(FileName) == nullptr || !AttachPagedFontView()) {
     ReleaseRun();
     PrintText("File Open error\n");
-    return 0;
+    return 1;
   }
   LockFontFile(FileName);
   try {
