@@ -8,7 +8,7 @@
 // 640x480 shows both black and white pixels), then, with --idle, the CPU the
 // program used while left alone for SECONDS (all its threads, from
 // /proc/PID/task/*/schedstat), and that of the X server when its process id
-// is given. Then it sends SIGTERM, which the window backend takes as Esc.
+// is given. Then it sends SIGTERM, which ends the program at once.
 // Output: key=value lines on standard output; exit status 1 when no frame came
 // within 20 seconds or the program failed.
 #include <X11/Xlib.h>
