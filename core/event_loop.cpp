@@ -80,7 +80,10 @@ struct Pass {
   int16_t LeftBefore = 0;
   int16_t TitleMarked = -1;  // the Save flag the window title shows; -1 none yet
   PressTarget Target = PressTarget::None;
-  int16_t PressGlyph = 0;  // the glyph a press in the grid paints
+  // The glyph a press in the grid paints, and its code: a page turned while
+  // the press lasts puts another glyph in that cell, which it must not paint.
+  int16_t PressGlyph = 0;
+  uint16_t PressCode = 0;
 };
 
 // The window's title: the program and the font, marked while there are
@@ -119,28 +122,33 @@ int32_t TableGlyphAt(const MouseState& mouse, const EditorView& view) {
 
 // The left button has gone down: the press belongs to what is under it. A
 // button follows its press to the release itself.
-void BeginPress(Pass& pass, const MouseState& mouse) {
+void BeginPress(Pass& pass, const MouseState& mouse, int16_t redrawDue, const EditorView& view) {
   pass.Target = PressTarget::Elsewhere;
   if (mouse.Y > TableTop) {
     pass.Target = PressTarget::Table;
   } else if (InGrid(mouse)) {
     pass.Target = PressTarget::Grid;
     pass.PressGlyph = SelectedIndex;
+    pass.PressCode = view.CodeOf(SelectedIndex);
   } else {
     int16_t button = HitTestButton(mouse.X, mouse.Y);
     if (button == -1) return;
     pass.Target = PressTarget::None;
-    pass.Redraw = TrackButtonPress(button);
+    // What was to be redrawn before the press still is.
+    pass.Redraw = static_cast<int16_t>(TrackButtonPress(button) | redrawDue);
     DrawButtonBar();
+    // The press has been followed to its release: the next press is new.
+    pass.LeftBefore = 0;
   }
 }
 
 // A pass with the left button held; false when the pass ends here, without
 // the stroke end and the redraw.
 bool Press(Pass& pass, const MouseState& mouse, bool newPress, const EditorView& view) {
+  int16_t redrawDue = pass.Redraw;
   pass.Redraw = 1;
   if (newPress) {
-    BeginPress(pass, mouse);
+    BeginPress(pass, mouse, redrawDue, view);
     if (pass.Target == PressTarget::None) return true;
   }
   switch (pass.Target) {
@@ -152,7 +160,7 @@ bool Press(Pass& pass, const MouseState& mouse, bool newPress, const EditorView&
       return true;
     }
     case PressTarget::Grid:
-      if (!InGrid(mouse)) return false;
+      if (!InGrid(mouse) || view.CodeOf(pass.PressGlyph) != pass.PressCode) return false;
       pass.Redraw = PaintCell(static_cast<int16_t>((mouse.X - GridLeft) / 8),
                               static_cast<int16_t>((mouse.Y - GridTop) / 8), pass.PressGlyph, view);
       if (pass.Redraw == 1) ButtonTable[SaveRow].Visible = 1;

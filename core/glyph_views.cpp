@@ -43,7 +43,9 @@ void PrintInfoPanel(const FontHeader& header, const std::string& fileName) {
   // header below.
   constexpr size_t Room = TextColumns - 1 - 12 - 1;
   std::string shown = fileName.size() <= Room ? fileName : "..." + fileName.substr(fileName.size() - (Room - 3));
-  PrintText("FILENAME = [%s]\n", shown.c_str());
+  PrintText("FILENAME = [%s]", shown.c_str());
+  // Not a line feed: a line that fills its row has moved the cursor on already.
+  SetTextCursor(2, 0);
   char id[7] = {0};
   std::memcpy(id, header.ID, 6);
   PrintText("ID = %s  ", id);

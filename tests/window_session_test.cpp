@@ -256,6 +256,19 @@ TEST(WindowSession, SlimglyfEditsAndSavesAsItsHeadlessTwin) {
   RunBothWays("slimglyf", SLIMGLYF_WINDOW, SLIMGLYF_HEADLESS, ConsoleSample(), a);
 }
 
+TEST(WindowSession, SlimglyfStrokeOntoQuitAndEscAskAsItsHeadlessTwin) {
+  std::vector<Action> a;
+  a.push_back(MoveTo(104, 108));                    // a stroke from the grid
+  a.push_back(Down());
+  a.push_back(MoveTo(120, 108));
+  a.push_back(MoveTo(528, 324));                    // onto Quit, which it must not press
+  a.push_back(Up());
+  a.push_back(Press("Escape", KeyEsc));             // unsaved: it asks, and keeps running
+  Click(a, 400, 324);                               // Save, so that the closing Esc ends the run
+  a.push_back(MoveTo(300, 20));
+  RunBothWays("slimglyf", SLIMGLYF_WINDOW, SLIMGLYF_HEADLESS, ConsoleSample(), a);
+}
+
 TEST(WindowSession, WideglyfTurnsPagesEditsAndSavesAsItsHeadlessTwin) {
   std::vector<Action> a;
   a.push_back(Press("Next", KeyPgDn));                  // PgDn
@@ -293,7 +306,7 @@ TEST(WindowWithoutDesktop, SaysMouseNotInstalled) {
   ProgramRun run = RunCommand({SLIMGLYF_WINDOW, dir / "font.fnt"});
   for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
   EXPECT_EQ(run.Out, "mouse not installed\n");
-  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Err.find("no display"), std::string::npos) << run.Err;
 }
 
