@@ -10,8 +10,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
 #include <deque>
+#include <fcntl.h>
+#include <pthread.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "device_backend.h"
 #include "keys.h"
@@ -21,15 +27,6 @@
 namespace {
 
 constexpr uint8_t EscByte = KeyEsc;
-// An idle editor sleeps this long on the event queue between pointer reads.
-// Input ends the sleep at once and a change on the screen waits only for the
-// next frame; SDL sleeps on after a signal, though, so this bounds how late a
-// SIGINT or SIGTERM is seen. Each wake costs a round of polling the display
-// system, so few wakes leave the core idle.
-constexpr Uint32 IdleWaitMs = 50;
-// A PC keyboard buffer holds a few keystrokes; a stuck program should not
-// gather an unbounded backlog either.
-constexpr size_t KeyQueueLimit = 256;
 
 // --- keyboard translation -------------------------------------------------
 
@@ -134,6 +131,14 @@ struct SdlRun {
   // Buttons pressed in the margin round the screen, which press nothing until
   // they are let go.
   uint8_t ButtonsIgnored = 0;
+  // The buttons the last pointer read reported.
+  uint8_t ReportedButtons = 0;
+  // The last present did not reach the display; it is tried again a frame on.
+  bool PresentFailed = false;
+  // ExpandedBytes' table, and the format and scale it was made for.
+  std::vector<uint8_t> Expanded;
+  Uint32 ExpandedFormat = SDL_PIXELFORMAT_UNKNOWN;
+  int ExpandedScale = 0;
 };
 
 SdlRun Run;
@@ -158,12 +163,10 @@ bool OnScreen(int windowX, int windowY) {
          at.Y < p.Top + ScreenHeight * p.Scale;
 }
 
-void PushByte(uint8_t b) {
-  if (Run.Keys.size() < KeyQueueLimit) Run.Keys.push_back(b);
-}
+// Every key counts: typed ahead or repeated by a held key, each is handled.
+void PushByte(uint8_t b) { Run.Keys.push_back(b); }
 
 void PushExtended(uint8_t scan) {
-  if (Run.Keys.size() + 2 > KeyQueueLimit) return;
   Run.Keys.push_back(0);
   Run.Keys.push_back(scan);
 }
@@ -251,14 +254,41 @@ std::atomic<int> SignalsCaught{0};
 struct sigaction SavedInt;
 struct sigaction SavedTerm;
 
-extern "C" void OnSignal(int) { SignalsCaught.fetch_add(1, std::memory_order_relaxed); }
+// SDL's event wait sleeps on through a signal, so the handler wakes it
+// through a pipe: a thread of its own waits on the pipe and puts an event in
+// SDL's queue, which ends the wait. The handler itself only writes a byte.
+int WakePipe[2] = {-1, -1};
+std::thread WakeThread;
+
+extern "C" void OnSignal(int) {
+  SignalsCaught.fetch_add(1, std::memory_order_relaxed);
+  int saved = errno;
+  char byte = 1;
+  ssize_t ignored = write(WakePipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void WakeOnSignals() {
+  // The signals themselves are the program thread's to take.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  char byte;
+  while (read(WakePipe[0], &byte, 1) > 0) {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+  }
+}
 
 void InstallSignals() {
+  if (pipe2(WakePipe, O_CLOEXEC) == 0) WakeThread = std::thread(WakeOnSignals);
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnSignal;
-  // The program's own reads and writes carry on; SDL's event wait sleeps on
-  // regardless, so IdleWaitMs bounds how late a signal is seen.
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &SavedInt);
@@ -268,6 +298,11 @@ void InstallSignals() {
 void RestoreSignals() {
   sigaction(SIGINT, &SavedInt, nullptr);
   sigaction(SIGTERM, &SavedTerm, nullptr);
+  // Closing the pipe's write end ends the waker's read, and with it the thread.
+  if (WakePipe[1] >= 0) close(WakePipe[1]);
+  if (WakeThread.joinable()) WakeThread.join();
+  if (WakePipe[0] >= 0) close(WakePipe[0]);
+  WakePipe[0] = WakePipe[1] = -1;
 }
 
 // A SIGINT or SIGTERM from the terminal ends the program at once, with no
@@ -338,6 +373,25 @@ Pixel24 AsPixel<Pixel24>(Uint32 value) {
 #endif
 }
 
+// The surface pixels of each of the 256 screen bytes at the placement's
+// scale, eight times scale pixels each: painting copies them, with no test of
+// a bit. Made again when the surface's format or the scale changes.
+template <typename Pixel>
+const Pixel* ExpandedBytes() {
+  const int width = 8 * Run.Placement.Scale;
+  if (Run.ExpandedFormat != Run.SurfaceFormat || Run.ExpandedScale != Run.Placement.Scale) {
+    const Pixel white = AsPixel<Pixel>(Run.SurfaceWhite), black = AsPixel<Pixel>(Run.SurfaceBlack);
+    Run.Expanded.resize(static_cast<size_t>(256 * width) * sizeof(Pixel));
+    Pixel* out = reinterpret_cast<Pixel*>(Run.Expanded.data());
+    for (unsigned bits = 0; bits < 256; bits++)
+      for (unsigned mask = 0x80; mask != 0; mask >>= 1)
+        for (int s = 0; s < Run.Placement.Scale; s++) *out++ = (bits & mask) ? white : black;
+    Run.ExpandedFormat = Run.SurfaceFormat;
+    Run.ExpandedScale = Run.Placement.Scale;
+  }
+  return reinterpret_cast<const Pixel*>(Run.Expanded.data());
+}
+
 // Paints screen bytes first..last of one line into one line of the surface at
 // the placement's scale: each bit becomes scale pixels, leftmost first.
 template <typename Pixel>
@@ -348,14 +402,11 @@ void PaintLine(uint8_t* surfaceLine, const uint8_t* screenLine, int first, int l
   int end = Run.Placement.Left + (last + 1) * 8 * scale;
   Pixel* out = reinterpret_cast<Pixel*>(surfaceLine);
   if (start >= 0 && end <= Run.SurfaceWidth) {
+    const Pixel* expanded = ExpandedBytes<Pixel>();
+    const size_t width = static_cast<size_t>(8 * scale);
     out += start;
-    for (int i = first; i <= last; i++) {
-      unsigned bits = screenLine[i];
-      for (unsigned mask = 0x80; mask != 0; mask >>= 1) {
-        Pixel value = (bits & mask) ? white : black;
-        for (int s = 0; s < scale; s++) *out++ = value;
-      }
-    }
+    for (int i = first; i <= last; i++, out += width)
+      std::memcpy(out, expanded + screenLine[i] * width, width * sizeof(Pixel));
     return;
   }
   // Part of the screen lies outside a window smaller than it.
@@ -468,6 +519,7 @@ bool PaintChanges(const uint8_t* screen) {
 
 void Present(const uint8_t* screen) {
   Run.LastPresent = SDL_GetPerformanceCounter();
+  Run.PresentFailed = true;
   if (!TakeSurface()) {
     Run.RepaintDue = true;
     return;  // still due: tried again a frame later
@@ -488,17 +540,16 @@ void Present(const uint8_t* screen) {
   if (mustLock) SDL_UnlockSurface(Run.Surface);
   // The pixels are painted but did not reach the display: send them all again.
   if (!ok) Run.RepaintDue = Run.PresentDue = true;
+  Run.PresentFailed = !ok;
+}
+
+// A frame of the display, in whole milliseconds.
+Uint32 FrameMs() {
+  Uint64 frequency = SDL_GetPerformanceFrequency();
+  return static_cast<Uint32>((Run.FrameTicks * 1000 + frequency - 1) / frequency);
 }
 
 bool FrameElapsed() { return SDL_GetPerformanceCounter() - Run.LastPresent >= Run.FrameTicks; }
-
-// Whole milliseconds, rounded up, until another present is allowed.
-Uint32 MsUntilNextFrame() {
-  Uint64 elapsed = SDL_GetPerformanceCounter() - Run.LastPresent;
-  if (elapsed >= Run.FrameTicks) return 0;
-  Uint64 frequency = SDL_GetPerformanceFrequency();
-  return static_cast<Uint32>(((Run.FrameTicks - elapsed) * 1000 + frequency - 1) / frequency);
-}
 
 // --- events -----------------------------------------------------------------
 
@@ -551,19 +602,29 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
-// Handles every waiting event, first waiting up to waitMs for one when none
-// is there. Each look at the display system costs a round of polling, so
-// this looks once: the wait looks before it sleeps, and what one look
-// brings in is all taken from SDL's queue without looking again.
-void GatherEvents(Uint32 waitMs) {
+// Handles every waiting event, first sleeping until one comes when asked to
+// wait. Each look at the display system costs a round of polling, so this
+// looks once: the wait looks before it sleeps, and what one look brings in is
+// all taken from SDL's queue without looking again. True when any came.
+enum class Wait { None, AFrame, UntilAnEvent };
+
+bool GatherEvents(Wait wait) {
   SDL_Event event;
-  if (waitMs == 0)
+  bool any = false;
+  if (wait == Wait::None) {
     SDL_PumpEvents();
-  else if (SDL_WaitEventTimeout(&event, static_cast<int>(waitMs)))
+  } else if (wait == Wait::UntilAnEvent ? SDL_WaitEvent(&event) != 0
+                                         : SDL_WaitEventTimeout(&event, static_cast<int>(FrameMs())) != 0) {
     HandleEvent(event);
-  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(event);
+    any = true;
+  }
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    HandleEvent(event);
+    any = true;
+  }
   TakeSignals();
   if (Run.GeometryDue) UpdateGeometry();
+  return any;
 }
 
 // Ends the window's run: with the window go its pixels, its keys and its state.
@@ -662,29 +723,38 @@ PointerReport ReadPointer(const uint8_t* screen) {
   // one look at the display system costs.
   if (!Run.PresentDue && std::memcmp(screen, Run.Shown, ScreenBytes) != 0) Run.PresentDue = true;
   // With nothing to show and no keys waiting to be read, sleep on the event
-  // queue: an event ends the wait at once, so the idle wait can be long. A
-  // change waits only for the next frame. A loop that reads only the pointer
-  // (a button held down) sleeps too, whatever keys wait for it.
-  Uint32 wait = 0;
-  if (Run.PresentDue)
-    wait = MsUntilNextFrame();
-  else if (Run.Keys.empty() || Run.EventsGathered)
-    wait = IdleWaitMs;
-  GatherEvents(wait);
+  // queue until an event or a signal comes: an idle editor never wakes. A
+  // loop that reads only the pointer (a button held down) sleeps too,
+  // whatever keys wait for it.
+  // A present that failed is tried again a frame later, not in a busy loop.
+  // A click quicker than one read was reported as held: the release is still
+  // to be reported, without waiting for another event.
+  Wait wait = Wait::None;
+  bool reported = Run.ReportedButtons == Run.ButtonsHeld;
+  if (!Run.PresentDue && reported && (Run.Keys.empty() || Run.EventsGathered))
+    wait = Wait::UntilAnEvent;
+  else if (Run.PresentDue && Run.PresentFailed)
+    wait = Wait::AFrame;
+  bool input = GatherEvents(wait);
   Run.EventsGathered = true;
-  if (Run.PresentDue && FrameElapsed()) Present(screen);
+  // A change shows at once, unless input waits that the program is about to
+  // draw too: then the batch shows in one present, after the last of it, or a
+  // frame after the last present at the latest, so a long drag still moves.
+  bool inputWaiting = input || !Run.Keys.empty();
+  if (Run.PresentDue && (!inputWaiting || FrameElapsed())) Present(screen);
 
   SurfacePoint at = ToSurface(Run.PointerX, Run.PointerY);
   ScreenPoint point = ScreenPointAt(Run.Placement, at.X, at.Y);
   PointerReport report = {point.X, point.Y, static_cast<uint8_t>(Run.ButtonsHeld | Run.ButtonsPressed)};
   Run.ButtonsPressed = 0;
+  Run.ReportedButtons = report.Buttons;
   return report;
 }
 
 int16_t PollKeyByte() {
   // A program that only reads keys still gets them; one that has just read
   // the pointer has had its events gathered already.
-  if (Run.Keys.empty() && Run.Window != nullptr && !Run.EventsGathered) GatherEvents(0);
+  if (Run.Keys.empty() && Run.Window != nullptr && !Run.EventsGathered) GatherEvents(Wait::None);
   Run.EventsGathered = false;
   if (Run.Keys.empty()) return -1;
   uint8_t b = Run.Keys.front();
