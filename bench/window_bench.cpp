@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,48 @@ void ShowFrame(benchmark::State& state) {
 }
 
 BENCHMARK(ShowFrame)->MeasureProcessCPUTime()->Iterations(150)->Unit(benchmark::kMicrosecond);
+
+// Every line of the screen changed, and one pointer read: the backend
+// converts the whole screen and shows it.
+void ShowWholeScreen(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no DISPLAY: run under Xvfb (scripts/bench does)");
+    return;
+  }
+  UseSdlBackend("glyf-bench", nullptr);
+  EnterGraphics();
+  FillScreenPattern();
+  MouseRead();
+  for (auto _ : state) {
+    for (uint8_t& b : Screen) b = static_cast<uint8_t>(~b);
+    MouseRead();
+  }
+}
+
+BENCHMARK(ShowWholeScreen)->MeasureProcessCPUTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The best case of the conversion alone, for comparison: the screen into
+// 32-bit pixels at scale 2 (1280x960), each byte's sixteen pixels copied from
+// a table and each line copied to the line below, in plain memory.
+void ConvertBestCase(benchmark::State& state) {
+  constexpr int Scale = 2, Width = 640 * Scale;
+  std::vector<uint32_t> table(256 * 8 * Scale), out(static_cast<size_t>(Width) * 480 * Scale);
+  for (int bits = 0; bits < 256; bits++)
+    for (int x = 0; x < 8 * Scale; x++) table[bits * 8 * Scale + x] = (bits & (0x80 >> (x / Scale))) ? 0xFFFFFFu : 0;
+  FillScreenPattern();
+  for (auto _ : state) {
+    for (int y = 0; y < 480; y++) {
+      uint32_t* line = &out[static_cast<size_t>(y) * Scale * Width];
+      for (int b = 0; b < 80; b++)
+        std::memcpy(line + b * 8 * Scale, &table[Screen[y * 80 + b] * 8 * Scale], 8 * Scale * sizeof(uint32_t));
+      std::memcpy(line + Width, line, Width * sizeof(uint32_t));
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(ConvertBestCase)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,18 +1,28 @@
 // Starts a window program on the X display named by DISPLAY and watches it
 // from outside, as a user would see it:
 //
-//   window_probe [--idle SECONDS] [--server PID] PROGRAM [ARG...]
+//   window_probe [--idle SECONDS] [--server PID] [--answers N] PROGRAM [ARG...]
 //
 // It reports the wall time from just before the program is started to the
 // first frame in its window (the first time a top-level window of at least
 // 640x480 shows both black and white pixels), then, with --idle, the CPU the
 // program used while left alone for SECONDS (all its threads, from
-// /proc/PID/task/*/schedstat), and that of the X server when its process id
-// is given. Then it sends SIGTERM, which ends the program at once.
+// /proc/PID/task/*/schedstat) and how often its threads woke (context
+// switches), and the CPU of the X server when its process id is given.
+//
+// With --answers N it then presses, through the XTest extension, and times
+// until the window's pixels show the answer (medians of N): a click on a grid
+// square right after a move there, the Right key (the table's highlight
+// moves), PgDn and a click on NEXT (wideglyf: the code line changes); and a
+// burst of 600 PgDn, after which End must change nothing, for every key of
+// the burst has been handled. Then it sends SIGTERM, which ends the program
+// at once.
 // Output: key=value lines on standard output; exit status 1 when no frame came
 // within 20 seconds or the program failed.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,6 +35,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -45,23 +57,176 @@ bool ImageIsDrawn(XImage* image) {
   return false;
 }
 
-bool AnyWindowDrawn(Display* display) {
+// The first top-level window of at least 640x480 that shows a drawn
+// picture, or 0.
+Window DrawnWindow(Display* display) {
   Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
   unsigned int count = 0;
-  if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return false;
-  bool drawn = false;
-  for (unsigned int i = 0; i < count && !drawn; i++) {
+  if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return 0;
+  Window drawn = 0;
+  for (unsigned int i = 0; i < count && drawn == 0; i++) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, children[i], &attributes) == 0) continue;
     if (attributes.map_state != IsViewable || attributes.width < 640 || attributes.height < 480) continue;
     XImage* image = XGetImage(display, children[i], 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (image == nullptr) continue;
-    drawn = ImageIsDrawn(image);
+    if (ImageIsDrawn(image)) drawn = children[i];
     XDestroyImage(image);
   }
   if (children != nullptr) XFree(children);
   return drawn;
+}
+
+// Context switches of all the threads of a process, or -1.
+long long Wakeups(pid_t pid) {
+  std::string folder = "/proc/" + std::to_string(pid) + "/task";
+  DIR* tasks = opendir(folder.c_str());
+  if (tasks == nullptr) return -1;
+  long long total = 0;
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream status(folder + "/" + entry->d_name + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total += std::atoll(line.c_str() + line.find(':') + 1);
+  }
+  closedir(tasks);
+  return total;
+}
+
+// The program's screen in its window: the scale and the screen's top-left
+// corner, as the backend places it.
+struct Placement {
+  Window Id;
+  int Scale, Left, Top;
+};
+
+Placement PlacementOf(Display* display, Window window) {
+  XWindowAttributes a;
+  XGetWindowAttributes(display, window, &a);
+  int scale = std::max(1, std::min(a.width / 640, a.height / 480));
+  return {window, scale, (a.width - 640 * scale) / 2, (a.height - 480 * scale) / 2};
+}
+
+// The window's pixels over screen rectangle (x, y, w, h), as bytes to compare.
+std::string Pixels(Display* display, const Placement& p, int x, int y, int w, int h) {
+  XImage* image = XGetImage(display, p.Id, p.Left + x * p.Scale, p.Top + y * p.Scale,
+                            static_cast<unsigned>(w * p.Scale), static_cast<unsigned>(h * p.Scale), AllPlanes,
+                            ZPixmap);
+  if (image == nullptr) return "";
+  std::string bytes(image->data, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height));
+  XDestroyImage(image);
+  return bytes;
+}
+
+// Milliseconds until the rectangle no longer shows before, or -1 after 2 s.
+double MsUntilChanged(Display* display, const Placement& p, int x, int y, int w, int h, const std::string& before,
+                      Clock::time_point since) {
+  while (MsSince(since) < 2000) {
+    if (Pixels(display, p, x, y, w, h) != before) return MsSince(since);
+  }
+  return -1;
+}
+
+void MoveTo(Display* display, const Placement& p, int x, int y) {
+  XWarpPointer(display, None, p.Id, 0, 0, 0, 0, p.Left + x * p.Scale + p.Scale / 2, p.Top + y * p.Scale + p.Scale / 2);
+}
+
+void Click(Display* display) {
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
+}
+
+void Key(Display* display, KeySym key) {
+  KeyCode code = XKeysymToKeycode(display, key);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XFlush(display);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// Lets what the program was sent be shown before the next measure.
+void Settle(Display* display) {
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+// The answers, printed as key=value lines; false when one never came.
+bool MeasureAnswers(Display* display, const Placement& p, int rounds, bool paged) {
+  XTestGrabControl(display, True);
+  std::vector<double> clicks, keys, pgdn, next;
+  bool ok = true;
+  for (int i = 0; i < rounds && ok; i++) {
+    // A move onto a grid square, and the click at once: squares (0, 0) and
+    // (2, 0) in turn, each click inverting its pixel.
+    int x = 104 + 16 * (i % 2), y = 104;
+    std::string before = Pixels(display, p, x, y, 1, 1);
+    MoveTo(display, p, x, y);
+    Clock::time_point t0 = Clock::now();
+    Click(display);
+    double ms = MsUntilChanged(display, p, x, y, 1, 1, before, t0);
+    ok = ok && ms >= 0;
+    clicks.push_back(ms);
+    Settle(display);
+  }
+  // The table's highlight moves along the first row of cells.
+  for (int i = 0; i < rounds && ok; i++) {
+    std::string before = Pixels(display, p, 0, 350, 640, 16);
+    Clock::time_point t0 = Clock::now();
+    Key(display, XK_Right);
+    double ms = MsUntilChanged(display, p, 0, 350, 640, 16, before, t0);
+    ok = ok && ms >= 0;
+    keys.push_back(ms);
+    Settle(display);
+  }
+  if (paged) {
+    for (int i = 0; i < rounds && ok; i++) {
+      std::string before = Pixels(display, p, 0, 48, 320, 16);
+      Clock::time_point t0 = Clock::now();
+      Key(display, XK_Next);
+      double ms = MsUntilChanged(display, p, 0, 48, 320, 16, before, t0);
+      ok = ok && ms >= 0;
+      pgdn.push_back(ms);
+      Settle(display);
+      before = Pixels(display, p, 0, 48, 320, 16);
+      MoveTo(display, p, 520, 132);
+      t0 = Clock::now();
+      Click(display);
+      ms = MsUntilChanged(display, p, 0, 48, 320, 16, before, t0);
+      ok = ok && ms >= 0;
+      next.push_back(ms);
+      Settle(display);
+    }
+  }
+  std::printf("click_ms=%.2f\nkey_ms=%.2f\n", Median(clicks), Median(keys));
+  if (paged) {
+    std::printf("pgdn_ms=%.2f\nnext_ms=%.2f\n", Median(pgdn), Median(next));
+    // The burst: every PgDn counts, so after 600 of them the last page is
+    // shown, and End changes nothing.
+    Key(display, XK_Home);
+    Settle(display);
+    for (int i = 0; i < 600; i++) Key(display, XK_Next);
+    std::string shown, last;
+    for (Clock::time_point t0 = Clock::now(); MsSince(t0) < 10000;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      shown = Pixels(display, p, 0, 48, 320, 16);
+      if (shown == last) break;
+      last = shown;
+    }
+    Key(display, XK_End);
+    Settle(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    bool reached = Pixels(display, p, 0, 48, 320, 16) == shown;
+    std::printf("burst_reached_last_page=%d\n", reached ? 1 : 0);
+  }
+  XTestGrabControl(display, False);
+  return ok;
 }
 
 // Nanoseconds on a CPU of all the threads of a process, or -1.
@@ -86,11 +251,14 @@ bool Exited(pid_t pid, int& status) { return waitpid(pid, &status, WNOHANG) == p
 
 int main(int argc, char** argv) {
   double idleSeconds = 0;
+  int answers = 0;
   pid_t server = 0;
   int first = 1;
   for (; first < argc; first++) {
     if (std::strcmp(argv[first], "--idle") == 0 && first + 1 < argc) {
       idleSeconds = std::atof(argv[++first]);
+    } else if (std::strcmp(argv[first], "--answers") == 0 && first + 1 < argc) {
+      answers = std::atoi(argv[++first]);
     } else if (std::strcmp(argv[first], "--server") == 0 && first + 1 < argc) {
       server = static_cast<pid_t>(std::atoi(argv[++first]));
     } else {
@@ -98,7 +266,7 @@ int main(int argc, char** argv) {
     }
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: window_probe [--idle SECONDS] [--server PID] PROGRAM [ARG...]\n");
+    std::fprintf(stderr, "usage: window_probe [--idle SECONDS] [--server PID] [--answers N] PROGRAM [ARG...]\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -117,12 +285,13 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   bool drawn = false;
+  Window window = 0;
   while (MsSince(start) < 20000) {
     if (Exited(child, status)) {
       std::fprintf(stderr, "window_probe: the program ended before its first frame\n");
       return 1;
     }
-    if (AnyWindowDrawn(display)) {
+    if ((window = DrawnWindow(display)) != 0) {
       drawn = true;
       break;
     }
@@ -142,17 +311,30 @@ int main(int argc, char** argv) {
     // Let the start-up settle before the idle window opens.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     long long cpu0 = CpuNanoseconds(child), server0 = server > 0 ? CpuNanoseconds(server) : -1;
+    long long wakes0 = Wakeups(child);
     Clock::time_point idle0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
     long long cpu1 = CpuNanoseconds(child), server1 = server > 0 ? CpuNanoseconds(server) : -1;
+    long long wakes1 = Wakeups(child);
     double wallNs = std::chrono::duration<double, std::nano>(Clock::now() - idle0).count();
     if (cpu0 < 0 || cpu1 < 0) {
       std::fprintf(stderr, "window_probe: the program ended while idle\n");
       result = 1;
     } else {
-      std::printf("idle_seconds=%.2f\nidle_cpu_percent=%.3f\n", wallNs / 1e9, 100.0 * (cpu1 - cpu0) / wallNs);
+      std::printf("idle_seconds=%.2f\nidle_cpu_percent=%.3f\nidle_wakeups_per_second=%.2f\n", wallNs / 1e9,
+                  100.0 * (cpu1 - cpu0) / wallNs, (wakes1 - wakes0) / (wallNs / 1e9));
       if (server0 >= 0 && server1 >= 0)
         std::printf("server_idle_cpu_percent=%.3f\n", 100.0 * (server1 - server0) / wallNs);
+    }
+  }
+
+  if (answers > 0) {
+    // The program's own file name says whether it turns pages.
+    bool paged = std::strstr(argv[first], "wideglyf") != nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!MeasureAnswers(display, PlacementOf(display, window), answers, paged)) {
+      std::fprintf(stderr, "window_probe: an answer never showed\n");
+      result = 1;
     }
   }
 

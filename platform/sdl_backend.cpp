@@ -258,7 +258,6 @@ struct sigaction SavedTerm;
 // through a pipe: a thread of its own waits on the pipe and puts an event in
 // SDL's queue, which ends the wait. The handler itself only writes a byte.
 int WakePipe[2] = {-1, -1};
-std::thread WakeThread;
 
 extern "C" void OnSignal(int) {
   SignalsCaught.fetch_add(1, std::memory_order_relaxed);
@@ -269,7 +268,8 @@ extern "C" void OnSignal(int) {
   errno = saved;
 }
 
-void WakeOnSignals() {
+// Runs until the pipe's write end is closed, then closes the read end.
+void WakeOnSignals(int readEnd) {
   // The signals themselves are the program thread's to take.
   sigset_t signals;
   sigemptyset(&signals);
@@ -277,15 +277,17 @@ void WakeOnSignals() {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   char byte;
-  while (read(WakePipe[0], &byte, 1) > 0) {
+  while (read(readEnd, &byte, 1) > 0) {
     SDL_Event event{};
     event.type = SDL_USEREVENT;
     SDL_PushEvent(&event);
   }
+  close(readEnd);
 }
 
 void InstallSignals() {
-  if (pipe2(WakePipe, O_CLOEXEC) == 0) WakeThread = std::thread(WakeOnSignals);
+  // Detached, the waker never holds up the program's end, however it ends.
+  if (pipe2(WakePipe, O_CLOEXEC) == 0) std::thread(WakeOnSignals, WakePipe[0]).detach();
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnSignal;
@@ -300,8 +302,6 @@ void RestoreSignals() {
   sigaction(SIGTERM, &SavedTerm, nullptr);
   // Closing the pipe's write end ends the waker's read, and with it the thread.
   if (WakePipe[1] >= 0) close(WakePipe[1]);
-  if (WakeThread.joinable()) WakeThread.join();
-  if (WakePipe[0] >= 0) close(WakePipe[0]);
   WakePipe[0] = WakePipe[1] = -1;
 }
 
