@@ -392,6 +392,27 @@ const Pixel* ExpandedBytes() {
   return reinterpret_cast<const Pixel*>(Run.Expanded.data());
 }
 
+// Copies the expanded pixels of count screen bytes, one after another. With
+// the scale known when compiled, each copy is a few moves, not a call.
+template <typename Pixel, int Scale>
+void CopyExpanded(Pixel* out, const Pixel* expanded, const uint8_t* bytes, int count) {
+  constexpr size_t Width = 8 * Scale;
+  for (int i = 0; i < count; i++, out += Width) std::memcpy(out, expanded + bytes[i] * Width, Width * sizeof(Pixel));
+}
+
+template <typename Pixel>
+void CopyExpanded(Pixel* out, const Pixel* expanded, const uint8_t* bytes, int count, int scale) {
+  switch (scale) {
+    case 1: CopyExpanded<Pixel, 1>(out, expanded, bytes, count); return;
+    case 2: CopyExpanded<Pixel, 2>(out, expanded, bytes, count); return;
+    case 3: CopyExpanded<Pixel, 3>(out, expanded, bytes, count); return;
+    case 4: CopyExpanded<Pixel, 4>(out, expanded, bytes, count); return;
+    default: break;
+  }
+  const size_t width = static_cast<size_t>(8 * scale);
+  for (int i = 0; i < count; i++, out += width) std::memcpy(out, expanded + bytes[i] * width, width * sizeof(Pixel));
+}
+
 // Paints screen bytes first..last of one line into one line of the surface at
 // the placement's scale: each bit becomes scale pixels, leftmost first.
 template <typename Pixel>
@@ -402,11 +423,7 @@ void PaintLine(uint8_t* surfaceLine, const uint8_t* screenLine, int first, int l
   int end = Run.Placement.Left + (last + 1) * 8 * scale;
   Pixel* out = reinterpret_cast<Pixel*>(surfaceLine);
   if (start >= 0 && end <= Run.SurfaceWidth) {
-    const Pixel* expanded = ExpandedBytes<Pixel>();
-    const size_t width = static_cast<size_t>(8 * scale);
-    out += start;
-    for (int i = first; i <= last; i++, out += width)
-      std::memcpy(out, expanded + screenLine[i] * width, width * sizeof(Pixel));
+    CopyExpanded<Pixel>(out + start, ExpandedBytes<Pixel>(), screenLine + first, last - first + 1, scale);
     return;
   }
   // Part of the screen lies outside a window smaller than it.
@@ -740,7 +757,10 @@ PointerReport ReadPointer(const uint8_t* screen) {
   // A change shows at once, unless input waits that the program is about to
   // draw too: then the batch shows in one present, after the last of it, or a
   // frame after the last present at the latest, so a long drag still moves.
-  bool inputWaiting = input || !Run.Keys.empty();
+  // A press whose release came with it is not shown held: the program reads
+  // the release next, at once, and shows what the press did.
+  bool releaseWaiting = Run.ReportedButtons != Run.ButtonsHeld || (Run.ButtonsPressed & ~Run.ButtonsHeld) != 0;
+  bool inputWaiting = input || !Run.Keys.empty() || releaseWaiting;
   if (Run.PresentDue && (!inputWaiting || FrameElapsed())) Present(screen);
 
   SurfacePoint at = ToSurface(Run.PointerX, Run.PointerY);
