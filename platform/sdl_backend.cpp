@@ -687,6 +687,10 @@ bool Open() {
   // does not load OpenGL just to find out whether it would be faster.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
+  // Only ASCII reaches the editor, so the keyboard's compose sequences are of
+  // no use here, and Xlib's table of them for a UTF-8 locale costs some 8 ms
+  // of every start. A compose file the user names is still read.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
   // Before SDL's own handler, which hands errors on to the one it found and
   // puts that one back when it closes the display.
   TolerateLateWakeups();
