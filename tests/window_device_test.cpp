@@ -432,6 +432,19 @@ TEST_F(WindowTest, ClickBetweenTwoReadsStillShowsAsAPress) {
   }
 }
 
+// Typed ahead faster than the probe reads, every key still arrives, in order.
+TEST_F(WindowTest, ABurstOfKeysLosesNone) {
+  const int count = 600;
+  std::string keys;
+  for (int i = 0; i < count; i++) keys += static_cast<char>('a' + i % 3);
+  kill(probe_.Pid, SIGSTOP);
+  Xdo("type --delay 0 --window " + window_ + " " + keys);
+  Xdo("getmouselocation");  // a round trip: the server has sent them all on
+  kill(probe_.Pid, SIGCONT);
+  for (int i = 0; i < count; i++)
+    ASSERT_EQ(probe_.NextKey(), 'a' + i % 3) << "key " << i << " of the burst";
+}
+
 TEST_F(WindowTest, CloseButtonActsAsEsc) {
   SendCloseRequest(window_);
   EXPECT_EQ(probe_.NextKey(), 27) << probe_.Seen;
