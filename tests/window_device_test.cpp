@@ -352,6 +352,21 @@ TEST_F(WindowTest, ResizedWindowLetterboxesThePictureAndThePointer) {
   MoveTo(640 * scale + 115, 480 * scale + 75, "mouse 639 479 0 0");
 }
 
+// A press in a bar round the screen is no press at the screen's edge: it
+// presses nothing until it is let go; one on the screen then counts again.
+TEST_F(WindowTest, APressInTheMarginPressesNothing) {
+  int scale = scale_ > 1 ? scale_ - 1 : 1;
+  Reshape(0, 0, 640 * scale + 120, 480 * scale + 80);
+  ExpectBoxShown({scale, 60, 40});
+  MoveTo(5, 5, "mouse 0 0 0 0");
+  Xdo("mousedown --window " + window_ + " 1");
+  MoveTo(60 + 10 * scale, 40 + 20 * scale, "mouse 10 20 0 0");
+  Xdo("mouseup --window " + window_ + " 1");
+  Button("mousedown --window " + window_ + " 1", "mouse 10 20 1 0");
+  Button("mouseup --window " + window_ + " 1", "mouse 10 20 0 0");
+  EXPECT_EQ(probe_.Seen.find("mouse 0 0 1 0"), std::string::npos) << probe_.Seen;
+}
+
 TEST_F(WindowTest, KeysArriveAsPcKeyCodes) {
   struct Case {
     const char* Keys;
