@@ -78,21 +78,32 @@ Window DrawnWindow(Display* display) {
   return drawn;
 }
 
-// Context switches of all the threads of a process, or -1.
-long long Wakeups(pid_t pid) {
+// The sum over all the threads of a process of what count reads from a file
+// of each thread's folder, or -1 when the process is gone.
+template <typename Count>
+long long SumOverThreads(pid_t pid, const char* file, Count count) {
   std::string folder = "/proc/" + std::to_string(pid) + "/task";
   DIR* tasks = opendir(folder.c_str());
   if (tasks == nullptr) return -1;
   long long total = 0;
   while (dirent* entry = readdir(tasks)) {
     if (entry->d_name[0] == '.') continue;
-    std::ifstream status(folder + "/" + entry->d_name + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        total += std::atoll(line.c_str() + line.find(':') + 1);
+    std::ifstream in(folder + "/" + entry->d_name + "/" + file);
+    total += count(in);
   }
   closedir(tasks);
   return total;
+}
+
+// Context switches of all the threads of a process, or -1.
+long long Wakeups(pid_t pid) {
+  return SumOverThreads(pid, "status", [](std::ifstream& status) {
+    long long n = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        n += std::atoll(line.c_str() + line.find(':') + 1);
+    return n;
+  });
 }
 
 // The program's screen in its window: the scale and the screen's top-left
@@ -231,18 +242,10 @@ bool MeasureAnswers(Display* display, const Placement& p, int rounds, bool paged
 
 // Nanoseconds on a CPU of all the threads of a process, or -1.
 long long CpuNanoseconds(pid_t pid) {
-  std::string folder = "/proc/" + std::to_string(pid) + "/task";
-  DIR* tasks = opendir(folder.c_str());
-  if (tasks == nullptr) return -1;
-  long long total = 0;
-  while (dirent* entry = readdir(tasks)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream stat(folder + "/" + entry->d_name + "/schedstat");
+  return SumOverThreads(pid, "schedstat", [](std::ifstream& stat) {
     long long onCpu = 0;
-    if (stat >> onCpu) total += onCpu;
-  }
-  closedir(tasks);
-  return total;
+    return (stat >> onCpu) ? onCpu : 0LL;
+  });
 }
 
 bool Exited(pid_t pid, int& status) { return waitpid(pid, &status, WNOHANG) == pid; }
