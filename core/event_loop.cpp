@@ -160,7 +160,10 @@ bool Press(Pass& pass, const MouseState& mouse, bool newPress, const EditorView&
       return true;
     }
     case PressTarget::Grid:
-      if (!InGrid(mouse) || view.CodeOf(pass.PressGlyph) != pass.PressCode) return false;
+      // Another glyph selected meanwhile, by a key or a page turn, ends what
+      // this press may paint: the grid shows that other glyph now.
+      if (!InGrid(mouse) || SelectedIndex != pass.PressGlyph || view.CodeOf(pass.PressGlyph) != pass.PressCode)
+        return false;
       pass.Redraw = PaintCell(static_cast<int16_t>((mouse.X - GridLeft) / 8),
                               static_cast<int16_t>((mouse.Y - GridTop) / 8), pass.PressGlyph, view);
       if (pass.Redraw == 1) ButtonTable[SaveRow].Visible = 1;
@@ -192,7 +195,8 @@ void RunPass(Pass& pass, const EditorView& view) {
   }
   if (mouse.Left == 0) pass.Target = PressTarget::None;
   if (mouse.Left == 1 && !Press(pass, mouse, newPress, view)) return;
-  if (mouse.Left == 0 && pass.Redraw == 0) pass.Redraw = PaintCell(0, 0, -1, view);
+  // The stroke ends with the release, wherever the pointer is.
+  if (mouse.Left == 0) PaintCell(0, 0, -1, view);
   HideUndoOnNewSelection(pass);
   if (pass.Redraw == 1) {
     MouseHide();

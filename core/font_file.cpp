@@ -2,9 +2,13 @@
 #include "font_file.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "file_io.h"
 
 std::string FileName;
 std::string BackupName;
@@ -40,6 +44,44 @@ std::string BackupNameFor(const std::string& fileName) {
   return name + ".bak";
 }
 
+std::string HiddenNameBeside(const std::string& name, const char* kind) {
+  std::string::size_type slash = name.rfind('/');
+  std::string prefix = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  return prefix + "." + name.substr(prefix.size()) + kind + "-XXXXXX";
+}
+
+namespace {
+
+// The font's bytes, synced, under the backup name.
+int CopyToBackup(const std::string& font, const std::string& backup) {
+  int in = open(font.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return -1;
+  struct stat info;
+  if (fstat(in, &info) != 0 || info.st_size > INT32_MAX) {
+    int error = info.st_size > INT32_MAX ? EFBIG : errno;
+    close(in);
+    errno = error;
+    return -1;
+  }
+  std::string copyName = HiddenNameBeside(backup, ".new");
+  int out = mkostemp(&copyName[0], O_CLOEXEC);
+  bool copied = out >= 0 && fchmod(out, info.st_mode & 0777) == 0 &&
+                CopyStream(in, out, static_cast<int32_t>(info.st_size)) && fsync(out) == 0;
+  int error = errno;
+  close(in);
+  if (out >= 0 && close(out) != 0 && copied) {
+    copied = false;
+    error = errno;
+  }
+  if (copied && std::rename(copyName.c_str(), backup.c_str()) == 0) return 0;
+  if (copied) error = errno;
+  if (out >= 0) unlink(copyName.c_str());
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
 int MakeBackupOf(const std::string& font) {
   std::string backup = BackupNameFor(font);
   // A font already named like its backup would be removed below and lost;
@@ -48,10 +90,10 @@ int MakeBackupOf(const std::string& font) {
   if (backup == font || lstat(font.c_str(), &info) != 0) return -1;
   std::remove(backup.c_str());
   // A hard link keeps the font's own name in place until the new file replaces
-  // it, so the font is never missing; file systems without links get a rename.
+  // it, so the font is never missing; file systems without links get a copy.
   if (link(font.c_str(), backup.c_str()) == 0) return 0;
-  if (errno == ENOENT) return -1;
-  return std::rename(font.c_str(), backup.c_str());
+  if (errno == ENOENT || errno == EEXIST) return -1;
+  return CopyToBackup(font, backup);
 }
 
 int MakeBackup() {

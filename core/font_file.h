@@ -19,8 +19,14 @@ extern std::string BackupName;
 // The backup name of a font file: the extension replaced by ".bak".
 std::string BackupNameFor(const std::string& fileName);
 
+// A hidden name beside the file, NAME to .NAME + kind + "-XXXXXX", for
+// mkstemp to make unique.
+std::string HiddenNameBeside(const std::string& name, const char* kind);
+
 // Gives the current bytes of the font file named the backup name, replacing
-// any older backup. Returns 0 on success.
+// any older backup: a second name of the same file where the file system has
+// hard links, else a synced copy; the font keeps its own name throughout.
+// Returns 0 on success, -1 with errno set.
 int MakeBackupOf(const std::string& font);
 // The same for FileName, with BackupName set.
 int MakeBackup();

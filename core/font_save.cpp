@@ -69,6 +69,17 @@ bool SameIdentity(const DiskIdentity& a, const DiskIdentity& b) {
          SameTime(a.Changed, b.Changed);
 }
 
+// The file just opened is the one the save checked, not one put in its name
+// since; false, with the change noted as someone else's, when it is not.
+bool StillTheCheckedFont(int fd, const struct stat& checked) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return false;
+  if (SameIdentity(IdentityOf(now), IdentityOf(checked))) return true;
+  WarnedChange = IdentityOf(now);
+  SaveProblem = "font changed on disk: Save again to overwrite";
+  return false;
+}
+
 void RememberPath(const std::string& path) {
   struct stat info;
   FontOnDisk = stat(path.c_str(), &info) == 0 ? IdentityOf(info) : DiskIdentity();
@@ -121,12 +132,6 @@ std::string FolderOf(const std::string& name) {
   if (prefix.empty()) return ".";
   if (prefix == "/") return "/";
   return prefix.substr(0, prefix.size() - 1);
-}
-
-// A hidden name beside the file, unique once mkstemp has filled it in.
-std::string HiddenTemplate(const std::string& name, const char* kind) {
-  std::string prefix = FolderPrefix(name);
-  return prefix + "." + name.substr(prefix.size()) + kind + "-XXXXXX";
 }
 
 // The file a save writes: the font's name with every symbolic link followed,
@@ -238,7 +243,7 @@ enum class Outcome { Saved, Failed, SaveInPlace };
 // The new file beside the font, renamed over it.
 Outcome SaveByRename(const std::string& target, int font, const struct stat* fontInfo,
                      const WriteFontContent& write, int16_t& backupDone) {
-  std::string newName = HiddenTemplate(target, ".new");
+  std::string newName = HiddenNameBeside(target, ".new");
   int fd = mkostemp(&newName[0], O_CLOEXEC);
   if (fd < 0) {
     Fail(errno);
@@ -263,10 +268,16 @@ Outcome SaveByRename(const std::string& target, int font, const struct stat* fon
     Fail(error);
     return Outcome::Failed;
   }
-  if (backupDone == 0) {
-    MakeBackupOf(target);
-    backupDone = 1;
+  // Without the backup the original would be gone with the rename: no save.
+  // Only a font named like its own backup has none to keep.
+  if (backupDone == 0 && fontInfo != nullptr && BackupNameFor(target) != target &&
+      MakeBackupOf(target) != 0) {
+    int error = errno;
+    unlink(newName.c_str());
+    Fail(error);
+    return Outcome::Failed;
   }
+  backupDone = 1;
   if (std::rename(newName.c_str(), target.c_str()) != 0) {
     int error = errno;
     unlink(newName.c_str());
@@ -274,6 +285,8 @@ Outcome SaveByRename(const std::string& target, int font, const struct stat* fon
     return Outcome::Failed;
   }
   RememberPath(target);
+  // The lock follows the font to its new file, whatever the folder's sync says.
+  RelockFontFile();
   if (!SyncFolder(FolderOf(target))) {
     Fail(errno);
     return Outcome::Failed;
@@ -281,16 +294,30 @@ Outcome SaveByRename(const std::string& target, int font, const struct stat* fon
   return Outcome::Saved;
 }
 
+// The backup the saver makes is the saver's: it takes the font's group where
+// it may, and else only the owner's bits, so that the saver's own group gets
+// no access the font did not give it.
+bool GiveBackupTheFontsAccess(int backup, const struct stat& font) {
+  mode_t mode = font.st_mode & 0777;
+  if (fchown(backup, static_cast<uid_t>(-1), font.st_gid) != 0) mode &= 0700;
+  return fchmod(backup, mode) == 0;
+}
+
 // The font overwritten where it is, after a synced copy of it: the backup on
 // the first save of the run, a hidden copy on later ones. A failure puts the
 // copy's bytes back.
-Outcome SaveInPlace(const std::string& target, int32_t length, const WriteFontContent& write,
-                    int16_t& backupDone) {
-  int fd = open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+Outcome SaveInPlace(const std::string& target, const struct stat& checked, int32_t length,
+                    const WriteFontContent& write, int16_t& backupDone) {
+  // The name is the final target: a link put there since is not followed.
+  int fd = open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) {
     Fail(errno);
     if (fd >= 0) close(fd);
+    return Outcome::Failed;
+  }
+  if (!StillTheCheckedFont(fd, checked)) {
+    close(fd);
     return Outcome::Failed;
   }
   if (info.st_size > INT32_MAX) {
@@ -299,9 +326,10 @@ Outcome SaveInPlace(const std::string& target, int32_t length, const WriteFontCo
     return Outcome::Failed;
   }
   int32_t oldLength = static_cast<int32_t>(info.st_size);
-  bool first = backupDone == 0;
   std::string backupName = BackupNameFor(target);
-  std::string copyName = HiddenTemplate(first ? backupName : target, first ? ".new" : ".old");
+  // A font named like its own backup has none: its saves all use a hidden copy.
+  bool first = backupDone == 0 && backupName != target;
+  std::string copyName = HiddenNameBeside(first ? backupName : target, first ? ".new" : ".old");
   int copy = mkostemp(&copyName[0], O_CLOEXEC);
   if (copy < 0) {
     Fail(errno);
@@ -316,16 +344,15 @@ Outcome SaveInPlace(const std::string& target, int32_t length, const WriteFontCo
     return Outcome::Failed;
   };
 
-  if ((first && fchmod(copy, info.st_mode & 0777) != 0) || !CopyStream(fd, copy, oldLength) ||
+  if ((first && !GiveBackupTheFontsAccess(copy, info)) || !CopyStream(fd, copy, oldLength) ||
       fsync(copy) != 0)
     return fail(errno, true);
   if (first) {
-    if (backupName == target || std::rename(copyName.c_str(), backupName.c_str()) != 0)
-      return fail(backupName == target ? EEXIST : errno, true);
+    if (std::rename(copyName.c_str(), backupName.c_str()) != 0) return fail(errno, true);
     copyName = backupName;
-    backupDone = 1;
     if (!SyncFolder(FolderOf(target))) return fail(errno, false);
   }
+  backupDone = 1;
 
   if (lseek(fd, 0, SEEK_SET) != 0 || !write(fd) || ftruncate(fd, length) != 0 || fsync(fd) != 0) {
     int error = errno;
@@ -348,9 +375,8 @@ Outcome SaveInPlace(const std::string& target, int32_t length, const WriteFontCo
 
 }  // namespace
 
-void RememberFontOnDisk(int fd) {
-  struct stat info;
-  FontOnDisk = fstat(fd, &info) == 0 ? IdentityOf(info) : DiskIdentity();
+void RememberFontOnDisk(const struct stat& opened) {
+  FontOnDisk = IdentityOf(opened);
   WarnedChange = DiskIdentity();
 }
 
@@ -380,13 +406,17 @@ bool SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backup
 
   Outcome outcome = Outcome::SaveInPlace;
   if (!exists || info.st_nlink <= 1) {
-    int font = exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    int font = exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (exists && font < 0) return Fail(errno);
+    if (font >= 0 && !StillTheCheckedFont(font, info)) {
+      close(font);
+      return false;
+    }
     outcome = SaveByRename(target, font, exists ? &info : nullptr, write, backupDone);
     if (font >= 0) close(font);
   }
   // A second name of the font would keep the old bytes after a rename.
-  if (outcome == Outcome::SaveInPlace) outcome = SaveInPlace(target, length, write, backupDone);
+  if (outcome == Outcome::SaveInPlace) outcome = SaveInPlace(target, info, length, write, backupDone);
   if (outcome != Outcome::Saved) return false;
   // The lock held on the font's old file would not be seen on the new one.
   RelockFontFile();

@@ -19,13 +19,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 
 // Writes the font's new content into fd from offset 0; false when a write
 // failed, with errno saying why.
 using WriteFontContent = std::function<bool(int fd)>;
 
-// Notes the font as this run has just read it, from its open descriptor.
-void RememberFontOnDisk(int fd);
+// Notes the font as this run read it: its status taken when it was opened,
+// before the read, so that a change made while it was read shows as one.
+void RememberFontOnDisk(const struct stat& opened);
 // As a new run starts: nothing read yet.
 void ForgetFontOnDisk();
 

@@ -1,6 +1,7 @@
 // The SDL2 window backend: one resizable window showing the screen at a whole
-// scale, the system pointer over it, a queue of PC keyboard bytes, and the
-// window's close button, SIGINT and SIGTERM turned into Esc.
+// scale, the system pointer over it, a queue of PC keyboard bytes, the
+// window's close button turned into Esc, and SIGINT and SIGTERM ending the
+// program at once.
 #include "sdl_backend.h"
 
 #include <SDL.h>
@@ -673,7 +674,7 @@ bool ShowsAWindow() {
 
 bool Open() {
   Run = SdlRun();
-  // The backend turns SIGINT and SIGTERM into Esc itself, below.
+  // The backend takes SIGINT and SIGTERM itself, below.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // An editor is no game: let the screen saver and compositor be.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

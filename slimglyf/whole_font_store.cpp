@@ -52,7 +52,7 @@ bool LoadWholeFont(const std::string& name) {
   }
   WholeFont.FileLength = length;
   size_t read = length > 0 ? std::fread(FontImage.data(), 1, length, file) : 0;
-  RememberFontOnDisk(fileno(file));
+  RememberFontOnDisk(info);
   std::fclose(file);
   // A short read would hold zeros where the file has glyphs, and a save would
   // then write those zeros over them.

@@ -220,11 +220,13 @@ TEST_F(EditingSession, APressActsOnlyWhereItBegan) {
          return std::vector<SessionStep>{Square(0, 1, 1), Cell(p, 5, 1), Square(1, 1, 1), Square(1, 1, 0)};
        },
        0, {{0, 0, 1}, {0, 1, 1}}},
-      {"a stroke on after a key selects the next glyph",
+      // The grid shows the other glyph now, and its undo is that glyph's: the
+      // stroke paints no more, in either glyph.
+      {"a stroke stops when a key selects the next glyph",
        [](const Program&) {
          return std::vector<SessionStep>{Square(0, 1, 1), Key(KeyRight), Square(1, 1, 1), Square(1, 1, 0)};
        },
-       1, {{0, 0, 1}, {0, 1, 1}}},
+       1, {{0, 0, 1}}},
       {"a table press dragged along the table and over the grid",
        [](const Program& p) {
          return std::vector<SessionStep>{Cell(p, 5, 1), Cell(p, 7, 1), Square(0, 1, 1), Square(2, 1, 1),

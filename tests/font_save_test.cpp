@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "file_io.h"
@@ -16,6 +17,7 @@ namespace {
 // Several MiB, so that the new file's stream starts writeback more than once
 // before the writer goes back to its start, as a copy that seeks first does.
 TEST(SaveFontFileTest, BytesLandWhereTheWriterPutsThemAcrossSeeksAndMiBs) {
+  ForgetFontOnDisk();  // nothing read yet, as a run starts
   ScratchDir dir;
   FileName = dir / "font.fnt";
   WriteBytes(FileName, {1, 2, 3});
@@ -43,6 +45,7 @@ TEST(SaveFontFileTest, BytesLandWhereTheWriterPutsThemAcrossSeeksAndMiBs) {
 }
 
 TEST(SaveFontFileTest, AFailedWriterLeavesTheFontAndNoBackup) {
+  ForgetFontOnDisk();  // nothing read yet, as a run starts
   ScratchDir dir;
   FileName = dir / "font.fnt";
   WriteBytes(FileName, {1, 2, 3});
@@ -59,6 +62,48 @@ TEST(SaveFontFileTest, AFailedWriterLeavesTheFontAndNoBackup) {
   EXPECT_EQ(backupDone, 0);
   EXPECT_EQ(ReadBytes(FileName), (Bytes{1, 2, 3}));
   EXPECT_EQ(ListDir(dir.Path).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+bool WriteThree(int fd) {
+  const uint8_t bytes[] = {4, 5, 6};
+  return WriteFully(fd, bytes, sizeof bytes);
+}
+
+// A backup that cannot be made is no reason to lose the original: with an old
+// "backup" that is a folder nobody may remove, the save does not happen.
+TEST(SaveFontFileTest, ABackupThatCannotBeMadeStopsTheSave) {
+  ForgetFontOnDisk();  // nothing read yet, as a run starts
+  ScratchDir dir;
+  FileName = dir / "font.fnt";
+  WriteBytes(FileName, {1, 2, 3});
+  ASSERT_EQ(mkdir((dir / "font.bak").c_str(), 0755), 0);
+  WriteBytes(dir / "font.bak/kept", {9});
+  int16_t backupDone = 0;
+  EXPECT_FALSE(SaveFontFile(WriteThree, 3, backupDone));
+  EXPECT_EQ(SaveProblem, "save failed: File exists");
+  EXPECT_EQ(backupDone, 0);
+  EXPECT_EQ(ReadBytes(FileName), (Bytes{1, 2, 3}));
+  EXPECT_EQ(ListDir(dir.Path).size(), 2u) << "no new file is left beside the font";
+}
+
+// A font named like its own backup, with a second name, is saved in place
+// without a backup, again and again, and leaves no copy behind.
+TEST(SaveFontFileTest, AFontNamedLikeItsBackupSavesInPlace) {
+  ForgetFontOnDisk();  // nothing read yet, as a run starts
+  ScratchDir dir;
+  FileName = dir / "font.bak";
+  WriteBytes(FileName, {1, 2, 3});
+  ASSERT_EQ(link(FileName.c_str(), (dir / "other").c_str()), 0);
+  int16_t backupDone = 0;
+  for (int save = 0; save < 2; save++) {
+    ASSERT_TRUE(SaveFontFile(WriteThree, 3, backupDone)) << SaveProblem;
+    EXPECT_EQ(ReadBytes(dir / "other"), (Bytes{4, 5, 6}));
+    EXPECT_EQ(ListDir(dir.Path).size(), 2u);
+  }
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ PagedFont* OpenPagedFont(const std::string& name) {
     return Refuse(font, file, errno == ENOMEM ? "not enough memory\n" : "tempfile open error!\n");
 
   if (const char* line = RefusalOf(*font)) return Refuse(font, file, line);
-  RememberFontOnDisk(fileno(file));
+  RememberFontOnDisk(info);
   std::fclose(file);
   LoadedFont = font;
   return font;
