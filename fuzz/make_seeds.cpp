@@ -68,6 +68,11 @@ Bytes Tour(const Bytes& font) {
   w.Table(40, 20).Press(fuzzinput::Clear).SaveNow();
   w.Turn(1).Turn(3).Stroke(2, 2, 2, 2).Turn(0).Turn(2);
   w.Press(fuzzinput::Save, 1).Stroke(5, 5, 0, 0).Press(fuzzinput::Next, 2).SaveNow();
+  // The later bindings: Ctrl-S, Home, End, Ctrl-Home, Ctrl-End, then a code
+  // typed in hexadecimal and Enter, and one typed and dropped with Esc.
+  for (uint8_t k = 16; k < 21; k++) w.Bound(k);
+  w.Key('2').Key('1').Key('2').Key('2').Bound(21).Key('f').Key(27);
+  w.Stroke(1, 1, 2, 2).Press(fuzzinput::Quit).Press(fuzzinput::Quit);
   w.Key(200).Key(500).Step(600, 470, 1, 3).Step(-10, 900, 2, 2).Press(fuzzinput::Quit);
   return w.Bytes();
 }
