@@ -168,51 +168,49 @@ void Settle(Display* display) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
+// A screen rectangle whose pixels show an answer.
+struct Area {
+  int X, Y, W, H;
+};
+
+std::string Pixels(Display* display, const Placement& p, const Area& a) { return Pixels(display, p, a.X, a.Y, a.W, a.H); }
+
+// Milliseconds from act until the area's pixels change (-1 when they never
+// do), added to times; then the answer is let settle.
+bool TimeAnswer(Display* display, const Placement& p, const Area& a, void (*act)(Display*),
+                std::vector<double>& times) {
+  std::string before = Pixels(display, p, a);
+  Clock::time_point t0 = Clock::now();
+  act(display);
+  double ms = MsUntilChanged(display, p, a.X, a.Y, a.W, a.H, before, t0);
+  times.push_back(ms);
+  Settle(display);
+  return ms >= 0;
+}
+
+void PressRight(Display* display) { Key(display, XK_Right); }
+void PressPgDn(Display* display) { Key(display, XK_Next); }
+
 // The answers, printed as key=value lines; false when one never came.
 bool MeasureAnswers(Display* display, const Placement& p, int rounds, bool paged) {
   XTestGrabControl(display, True);
   std::vector<double> clicks, keys, pgdn, next;
+  const Area table = {0, 350, 640, 16}, codeLine = {0, 48, 320, 16};
   bool ok = true;
   for (int i = 0; i < rounds && ok; i++) {
     // A move onto a grid square, and the click at once: squares (0, 0) and
     // (2, 0) in turn, each click inverting its pixel.
     int x = 104 + 16 * (i % 2), y = 104;
-    std::string before = Pixels(display, p, x, y, 1, 1);
     MoveTo(display, p, x, y);
-    Clock::time_point t0 = Clock::now();
-    Click(display);
-    double ms = MsUntilChanged(display, p, x, y, 1, 1, before, t0);
-    ok = ok && ms >= 0;
-    clicks.push_back(ms);
-    Settle(display);
+    ok = TimeAnswer(display, p, {x, y, 1, 1}, Click, clicks);
   }
   // The table's highlight moves along the first row of cells.
-  for (int i = 0; i < rounds && ok; i++) {
-    std::string before = Pixels(display, p, 0, 350, 640, 16);
-    Clock::time_point t0 = Clock::now();
-    Key(display, XK_Right);
-    double ms = MsUntilChanged(display, p, 0, 350, 640, 16, before, t0);
-    ok = ok && ms >= 0;
-    keys.push_back(ms);
-    Settle(display);
-  }
+  for (int i = 0; i < rounds && ok; i++) ok = TimeAnswer(display, p, table, PressRight, keys);
   if (paged) {
     for (int i = 0; i < rounds && ok; i++) {
-      std::string before = Pixels(display, p, 0, 48, 320, 16);
-      Clock::time_point t0 = Clock::now();
-      Key(display, XK_Next);
-      double ms = MsUntilChanged(display, p, 0, 48, 320, 16, before, t0);
-      ok = ok && ms >= 0;
-      pgdn.push_back(ms);
-      Settle(display);
-      before = Pixels(display, p, 0, 48, 320, 16);
+      ok = TimeAnswer(display, p, codeLine, PressPgDn, pgdn);
       MoveTo(display, p, 520, 132);
-      t0 = Clock::now();
-      Click(display);
-      ms = MsUntilChanged(display, p, 0, 48, 320, 16, before, t0);
-      ok = ok && ms >= 0;
-      next.push_back(ms);
-      Settle(display);
+      ok = ok && TimeAnswer(display, p, codeLine, Click, next);
     }
   }
   std::printf("click_ms=%.2f\nkey_ms=%.2f\n", Median(clicks), Median(keys));
@@ -226,14 +224,14 @@ bool MeasureAnswers(Display* display, const Placement& p, int rounds, bool paged
     std::string shown, last;
     for (Clock::time_point t0 = Clock::now(); MsSince(t0) < 10000;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      shown = Pixels(display, p, 0, 48, 320, 16);
+      shown = Pixels(display, p, codeLine);
       if (shown == last) break;
       last = shown;
     }
     Key(display, XK_End);
     Settle(display);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    bool reached = Pixels(display, p, 0, 48, 320, 16) == shown;
+    bool reached = Pixels(display, p, codeLine) == shown;
     std::printf("burst_reached_last_page=%d\n", reached ? 1 : 0);
   }
   XTestGrabControl(display, False);

@@ -193,10 +193,12 @@ void RunPass(Pass& pass, const EditorView& view) {
     pass.Redraw = DispatchKey(key);
     if (pass.Redraw == 1) HideUndoOnNewSelection(pass);
   }
-  if (mouse.Left == 0) pass.Target = PressTarget::None;
   if (mouse.Left == 1 && !Press(pass, mouse, newPress, view)) return;
-  // The stroke ends with the release, wherever the pointer is.
-  if (mouse.Left == 0) PaintCell(0, 0, -1, view);
+  if (mouse.Left == 0) {
+    // The press, and a stroke with it, end with the release, wherever the pointer is.
+    pass.Target = PressTarget::None;
+    PaintCell(0, 0, -1, view);
+  }
   HideUndoOnNewSelection(pass);
   if (pass.Redraw == 1) {
     MouseHide();

@@ -44,10 +44,35 @@ std::string BackupNameFor(const std::string& fileName) {
   return name + ".bak";
 }
 
-std::string HiddenNameBeside(const std::string& name, const char* kind) {
+std::string FolderPrefix(const std::string& name) {
   std::string::size_type slash = name.rfind('/');
-  std::string prefix = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  return slash == std::string::npos ? "" : name.substr(0, slash + 1);
+}
+
+std::string HiddenNameBeside(const std::string& name, const char* kind) {
+  std::string prefix = FolderPrefix(name);
   return prefix + "." + name.substr(prefix.size()) + kind + "-XXXXXX";
+}
+
+int MakeSyncedCopy(int in, const struct stat& font, const std::string& near, const char* kind, bool asBackup,
+                   std::string& name) {
+  if (font.st_size > INT32_MAX) {
+    errno = EFBIG;
+    return -1;
+  }
+  name = HiddenNameBeside(near, kind);
+  int copy = mkostemp(&name[0], O_CLOEXEC);
+  if (copy < 0) return -1;
+  mode_t mode = font.st_mode & 0777;
+  if (asBackup && fchown(copy, static_cast<uid_t>(-1), font.st_gid) != 0) mode &= 0700;
+  if ((!asBackup || fchmod(copy, mode) == 0) && CopyStream(in, copy, static_cast<int32_t>(font.st_size)) &&
+      fsync(copy) == 0)
+    return copy;
+  int error = errno;
+  close(copy);
+  unlink(name.c_str());
+  errno = error;
+  return -1;
 }
 
 namespace {
@@ -57,25 +82,15 @@ int CopyToBackup(const std::string& font, const std::string& backup) {
   int in = open(font.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return -1;
   struct stat info;
-  if (fstat(in, &info) != 0 || info.st_size > INT32_MAX) {
-    int error = info.st_size > INT32_MAX ? EFBIG : errno;
-    close(in);
-    errno = error;
-    return -1;
-  }
-  std::string copyName = HiddenNameBeside(backup, ".new");
-  int out = mkostemp(&copyName[0], O_CLOEXEC);
-  bool copied = out >= 0 && fchmod(out, info.st_mode & 0777) == 0 &&
-                CopyStream(in, out, static_cast<int32_t>(info.st_size)) && fsync(out) == 0;
+  std::string name;
+  int copy = fstat(in, &info) == 0 ? MakeSyncedCopy(in, info, backup, ".new", true, name) : -1;
   int error = errno;
   close(in);
-  if (out >= 0 && close(out) != 0 && copied) {
-    copied = false;
+  if (copy >= 0 && close(copy) == 0 && std::rename(name.c_str(), backup.c_str()) == 0) return 0;
+  if (copy >= 0) {
     error = errno;
+    unlink(name.c_str());
   }
-  if (copied && std::rename(copyName.c_str(), backup.c_str()) == 0) return 0;
-  if (copied) error = errno;
-  if (out >= 0) unlink(copyName.c_str());
   errno = error;
   return -1;
 }

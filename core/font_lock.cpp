@@ -14,17 +14,20 @@ namespace {
 
 int LockFd = -1;
 
-// A shared lock on the regular file of that name; -1 when there is none to
-// take. Another run's test for a lock holds it alone for a moment only, so a
-// few tries are enough; a lock that stays out of reach is done without.
-int TakeSharedLock(const std::string& name) {
+// The regular file of that name, open for reading; -1 when there is none.
+int OpenRegularFile(const std::string& name) {
   int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return -1;
-  }
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+  close(fd);
+  return -1;
+}
+
+// Takes a shared lock on fd, or closes it and gives -1. Another run's test
+// for a lock holds it alone for a moment only, so a few tries are enough; a
+// lock that stays out of reach is done without.
+int HoldShared(int fd) {
   for (int tries = 0; tries < 50; tries++) {
     if (flock(fd, LOCK_SH | LOCK_NB) == 0) return fd;
     if (errno != EWOULDBLOCK && errno != EINTR) break;
@@ -34,26 +37,21 @@ int TakeSharedLock(const std::string& name) {
   return -1;
 }
 
-// True when some other run holds a lock on the file.
-bool LockedElsewhere(const std::string& name) {
-  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(fd);
-  return held;
-}
-
 }  // namespace
 
 void LockFontFile(const std::string& name) {
   UnlockFontFile();
-  if (LockedElsewhere(name)) PrintText("another editor has this font open\n");
-  LockFd = TakeSharedLock(name);
+  int fd = OpenRegularFile(name);
+  if (fd < 0) return;
+  // Alone, this run could hold the font for itself; someone else's lock,
+  // shared or not, says another run has it open.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) PrintText("another editor has this font open\n");
+  LockFd = HoldShared(fd);
 }
 
 void RelockFontFile() {
-  int fd = TakeSharedLock(FileName);
-  if (fd < 0) return;
+  int fd = OpenRegularFile(FileName);
+  if (fd < 0 || (fd = HoldShared(fd)) < 0) return;
   UnlockFontFile();
   LockFd = fd;
 }

@@ -69,13 +69,12 @@ bool SameIdentity(const DiskIdentity& a, const DiskIdentity& b) {
          SameTime(a.Changed, b.Changed);
 }
 
-// The file just opened is the one the save checked, not one put in its name
-// since; false, with the change noted as someone else's, when it is not.
-bool StillTheCheckedFont(int fd, const struct stat& checked) {
-  struct stat now;
-  if (fstat(fd, &now) != 0) return false;
-  if (SameIdentity(IdentityOf(now), IdentityOf(checked))) return true;
-  WarnedChange = IdentityOf(now);
+// The file just opened (its status opened) is the one the save checked, not
+// one put in its name since; false, with the change noted as someone else's,
+// when it is not.
+bool StillTheCheckedFont(const struct stat& opened, const struct stat& checked) {
+  if (SameIdentity(IdentityOf(opened), IdentityOf(checked))) return true;
+  WarnedChange = IdentityOf(opened);
   SaveProblem = "font changed on disk: Save again to overwrite";
   return false;
 }
@@ -121,11 +120,6 @@ struct SignalHold {
 };
 
 // --- names ---------------------------------------------------------------------
-
-std::string FolderPrefix(const std::string& name) {
-  std::string::size_type slash = name.rfind('/');
-  return slash == std::string::npos ? "" : name.substr(0, slash + 1);
-}
 
 std::string FolderOf(const std::string& name) {
   std::string prefix = FolderPrefix(name);
@@ -285,22 +279,14 @@ Outcome SaveByRename(const std::string& target, int font, const struct stat* fon
     return Outcome::Failed;
   }
   RememberPath(target);
-  // The lock follows the font to its new file, whatever the folder's sync says.
+  // The lock held on the font's old file would not be seen on the new one;
+  // it follows the font whatever the folder's sync says.
   RelockFontFile();
   if (!SyncFolder(FolderOf(target))) {
     Fail(errno);
     return Outcome::Failed;
   }
   return Outcome::Saved;
-}
-
-// The backup the saver makes is the saver's: it takes the font's group where
-// it may, and else only the owner's bits, so that the saver's own group gets
-// no access the font did not give it.
-bool GiveBackupTheFontsAccess(int backup, const struct stat& font) {
-  mode_t mode = font.st_mode & 0777;
-  if (fchown(backup, static_cast<uid_t>(-1), font.st_gid) != 0) mode &= 0700;
-  return fchmod(backup, mode) == 0;
 }
 
 // The font overwritten where it is, after a synced copy of it: the backup on
@@ -316,26 +302,21 @@ Outcome SaveInPlace(const std::string& target, const struct stat& checked, int32
     if (fd >= 0) close(fd);
     return Outcome::Failed;
   }
-  if (!StillTheCheckedFont(fd, checked)) {
+  if (!StillTheCheckedFont(info, checked)) {
     close(fd);
     return Outcome::Failed;
   }
-  if (info.st_size > INT32_MAX) {
-    close(fd);
-    Fail(EFBIG);
-    return Outcome::Failed;
-  }
-  int32_t oldLength = static_cast<int32_t>(info.st_size);
   std::string backupName = BackupNameFor(target);
   // A font named like its own backup has none: its saves all use a hidden copy.
   bool first = backupDone == 0 && backupName != target;
-  std::string copyName = HiddenNameBeside(first ? backupName : target, first ? ".new" : ".old");
-  int copy = mkostemp(&copyName[0], O_CLOEXEC);
+  std::string copyName;
+  int copy = MakeSyncedCopy(fd, info, first ? backupName : target, first ? ".new" : ".old", first, copyName);
   if (copy < 0) {
     Fail(errno);
     close(fd);
     return Outcome::Failed;
   }
+  int32_t oldLength = static_cast<int32_t>(info.st_size);
   auto fail = [&](int error, bool dropCopy) {
     close(copy);
     if (dropCopy) unlink(copyName.c_str());
@@ -344,9 +325,6 @@ Outcome SaveInPlace(const std::string& target, const struct stat& checked, int32
     return Outcome::Failed;
   };
 
-  if ((first && !GiveBackupTheFontsAccess(copy, info)) || !CopyStream(fd, copy, oldLength) ||
-      fsync(copy) != 0)
-    return fail(errno, true);
   if (first) {
     if (std::rename(copyName.c_str(), backupName.c_str()) != 0) return fail(errno, true);
     copyName = backupName;
@@ -408,7 +386,12 @@ bool SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backup
   if (!exists || info.st_nlink <= 1) {
     int font = exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (exists && font < 0) return Fail(errno);
-    if (font >= 0 && !StillTheCheckedFont(font, info)) {
+    struct stat opened;
+    if (font >= 0 && fstat(font, &opened) != 0) {
+      close(font);
+      return Fail(errno);
+    }
+    if (font >= 0 && !StillTheCheckedFont(opened, info)) {
       close(font);
       return false;
     }
@@ -417,15 +400,16 @@ bool SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backup
   }
   // A second name of the font would keep the old bytes after a rename.
   if (outcome == Outcome::SaveInPlace) outcome = SaveInPlace(target, info, length, write, backupDone);
-  if (outcome != Outcome::Saved) return false;
-  // The lock held on the font's old file would not be seen on the new one.
-  RelockFontFile();
-  return true;
+  return outcome == Outcome::Saved;
+}
+
+void ReportProblem(const std::string& line) {
+  ShowStatusLine(line.c_str());
+  std::fprintf(stderr, "%s: %s\n", FileName.c_str(), line.c_str());
 }
 
 int16_t ReportSaveProblem() {
-  ShowStatusLine(SaveProblem.c_str());
-  std::fprintf(stderr, "%s: %s\n", FileName.c_str(), SaveProblem.c_str());
+  ReportProblem(SaveProblem);
   return 1;
 }
 

@@ -40,8 +40,11 @@ bool SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backup
 // The line that says why the last save did not happen.
 extern std::string SaveProblem;
 
-// Says why a save did not happen: SaveProblem on the status line and on
-// standard error. Returns 1, a failed save's result.
+// Says what went wrong, on the status line and on standard error (after the
+// font's name).
+void ReportProblem(const std::string& line);
+// Says why a save did not happen: ReportProblem(SaveProblem). Returns 1, a
+// failed save's result.
 int16_t ReportSaveProblem();
 // The same for a save that failed before SaveFontFile, for the reason error.
 int16_t ReportSaveFailure(int error);

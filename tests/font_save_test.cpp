@@ -1,5 +1,6 @@
-// Replacing a font file: where the writer's bytes land, and what a failed
-// writer leaves.
+// Saving a font file through SaveFontFile: where the writer's bytes land,
+// what a failed writer or a backup that cannot be made leaves, and a font
+// named like its own backup.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,17 +15,29 @@
 
 namespace {
 
-// Several MiB, so that the new file's stream starts writeback more than once
-// before the writer goes back to its start, as a copy that seeks first does.
-TEST(SaveFontFileTest, BytesLandWhereTheWriterPutsThemAcrossSeeksAndMiBs) {
-  ForgetFontOnDisk();  // nothing read yet, as a run starts
+// A font of three bytes, {1, 2, 3}, that no run has read yet.
+class SaveFontFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ForgetFontOnDisk();
+    FileName = dir / "font.fnt";
+    WriteBytes(FileName, {1, 2, 3});
+  }
   ScratchDir dir;
-  FileName = dir / "font.fnt";
-  WriteBytes(FileName, {1, 2, 3});
+  int16_t backupDone = 0;
+};
+
+bool WriteThree(int fd) {
+  const uint8_t bytes[] = {4, 5, 6};
+  return WriteFully(fd, bytes, sizeof bytes);
+}
+
+// Several MiB, written once, then again from the start, as a copy that seeks
+// first does: the new file holds the second writing only.
+TEST_F(SaveFontFileTest, BytesLandWhereTheWriterPutsThemAcrossSeeksAndMiBs) {
   Bytes content(3 * (1 << 20) + 12345);
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7 + i / 65000);
 
-  int16_t backupDone = 0;
   bool saved = SaveFontFile(
       [&content](int fd) {
         Bytes junk(content.size() / 2, 0xEE);
@@ -44,12 +57,7 @@ TEST(SaveFontFileTest, BytesLandWhereTheWriterPutsThemAcrossSeeksAndMiBs) {
   EXPECT_EQ(ListDir(dir.Path).size(), 2u) << "no new file is left beside the font";
 }
 
-TEST(SaveFontFileTest, AFailedWriterLeavesTheFontAndNoBackup) {
-  ForgetFontOnDisk();  // nothing read yet, as a run starts
-  ScratchDir dir;
-  FileName = dir / "font.fnt";
-  WriteBytes(FileName, {1, 2, 3});
-  int16_t backupDone = 0;
+TEST_F(SaveFontFileTest, AFailedWriterLeavesTheFontAndNoBackup) {
   bool saved = SaveFontFile(
       [](int fd) {
         Bytes part(2 << 20, 0x55);
@@ -64,25 +72,11 @@ TEST(SaveFontFileTest, AFailedWriterLeavesTheFontAndNoBackup) {
   EXPECT_EQ(ListDir(dir.Path).size(), 1u);
 }
 
-}  // namespace
-
-namespace {
-
-bool WriteThree(int fd) {
-  const uint8_t bytes[] = {4, 5, 6};
-  return WriteFully(fd, bytes, sizeof bytes);
-}
-
 // A backup that cannot be made is no reason to lose the original: with an old
 // "backup" that is a folder nobody may remove, the save does not happen.
-TEST(SaveFontFileTest, ABackupThatCannotBeMadeStopsTheSave) {
-  ForgetFontOnDisk();  // nothing read yet, as a run starts
-  ScratchDir dir;
-  FileName = dir / "font.fnt";
-  WriteBytes(FileName, {1, 2, 3});
+TEST_F(SaveFontFileTest, ABackupThatCannotBeMadeStopsTheSave) {
   ASSERT_EQ(mkdir((dir / "font.bak").c_str(), 0755), 0);
   WriteBytes(dir / "font.bak/kept", {9});
-  int16_t backupDone = 0;
   EXPECT_FALSE(SaveFontFile(WriteThree, 3, backupDone));
   EXPECT_EQ(SaveProblem, "save failed: File exists");
   EXPECT_EQ(backupDone, 0);
@@ -92,13 +86,10 @@ TEST(SaveFontFileTest, ABackupThatCannotBeMadeStopsTheSave) {
 
 // A font named like its own backup, with a second name, is saved in place
 // without a backup, again and again, and leaves no copy behind.
-TEST(SaveFontFileTest, AFontNamedLikeItsBackupSavesInPlace) {
-  ForgetFontOnDisk();  // nothing read yet, as a run starts
-  ScratchDir dir;
+TEST_F(SaveFontFileTest, AFontNamedLikeItsBackupSavesInPlace) {
+  ASSERT_EQ(rename(FileName.c_str(), (dir / "font.bak").c_str()), 0);
   FileName = dir / "font.bak";
-  WriteBytes(FileName, {1, 2, 3});
   ASSERT_EQ(link(FileName.c_str(), (dir / "other").c_str()), 0);
-  int16_t backupDone = 0;
   for (int save = 0; save < 2; save++) {
     ASSERT_TRUE(SaveFontFile(WriteThree, 3, backupDone)) << SaveProblem;
     EXPECT_EQ(ReadBytes(dir / "other"), (Bytes{4, 5, 6}));

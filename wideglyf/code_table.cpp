@@ -76,16 +76,24 @@ int16_t TurnToPage(int16_t page) {
   return 1;
 }
 
+// To page p, where it is not shown yet; false when it would not load.
+bool GoToPage(int16_t page) { return page == PageIndex || TurnToPage(page) == 1; }
+
 // To the page and cell of the glyph with file index k.
 int16_t GoToGlyph(int32_t k) {
-  int16_t page = static_cast<int16_t>(k / GlyphsPerPage);
-  if (page != PageIndex && TurnToPage(page) == 0) return 1;
-  SelectedIndex = static_cast<int16_t>(k % GlyphsPerPage);
+  if (GoToPage(static_cast<int16_t>(k / GlyphsPerPage))) SelectedIndex = static_cast<int16_t>(k % GlyphsPerPage);
   return 1;
 }
 
-int16_t GoFirstPage() { return PageIndex == 0 ? 1 : (TurnToPage(0), 1); }
-int16_t GoLastPage() { return PageIndex == LastPage ? 1 : (TurnToPage(LastPage), 1); }
+int16_t GoFirstPage() {
+  GoToPage(0);
+  return 1;
+}
+
+int16_t GoLastPage() {
+  GoToPage(LastPage);
+  return 1;
+}
 int16_t GoFirstGlyph() { return GoToGlyph(0); }
 int16_t GoLastGlyph() { return TotalCodes == 0 ? 1 : GoToGlyph(TotalCodes - 1); }
 

@@ -101,12 +101,8 @@ bool WriteBackPage(int16_t page) {
   return WriteFullyAt(LoadedFont->WorkingCopy, LoadedFont->PageBuffer.data(), bytes, PageOffset(page));
 }
 
-// Says on the status line and on standard error why a page did not turn.
-void ReportPageFault(const char* what) {
-  std::string line = std::string(what) + ": " + std::strerror(errno);
-  ShowStatusLine(line.c_str());
-  std::fprintf(stderr, "%s: %s\n", FileName.c_str(), line.c_str());
-}
+// Says why a page did not turn.
+void ReportPageFault(const char* what) { ReportProblem(std::string(what) + ": " + std::strerror(errno)); }
 
 // A short font file leaves the working copy short of glyphs that have codes;
 // they are zero, and a save must write them.
