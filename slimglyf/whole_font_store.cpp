@@ -59,15 +59,11 @@ bool LoadWholeFont(const std::string& name) {
   if (read != static_cast<size_t>(length)) return false;
 
   FontHeader header = ReadFontHeader(FontImage.data());
-  if (header.CodeType != 0) {
-    PrintText("not 1byte code file\n");
+  if (const char* refusal = HalfFontRefusal(header, length)) {
+    PrintText("%s", refusal);
     return false;
   }
   GlyphGeometry geometry = ComputeGlyphGeometry(header);
-  if (!GlyphSizeSupported(header) || FullFontBytes(geometry) > MaxWholeFontBytes) {
-    PrintText("unsupported glyph size\n");
-    return false;
-  }
   if (static_cast<int32_t>(FontImage.size()) < FullFontBytes(geometry))
     FontImage.resize(FullFontBytes(geometry), 0);
   return true;

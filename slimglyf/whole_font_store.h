@@ -7,6 +7,7 @@
 
 #include "font_file.h"
 #include "font_format.h"
+#include "font_limits.h"
 
 // The font file's bytes: header at byte 0, glyph i from byte 17 + i x
 // GlyphBytes, then whatever the file holds after the glyphs. Bytes the file
@@ -21,7 +22,7 @@ struct WholeFontFile {
 };
 extern WholeFontFile WholeFont;
 
-constexpr int32_t MaxWholeFontBytes = 32000;
+constexpr int32_t MaxWholeFontBytes = MaxHalfFontBytes;
 
 // Loads the font file; false on failure, after printing the store's own line
 // where it has one.

@@ -20,6 +20,7 @@
 #include "drawing.h"
 #include "editor_view.h"
 #include "file_io.h"
+#include "font_limits.h"
 #include "font_save.h"
 #include "glyph_views.h"
 
@@ -30,11 +31,6 @@ int16_t LoadedPage = -1;
 int16_t PageDirty = 0;
 
 namespace {
-
-// A page of 64 glyphs must fit in 16 bits, which bounds the glyph size.
-constexpr int16_t MaxGlyphBytes = 1023;
-// Codes are counted and indexed in signed 16 bits.
-constexpr int32_t MaxCodes = 32767;
 
 GlyphGeometry FontGeometry() { return ComputeGlyphGeometry(PagedFontHeader()); }
 
@@ -67,20 +63,8 @@ int CreateWorkingCopy() {
 // The line the store refuses the font with, or null when the editor can
 // handle it.
 const char* RefusalOf(const PagedFont& font) {
-  FontHeader header = ReadFontHeader(font.StoredHeader);
-  if (header.CodeType != 1) return "not 2byte code file\n";
-  if (!GlyphSizeSupported(header) || ComputeGlyphGeometry(header).GlyphBytes > MaxGlyphBytes)
-    return "unsupported glyph size\n";
-  if (static_cast<int8_t>(font.StoredHeader[17]) < 0) return "bad code block table\n";
-  // The true sum: a 16-bit one could wrap round to a small, harmless-looking count.
-  int32_t codes = 0;
-  for (const CodeBlock& block : font.BlockTable) {
-    if (block.Start == 0) break;
-    if (block.End < block.Start) return "bad code block table\n";
-    codes += block.End - block.Start + 1;
-    if (codes > MaxCodes) return "bad code block table\n";
-  }
-  return nullptr;
+  return WideFontRefusal(ReadFontHeader(font.StoredHeader), static_cast<int8_t>(font.StoredHeader[17]),
+                         font.BlockTable, PagedStore.FileLength);
 }
 
 // Ends a failed open: nothing of it stays open or allocated.
