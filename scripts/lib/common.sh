@@ -29,10 +29,14 @@ ensure_packages() {
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing >&2
 }
 
-BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev"
+BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev libcli11-dev zlib1g-dev"
 # xwd, which takes the window tests' screenshots, comes with x11-apps.
 # setfacl and getfacl, which the save tests use to give a font an ACL and read it back, come with acl.
-TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils x11-apps imagemagick acl"
+# glyftool's tests read real fonts nobody here wrote (Unifont's .hex, the
+# console fonts of console-setup) and check them with independent tools:
+# hex2bdf from unifont-bin, bdf2psf, and psfgettable from kbd.
+TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils x11-apps imagemagick acl
+  unifont unifont-bin console-setup-linux bdf2psf kbd"
 
 # The optimised build that users run: programs in build/bin.
 build_release() {
@@ -56,5 +60,6 @@ FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 build_fuzz() {
   CXX=clang++-14 cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGLYF_FUZZ=ON -DGLYF_TESTS=OFF -DGLYF_FUZZ_SECONDS="${GLYF_FUZZ_SECONDS:-30}" >/dev/null
-  cmake --build "$ROOT/build/fuzz" -j "$JOBS" --target slimglyf_fuzz wideglyf_fuzz make_fuzz_seeds
+  cmake --build "$ROOT/build/fuzz" -j "$JOBS" --target slimglyf_fuzz wideglyf_fuzz make_fuzz_seeds \
+    own_reader_fuzz bdf_reader_fuzz hex_reader_fuzz psf_reader_fuzz raw_reader_fuzz
 }

@@ -1,0 +1,2 @@
+#include "font_formats.h"
+#include "encodings.h"

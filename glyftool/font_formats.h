@@ -1,0 +1,80 @@
+// Every file format the tool reads and writes, one reader and one writer
+// each (their code is in a file named after the format), and how a format is
+// told from a file's name or its first bytes.
+//
+// Readers take the file's whole bytes and fill a GlyphSet; they never read
+// outside the bytes given and give up with a ReadProblem on anything they
+// cannot make sense of. Writers take a GlyphSet whose glyphs the caller has
+// already chosen, sized and ordered as the target needs, and return the
+// file's bytes; they are deterministic (the same set gives the same bytes).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "glyph_set.h"
+
+enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw };
+
+// "own", "bdf", "hex", "psf1", "psf2", "raw"; Unknown for anything else.
+FontFormat FormatNamed(const std::string& name);
+const char* FormatName(FontFormat format);
+// The format a file name says (.fnt own, .bdf, .hex, .psf or .psf.gz psf2,
+// .psfu as psf2, .raw/.bin raw); Unknown when the name says nothing.
+FontFormat FormatOfName(const std::string& fileName);
+// The format the bytes say (PSF magics, gzip holding PSF, "STARTFONT", hex
+// lines); Unknown when they say nothing. An own-format file has no magic.
+FontFormat FormatOfBytes(const std::vector<uint8_t>& bytes);
+
+// The editors' own files, both code types. The reader keeps the header, the
+// block table and the trailing bytes in the set and reports set pad bits in
+// padBitsSet (they are cleared in the glyphs, as the editors clear them). It
+// refuses only what it cannot read at all (shorter than a header, a size or
+// block table the format cannot mean); what the editors refuse is
+// font_limits.h's business. The writer needs HasHeader and glyphs of the
+// header's size in file order: 256 for code type 0, one per code of the
+// blocks for code type 1.
+bool ReadOwnFont(const std::vector<uint8_t>& bytes, GlyphSet& set, int32_t& padBitsSet, ReadProblem& problem);
+std::vector<uint8_t> WriteOwnFont(const GlyphSet& set);
+
+// BDF 2.1. Glyphs of any size; the ENCODING is the glyph's Code, or its
+// Unicode code point when the font's CHARSET_REGISTRY is ISO10646 (the set's
+// Codes is then UnicodeOnly). An editor's header, block table and trailing
+// bytes travel in the custom properties GLYF_ID, GLYF_NAME, GLYF_CODE_TYPE,
+// GLYF_BLOCKS and GLYF_TRAILING, so that own format -> BDF -> own format is
+// byte-exact.
+bool ReadBdf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem);
+std::vector<uint8_t> WriteBdf(const GlyphSet& set);
+
+// GNU Unifont's .hex: "CODE:HEXBITS" lines, CODE the Unicode code point.
+// Glyphs are height rows high (16 in Unifont; any height the caller gives)
+// and as wide as the line's digits allow in whole bytes. The writer writes
+// each glyph's first code point, rows padded to whole bytes, sorted.
+bool ReadHex(const std::vector<uint8_t>& bytes, int16_t height, GlyphSet& set, ReadProblem& problem);
+std::vector<uint8_t> WriteHex(const GlyphSet& set);
+
+// PSF1 and PSF2 console fonts, with their Unicode tables, plain or gzipped
+// (the reader unpacks a gzip stream itself). Code is the glyph's position.
+// The writer writes the glyphs in Code order (positions 0..count-1, gaps
+// filled with blank glyphs), with a Unicode table when any glyph has code
+// points; PSF1 takes 256 or 512 glyphs of width 8.
+bool ReadPsf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem);
+std::vector<uint8_t> WritePsf(const GlyphSet& set, int version);
+
+// Raw cells, as ROM dumps and firmware hold them: glyph after glyph, each
+// height rows of whole bytes, the first one numbered first. Trailing bytes
+// that make no whole glyph are a problem.
+struct RawLayout {
+  int16_t Width = 8;
+  int16_t Height = 16;
+  int32_t First = 0;
+};
+bool ReadRaw(const std::vector<uint8_t>& bytes, const RawLayout& layout, GlyphSet& set, ReadProblem& problem);
+std::vector<uint8_t> WriteRaw(const GlyphSet& set, const RawLayout& layout);
+
+// gzip streams through zlib: Gzip writes no name and no time, so its output
+// is the same for the same bytes. Gunzip false when the stream is damaged.
+bool IsGzip(const std::vector<uint8_t>& bytes);
+bool Gunzip(const std::vector<uint8_t>& packed, std::vector<uint8_t>& bytes);
+std::vector<uint8_t> Gzip(const std::vector<uint8_t>& bytes);

@@ -1,0 +1,92 @@
+// The tool's picture of a font, whatever file it came from: glyphs of any
+// size, each with the font's own code and the Unicode code points it draws
+// where the source says, and what an editor's font file carries beyond its
+// glyphs (ID, Name, block table, trailing bytes) so that a conversion can put
+// it back. Readers fill a GlyphSet, writers take one:
+//
+//   GlyphSet set;
+//   ReadProblem problem;
+//   if (!ReadBdf(bytes, set, problem)) ...   // problem.Line, problem.Text
+//   std::vector<uint8_t> out = WriteBdf(set);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "font_format.h"
+
+// Row-major bits, top row first, each row (Width + 7) / 8 bytes with bit 7 of
+// its first byte the leftmost pixel and the pad bits clear: the editors'
+// own glyph layout, so that glyph bytes pass between formats unchanged.
+struct Glyph {
+  // The font's own code (a byte code, a 2-byte code, a PSF or raw position);
+  // -1 when the source names glyphs only by Unicode.
+  int32_t Code = -1;
+  // The code points the glyph draws, first the main one; empty when unknown.
+  std::vector<uint32_t> Unicode;
+  int16_t Width = 0;
+  int16_t Height = 0;
+  std::vector<uint8_t> Bits;
+};
+
+// How the glyphs of a set are named.
+enum class CodeSpace {
+  ByteCodes,     // Code is 0..255, as in a half-width font
+  TwoByteCodes,  // Code is a 16-bit code, as in a 2-byte-code font
+  UnicodeOnly,   // Code is -1; Unicode names each glyph (.hex, BDF in ISO10646)
+};
+
+struct GlyphSet {
+  CodeSpace Codes = CodeSpace::ByteCodes;
+  // In the source's order; a writer sorts what it needs sorted.
+  std::vector<Glyph> Glyphs;
+  // The cell when every glyph has one size; 0 when they differ or there are none.
+  int16_t Width = 0;
+  int16_t Height = 0;
+  // Set when the source carried an editor's header: its ID, Name and code
+  // type, the block table (code type 1) and the bytes after the last glyph.
+  bool HasHeader = false;
+  FontHeader Header{};
+  std::vector<CodeBlock> Blocks;
+  std::vector<uint8_t> Trailing;
+  // A name for the font in formats that have one (BDF's FONT, for example).
+  std::string Family;
+};
+
+// Where and why a reader gave up: Line is the 1-based line of a text format,
+// 0 for binary formats or when no line applies.
+struct ReadProblem {
+  int32_t Line = 0;
+  std::string Text;
+};
+
+// Bytes a row of a glyph of that width takes.
+inline int32_t RowBytesOf(int32_t width) { return (width + 7) / 8; }
+
+// A blank glyph of the size given.
+Glyph BlankGlyph(int32_t code, int16_t width, int16_t height);
+
+// True when the pixel at column x of row y is lit.
+bool PixelAt(const Glyph& glyph, int32_t x, int32_t y);
+void SetPixel(Glyph& glyph, int32_t x, int32_t y, bool lit);
+
+// Lit pixels of a glyph.
+int32_t LitPixels(const Glyph& glyph);
+
+// Sets Width and Height from the glyphs: the common size, or 0 when they differ.
+void FindCellSize(GlyphSet& set);
+
+// Where each glyph of a set is found by its code and by its code points,
+// built once for a set that no longer changes: a conversion looks up tens of
+// thousands of glyphs. The first glyph with a code or code point wins.
+struct GlyphLookup {
+  std::unordered_map<int32_t, size_t> ByCode;
+  std::unordered_map<uint32_t, size_t> ByUnicode;
+};
+GlyphLookup IndexGlyphs(const GlyphSet& set);
+
+// The glyph with that code or code point, or null.
+const Glyph* GlyphWithCode(const GlyphSet& set, const GlyphLookup& lookup, int32_t code);
+const Glyph* GlyphWithUnicode(const GlyphSet& set, const GlyphLookup& lookup, uint32_t codePoint);

@@ -1,0 +1,12 @@
+# glyftool's tests: each format's reader and writer on our own fixtures and
+# on real fonts from Debian's packages checked with independent tools, the
+# encodings and block plans, and the program's commands end to end (its path
+# given as GLYFTOOL).
+glyf_test(glyftool_text_formats_test glyftool_text_formats_test.cpp LIBS glyftool_lib)
+glyf_test(glyftool_binary_formats_test glyftool_binary_formats_test.cpp LIBS glyftool_lib)
+glyf_test(glyftool_encodings_test glyftool_encodings_test.cpp LIBS glyftool_lib)
+foreach(test glyftool_commands_test glyftool_real_text_fonts_test glyftool_real_console_fonts_test)
+  glyf_test(${test} ${test}.cpp LIBS glyftool_lib)
+  target_compile_definitions(${test} PRIVATE GLYFTOOL="$<TARGET_FILE:glyftool>")
+  add_dependencies(${test} glyftool)
+endforeach()
