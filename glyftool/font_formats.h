@@ -61,6 +61,13 @@ std::vector<uint8_t> WriteHex(const GlyphSet& set);
 // points; PSF1 takes 256 or 512 glyphs of width 8.
 bool ReadPsf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem);
 std::vector<uint8_t> WritePsf(const GlyphSet& set, int version);
+// Why WritePsf cannot write the set as that version (1 or 2), or "" when it
+// can: no glyphs, glyphs of more than one size (or bits that do not match
+// their size), no code or a code twice, codes past 511, a width other than 8
+// or more than 255 rows for PSF1, a code point the version cannot store, a
+// file of more than 256 MiB. WritePsf returns no bytes exactly when this says
+// something; pad bits set in a glyph are not written.
+std::string PsfWriteRefusal(const GlyphSet& set, int version);
 
 // Raw cells, as ROM dumps and firmware hold them: glyph after glyph, each
 // height rows of whole bytes, the first one numbered first. Trailing bytes
@@ -72,6 +79,11 @@ struct RawLayout {
 };
 bool ReadRaw(const std::vector<uint8_t>& bytes, const RawLayout& layout, GlyphSet& set, ReadProblem& problem);
 std::vector<uint8_t> WriteRaw(const GlyphSet& set, const RawLayout& layout);
+// Why WriteRaw cannot write the set in that layout, or "" when it can: a
+// layout outside 1..255 by 1..255 from a first code of 0 or more, a glyph of
+// another size, below First or with a code twice, a file of more than 256 MiB.
+// WriteRaw returns no bytes exactly when this says something.
+std::string RawWriteRefusal(const GlyphSet& set, const RawLayout& layout);
 
 // gzip streams through zlib: Gzip writes no name and no time, so its output
 // is the same for the same bytes. Gunzip false when the stream is damaged.
