@@ -5,7 +5,6 @@
 #include <iconv.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 

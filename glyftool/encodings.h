@@ -20,8 +20,10 @@
 
 struct Encoding {
   std::string Name;
-  // 2-byte-code encodings map codes 0x100..0xFFFF (a wide font's codes);
-  // 1-byte ones codes 0..255.
+  // 2-byte-code encodings map a wide font's codes: 0x100..0xFFFF for the
+  // multibyte presets (their single-byte codes belong to the half-width
+  // font), 1..0xFFFF for ucs2, and a charmap's codes as it lists them.
+  // 1-byte ones map codes 0..255.
   bool TwoByte = false;
   // Unicode of each code, -1 where the encoding defines none; 256 or 65536 entries.
   std::vector<int32_t> UnicodeOf;
@@ -54,8 +56,10 @@ enum class BlockPlanKind { Exact, PerLead, FromFont };
 // Blocks covering every code given (ascending, none 0): Exact takes runs of
 // consecutive codes and merges the smallest gaps until at most maxBlocks
 // remain; PerLead makes one block per lead byte, from its first code to its
-// last. fillers is set to the codes the blocks cover that were not given
-// (their glyphs are blank).
+// last (as many as there are lead bytes, even beyond maxBlocks: the caller
+// refuses what the editors would not open). Code 0 is dropped, since no
+// block may start there; codes may come unsorted or repeated. fillers is set
+// to the codes the blocks cover that were not given (their glyphs are blank).
 std::vector<CodeBlock> PlanBlocks(const std::vector<int32_t>& codes, BlockPlanKind kind, int32_t maxBlocks,
                                   int32_t& fillers);
 
