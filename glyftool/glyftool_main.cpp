@@ -1,1 +1,131 @@
-int main() { return 0; }
+// glyftool's command line: one subcommand a run, its options parsed with
+// CLI11 and handed to the command's function. Exit statuses: 0 done, 1 usage,
+// 2 input unreadable or invalid, 3 a loss under --strict, 4 output not written.
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "commands.h"
+#include "encodings.h"
+#include "tool_report.h"
+
+namespace {
+
+void AddEncodingOptions(CLI::App* command, EncodingOptions& encoding) {
+  command->add_option("--encoding", encoding.Name,
+                      std::string("the encoding that maps the font's codes to Unicode: ") + EncodingPresets);
+  command->add_option("--charmap", encoding.Charmap,
+                      "a mapping file of two columns, code and Unicode, in place of --encoding");
+}
+
+void AddInputOptions(CLI::App* command, std::string& from, std::string& cell, int32_t& first) {
+  command->add_option("--from", from, "the input's format: own, bdf, hex, psf1, psf2, raw (else from its name or bytes)");
+  command->add_option("--cell", cell, "WxH: the cell of raw input (and of the output); the glyph height of .hex input");
+  command->add_option("--first", first, "the code of the first glyph of raw input or output");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"glyftool: creates, inspects and converts bitmap fonts for slimglyf and wideglyf.\n"
+               "Exit status: 0 done, 1 usage, 2 input unreadable or invalid, 3 a loss under --strict, "
+               "4 output not written."};
+  app.require_subcommand(1);
+
+  InfoOptions info;
+  std::string infoFrom, infoCell;
+  CLI::App* infoCommand = app.add_subcommand("info", "what a font holds and whether each editor opens it");
+  infoCommand->add_option("FONT", info.Font, "the font file")->required();
+  infoCommand->add_flag("--json", info.Json, "print it as JSON");
+  AddEncodingOptions(infoCommand, info.Encoding);
+  infoCommand->add_option("--from", infoFrom, "the font's format, when neither its name nor its bytes say");
+
+  CheckOptions check;
+  CLI::App* checkCommand = app.add_subcommand(
+      "check", "lints fonts for CI: editor refusals are errors (status 2); blocks at code 0, overlapping or unsorted "
+               "blocks, codes the encoding does not define, trailing bytes, short files and set pad bits are warnings");
+  checkCommand->add_option("FONT", check.Fonts, "the font files")->required();
+  checkCommand->add_flag("--strict", check.Strict, "end with status 3 on any warning");
+  AddEncodingOptions(checkCommand, check.Encoding);
+
+  NewOptions made;
+  CLI::App* newCommand = app.add_subcommand("new", "a blank font that the editors open");
+  newCommand->add_flag("--half", made.Half, "a half-width font of 256 glyphs (slimglyf)");
+  newCommand->add_flag("--wide", made.Wide, "a 2-byte-code font (wideglyf)");
+  newCommand->add_option("--size", made.Size, "WxH, the glyph size, 1 to 127 each")->required();
+  AddEncodingOptions(newCommand, made.Encoding);
+  newCommand->add_option("--blocks", made.Blocks, "the codes of a --wide font, as a list: 0x8140-0x817E,0x889F");
+  newCommand->add_option("--blocks-from", made.BlocksFrom, "a --wide font whose block table to copy, byte for byte");
+  newCommand->add_option("--plan", made.Plan, "how codes become blocks: exact (runs, small gaps merged) or per-lead")
+      ->check(CLI::IsMember({"exact", "per-lead"}));
+  newCommand->add_option("--id", made.Id, "the ID field, up to 6 bytes");
+  newCommand->add_option("--name", made.Name, "the Name field, up to 8 bytes");
+  newCommand->add_option("-o,--output", made.Output, "the font file to write")->required();
+
+  ConvertOptions convert;
+  CLI::App* convertCommand = app.add_subcommand(
+      "convert", "any format to any other: the editors' own, BDF, Unifont .hex, PSF1, PSF2 (.gz too), raw cells");
+  convertCommand->add_option("IN", convert.Input, "the font to read")->required();
+  convertCommand->add_option("-o,--output", convert.Output, "the file to write; its name gives the format unless --to");
+  convertCommand->add_option("--to", convert.To, "the output's format: own, bdf, hex, psf1, psf2, raw");
+  AddInputOptions(convertCommand, convert.From, convert.Cell, convert.First);
+  AddEncodingOptions(convertCommand, convert.Encoding);
+  convertCommand->add_option("--codes", convert.Codes, "only these codes: 0x20-0x7E,0x889F,65");
+  convertCommand->add_option("--template", convert.Template, "an own-format font whose ID, Name, size and blocks to take");
+  convertCommand->add_option("--pair", convert.Pair, "HALF WIDE: a half-width font of the 1-byte codes and a "
+                                                     "2-byte-code font of the rest")
+      ->expected(2);
+  convertCommand->add_option("--plan", convert.Plan, "how a new 2-byte-code font's codes become blocks: exact or per-lead")
+      ->check(CLI::IsMember({"exact", "per-lead"}));
+  convertCommand->add_option("--id", convert.Id, "the ID field of an own-format output");
+  convertCommand->add_option("--name", convert.Name, "the Name field of an own-format output");
+  convertCommand->add_flag("--strict", convert.Strict, "end with status 3 when anything was lost");
+  convertCommand->add_flag("--in-place", convert.InPlace, "allow writing over the input, keeping NAME.bak");
+
+  DiffOptions diff;
+  std::string diffFrom, diffCell;
+  int32_t diffFirst = 0;
+  CLI::App* diffCommand =
+      app.add_subcommand("diff", "two fonts compared glyph by glyph, across formats; status 1 when they differ");
+  diffCommand->add_option("A", diff.A, "the first font")->required();
+  diffCommand->add_option("B", diff.B, "the second font")->required();
+  AddEncodingOptions(diffCommand, diff.Encoding);
+  AddInputOptions(diffCommand, diffFrom, diffCell, diffFirst);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    int status = app.exit(error);
+    return status == 0 ? ExitDone : ExitUsage;
+  }
+
+  if (*infoCommand) {
+    FontFormat format = FontFormat::Unknown;
+    if (!infoFrom.empty() && (format = FormatNamed(infoFrom)) == FontFormat::Unknown) {
+      SayProblem(infoFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw)");
+      return ExitUsage;
+    }
+    info.Input.From = format;
+    return RunInfo(info);
+  }
+  if (*checkCommand) return RunCheck(check);
+  if (*newCommand) return RunNew(made);
+  if (*convertCommand) return RunConvert(convert);
+  if (*diffCommand) {
+    if (!diffFrom.empty() && (diff.Input.From = FormatNamed(diffFrom)) == FontFormat::Unknown) {
+      SayProblem(diffFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw)");
+      return ExitUsage;
+    }
+    diff.Input.First = diffFirst;
+    if (!diffCell.empty()) {
+      int w = 0, h = 0;
+      if (std::sscanf(diffCell.c_str(), "%dx%d", &w, &h) != 2 || w < 1 || h < 1 || w > 255 || h > 255) {
+        SayProblem(diffCell, 0, "not a size WxH with each of 1 to 255");
+        return ExitUsage;
+      }
+      diff.Input.CellWidth = static_cast<int16_t>(w);
+      diff.Input.CellHeight = static_cast<int16_t>(h);
+    }
+    return RunDiff(diff);
+  }
+  return ExitUsage;
+}

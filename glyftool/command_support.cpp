@@ -1,0 +1,94 @@
+// Option parsing and text shared by the commands.
+#include "command_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "font_input.h"
+#include "tool_report.h"
+
+int LoadEncodingOption(const EncodingOptions& options, Encoding& encoding, bool& have) {
+  have = false;
+  if (!options.Name.empty() && !options.Charmap.empty()) {
+    SayProblem("--charmap", 0, "give --encoding or --charmap, not both");
+    return ExitUsage;
+  }
+  if (!options.Name.empty()) {
+    std::string problem;
+    if (!LoadEncoding(options.Name, encoding, problem)) {
+      SayProblem("--encoding " + options.Name, 0, problem);
+      return ExitUsage;
+    }
+    have = true;
+  } else if (!options.Charmap.empty()) {
+    std::vector<uint8_t> text;
+    if (!ReadWholeFile(options.Charmap, text)) return ExitBadInput;
+    ReadProblem problem;
+    if (!LoadCharmap(text, encoding, problem)) {
+      SayProblem(options.Charmap, problem.Line, problem.Text);
+      return ExitBadInput;
+    }
+    have = true;
+  }
+  return ExitDone;
+}
+
+bool ParseCell(const std::string& text, int16_t& width, int16_t& height) {
+  int w = 0, h = 0;
+  char end = 0;
+  if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 1 || h < 1 || w > 255 || h > 255) {
+    SayProblem(text, 0, "not a size WxH with each of 1 to 255");
+    return false;
+  }
+  width = static_cast<int16_t>(w);
+  height = static_cast<int16_t>(h);
+  return true;
+}
+
+bool ParseCodesOption(const std::string& text, std::vector<int32_t>& codes) {
+  codes.clear();
+  if (text.empty()) return true;
+  std::string problem;
+  if (ParseCodeList(text, codes, problem)) return true;
+  SayProblem("--codes", 0, problem);
+  return false;
+}
+
+bool ParseFormatOption(const std::string& text, FontFormat& format) {
+  format = FontFormat::Unknown;
+  if (text.empty()) return true;
+  format = FormatNamed(text);
+  if (format != FontFormat::Unknown) return true;
+  SayProblem(text, 0, "no such format (own, bdf, hex, psf1, psf2, raw)");
+  return false;
+}
+
+std::string FieldText(const uint8_t* field, size_t size) {
+  std::string text;
+  for (size_t i = 0; i < size && field[i] != 0; i++) {
+    if (field[i] >= 0x20 && field[i] < 0x7F && field[i] != '\\') {
+      text += static_cast<char>(field[i]);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", field[i]);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+std::string FieldBytes(const uint8_t* field, size_t size) {
+  std::string text;
+  for (size_t i = 0; i < size; i++) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%s%02X", i > 0 ? " " : "", field[i]);
+    text += byte;
+  }
+  return text;
+}
+
+std::string HexCode(int64_t code) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<long long>(code));
+  return text;
+}

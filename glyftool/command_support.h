@@ -1,0 +1,34 @@
+// What the commands share: the encoding options loaded, sizes and code lists
+// parsed, an own-format font's header fields shown as text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "encodings.h"
+#include "font_formats.h"
+
+// Loads --encoding or --charmap into encoding; have says whether one was
+// given. Returns ExitDone, or the status to end with after saying why.
+int LoadEncodingOption(const EncodingOptions& options, Encoding& encoding, bool& have);
+
+// "WxH" to its two numbers, each 1..255; false after saying why.
+bool ParseCell(const std::string& text, int16_t& width, int16_t& height);
+
+// A --codes list, or an empty list when none was given; false after saying why.
+bool ParseCodesOption(const std::string& text, std::vector<int32_t>& codes);
+
+// The format named by --from or --to; Unknown for an empty name. False after
+// saying why for a name that is no format.
+bool ParseFormatOption(const std::string& text, FontFormat& format);
+
+// ID or Name as shown: up to the first zero byte, other bytes outside
+// printable ASCII as \xNN.
+std::string FieldText(const uint8_t* field, size_t size);
+// The same bytes as hex, all of them.
+std::string FieldBytes(const uint8_t* field, size_t size);
+
+// "0x1234"
+std::string HexCode(int64_t code);

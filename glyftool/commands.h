@@ -1,0 +1,71 @@
+// glyftool's commands, each a function of the options its command line gave
+// (glyftool_main.cpp builds the command line), returning the exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "font_input.h"
+
+// How codes meet Unicode: --encoding E or --charmap FILE.
+struct EncodingOptions {
+  std::string Name;
+  std::string Charmap;
+};
+
+struct InfoOptions {
+  std::string Font;
+  bool Json = false;
+  EncodingOptions Encoding;
+  InputOptions Input;
+};
+int RunInfo(const InfoOptions& options);
+
+struct CheckOptions {
+  std::vector<std::string> Fonts;
+  bool Strict = false;
+  EncodingOptions Encoding;
+};
+int RunCheck(const CheckOptions& options);
+
+struct NewOptions {
+  bool Half = false;
+  bool Wide = false;
+  std::string Size;
+  EncodingOptions Encoding;
+  std::string Blocks;
+  std::string BlocksFrom;
+  std::string Plan = "exact";
+  std::string Id;
+  std::string Name;
+  std::string Output;
+};
+int RunNew(const NewOptions& options);
+
+struct ConvertOptions {
+  std::string Input;
+  std::string Output;
+  std::string From;
+  std::string To;
+  EncodingOptions Encoding;
+  std::string Codes;
+  std::string Template;
+  std::vector<std::string> Pair;
+  std::string Plan = "exact";
+  std::string Cell;
+  int32_t First = 0;
+  std::string Id;
+  std::string Name;
+  bool Strict = false;
+  bool InPlace = false;
+};
+int RunConvert(const ConvertOptions& options);
+
+struct DiffOptions {
+  std::string A;
+  std::string B;
+  EncodingOptions Encoding;
+  InputOptions Input;
+};
+int RunDiff(const DiffOptions& options);

@@ -1,0 +1,257 @@
+// Finding, fitting and counting glyphs on their way from one format to another.
+#include "conversion.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "font_limits.h"
+
+namespace {
+
+std::string Hex(int64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<long long>(value));
+  return text;
+}
+
+std::string CodePointName(uint32_t codePoint) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", codePoint);
+  return text;
+}
+
+void NoteIdentity(CodeNaming& naming, Account& account) {
+  if (naming.IdentityNoted) return;
+  naming.IdentityNoted = true;
+  account.Notes.push_back("codes taken as their own Unicode code points (no --encoding given)");
+}
+
+const Glyph* Take(SourceGlyphs& source, const Glyph* glyph) {
+  if (glyph != nullptr) source.Used[static_cast<size_t>(glyph - source.Set->Glyphs.data())] = true;
+  return glyph;
+}
+
+}  // namespace
+
+int32_t CodePointOf(CodeNaming& naming, int32_t code, Account& account) {
+  if (naming.Chosen != nullptr) return UnicodeOfCode(*naming.Chosen, code);
+  NoteIdentity(naming, account);
+  return code;
+}
+
+int32_t CodeOfCodePoint(CodeNaming& naming, uint32_t codePoint, Account& account) {
+  if (naming.Chosen != nullptr) return CodeOfUnicode(*naming.Chosen, codePoint);
+  NoteIdentity(naming, account);
+  return codePoint <= 0xFFFF ? static_cast<int32_t>(codePoint) : -1;
+}
+
+SourceGlyphs PrepareSource(const GlyphSet& set) {
+  SourceGlyphs source;
+  source.Set = &set;
+  source.Lookup = IndexGlyphs(set);
+  source.Used.assign(set.Glyphs.size(), false);
+  return source;
+}
+
+const Glyph* FindSourceGlyph(SourceGlyphs& source, CodeNaming& naming, int32_t code, Account& account) {
+  const GlyphSet& set = *source.Set;
+  if (set.Codes != CodeSpace::UnicodeOnly) return Take(source, GlyphWithCode(set, source.Lookup, code));
+  int32_t codePoint = CodePointOf(naming, code, account);
+  const Glyph* glyph = codePoint >= 0 ? GlyphWithUnicode(set, source.Lookup, static_cast<uint32_t>(codePoint)) : nullptr;
+  if (glyph != nullptr || naming.Chosen == nullptr) return Take(source, glyph);
+  auto alias = naming.Chosen->AliasOf.find(code);
+  if (alias == naming.Chosen->AliasOf.end()) return nullptr;
+  glyph = GlyphWithUnicode(set, source.Lookup, alias->second);
+  if (glyph == nullptr) return nullptr;
+  account.Aliased++;
+  account.Notes.push_back("alias: code " + Hex(code) + " took the glyph of " + CodePointName(alias->second) +
+                          (codePoint >= 0 ? ", the source having none for " + CodePointName(codePoint) : ""));
+  return Take(source, glyph);
+}
+
+Glyph FitGlyph(const Glyph& glyph, int32_t code, int16_t width, int16_t height, Account& account) {
+  if (glyph.Width == width && glyph.Height == height) {
+    Glyph same = glyph;
+    same.Code = code;
+    return same;
+  }
+  Glyph fitted = BlankGlyph(code, width, height);
+  fitted.Unicode = glyph.Unicode;
+  for (int32_t y = 0; y < glyph.Height; y++)
+    for (int32_t x = 0; x < glyph.Width; x++) {
+      if (!PixelAt(glyph, x, y)) continue;
+      if (x < width && y < height)
+        SetPixel(fitted, x, y, true);
+      else
+        account.PixelsClipped++;
+    }
+  return fitted;
+}
+
+std::string LimitProblem(const FontHeader& header, const std::vector<CodeBlock>& blocks) {
+  std::string size = std::to_string(header.XSize) + "x" + std::to_string(header.YSize);
+  if (!GlyphSizeSupported(header)) return "glyph size " + size + ": the editors take widths and heights of 1 to 127";
+  int32_t glyphBytes = ComputeGlyphGeometry(header).GlyphBytes;
+  if (header.CodeType == 0) {
+    int32_t bytes = HalfFontBytes(header);
+    if (bytes > MaxHalfFontBytes)
+      return "a half-width font of " + size + " glyphs (" + std::to_string(glyphBytes) + " bytes each) takes " +
+             std::to_string(bytes) + " bytes, " + std::to_string(bytes - MaxHalfFontBytes) +
+             " more than the 32000 slimglyf opens (at most 124 bytes a glyph)";
+    return "";
+  }
+  if (glyphBytes > MaxWideGlyphBytes)
+    return "a glyph of " + size + " takes " + std::to_string(glyphBytes) + " bytes, " +
+           std::to_string(glyphBytes - MaxWideGlyphBytes) + " more than the 1023 wideglyf takes";
+  if (blocks.size() > static_cast<size_t>(MaxCodeBlocks))
+    return std::to_string(blocks.size()) + " code blocks, " + std::to_string(blocks.size() - MaxCodeBlocks) +
+           " more than the 127 wideglyf takes";
+  int64_t codes = 0;
+  for (size_t b = 0; b < blocks.size(); b++) {
+    if (blocks[b].Start == 0) return "block " + std::to_string(b) + " starts at code 0, where wideglyf ends its code table";
+    if (blocks[b].End < blocks[b].Start) return "block " + std::to_string(b) + " ends before it starts";
+    codes += blocks[b].End - blocks[b].Start + 1;
+  }
+  if (codes > MaxWideCodes)
+    return std::to_string(codes) + " codes, " + std::to_string(codes - MaxWideCodes) +
+           " more than the 32767 wideglyf takes (keep fewer with --codes, or split the font with --pair)";
+  return "";
+}
+
+GlyphSet BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, const OwnFontPlan& plan, Account& account) {
+  GlyphSet font;
+  font.HasHeader = true;
+  font.Header = plan.Header;
+  font.Blocks = plan.Blocks;
+  font.Trailing = plan.Trailing;
+  font.Width = plan.Header.XSize;
+  font.Height = plan.Header.YSize;
+  font.Codes = plan.Header.CodeType == 0 ? CodeSpace::ByteCodes : CodeSpace::TwoByteCodes;
+  std::vector<int32_t> codes;
+  if (plan.Header.CodeType == 0) {
+    for (int32_t code = 0; code < 256; code++) codes.push_back(code);
+  } else {
+    for (const CodeBlock& block : plan.Blocks)
+      for (int32_t code = block.Start; code <= block.End; code++) codes.push_back(code);
+  }
+  std::vector<bool> wanted;
+  if (!plan.WantedCodes.empty()) {
+    wanted.assign(0x10000, false);
+    for (int32_t code : plan.WantedCodes)
+      if (code >= 0 && code <= 0xFFFF) wanted[static_cast<size_t>(code)] = true;
+  }
+  font.Glyphs.reserve(codes.size());
+  for (int32_t code : codes) {
+    const Glyph* glyph = nullptr;
+    bool asked = wanted.empty() || wanted[static_cast<size_t>(code)];
+    if (asked) glyph = FindSourceGlyph(source, naming, code, account);
+    if (glyph == nullptr) {
+      font.Glyphs.push_back(BlankGlyph(code, font.Width, font.Height));
+      if (asked) account.NoSource++;
+      else account.BlankFillers++;
+      continue;
+    }
+    font.Glyphs.push_back(FitGlyph(*glyph, code, font.Width, font.Height, account));
+    account.Written++;
+  }
+  return font;
+}
+
+std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, Account& account) {
+  std::vector<int32_t> codes;
+  const GlyphSet& set = *source.Set;
+  if (set.Codes != CodeSpace::UnicodeOnly) {
+    for (const Glyph& glyph : set.Glyphs)
+      if (glyph.Code >= 0x100 && glyph.Code <= 0xFFFF) codes.push_back(glyph.Code);
+  } else if (naming.Chosen != nullptr) {
+    for (int32_t code : DefinedCodes(*naming.Chosen)) {
+      if (code < 0x100) continue;
+      int32_t codePoint = UnicodeOfCode(*naming.Chosen, code);
+      bool drawn = codePoint >= 0 && source.Lookup.ByUnicode.count(static_cast<uint32_t>(codePoint)) > 0;
+      auto alias = naming.Chosen->AliasOf.find(code);
+      if (!drawn && alias != naming.Chosen->AliasOf.end()) drawn = source.Lookup.ByUnicode.count(alias->second) > 0;
+      if (drawn) codes.push_back(code);
+    }
+  } else {
+    NoteIdentity(naming, account);
+    for (const Glyph& glyph : set.Glyphs)
+      for (uint32_t codePoint : glyph.Unicode)
+        if (codePoint >= 0x100 && codePoint <= 0xFFFF) codes.push_back(static_cast<int32_t>(codePoint));
+  }
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  return codes;
+}
+
+void CountUnplaced(const SourceGlyphs& source, Account& account) {
+  for (bool used : source.Used)
+    if (!used) account.NoPlace++;
+}
+
+GlyphSet NamedByUnicode(SourceGlyphs& source, CodeNaming& naming, Account& account) {
+  GlyphSet named;
+  named.Codes = CodeSpace::UnicodeOnly;
+  named.Family = source.Set->Family;
+  std::vector<bool> taken(0x110000, false);
+  for (size_t i = 0; i < source.Set->Glyphs.size(); i++) {
+    const Glyph& glyph = source.Set->Glyphs[i];
+    int32_t codePoint = -1;
+    if (source.Set->Codes == CodeSpace::UnicodeOnly)
+      codePoint = glyph.Unicode.empty() ? -1 : static_cast<int32_t>(glyph.Unicode.front());
+    else if (!glyph.Unicode.empty() && naming.Chosen == nullptr)
+      codePoint = static_cast<int32_t>(glyph.Unicode.front());
+    else
+      codePoint = CodePointOf(naming, glyph.Code, account);
+    if (codePoint < 0 || codePoint > 0x10FFFF || taken[static_cast<size_t>(codePoint)]) continue;
+    taken[static_cast<size_t>(codePoint)] = true;
+    Glyph copy = glyph;
+    copy.Code = -1;
+    copy.Unicode = {static_cast<uint32_t>(codePoint)};
+    named.Glyphs.push_back(std::move(copy));
+    source.Used[i] = true;
+    account.Written++;
+  }
+  FindCellSize(named);
+  return named;
+}
+
+GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width, int16_t height, Account& account) {
+  GlyphSet named;
+  named.Codes = CodeSpace::ByteCodes;
+  named.Family = source.Set->Family;
+  std::vector<bool> taken(0x10000, false);
+  for (size_t i = 0; i < source.Set->Glyphs.size(); i++) {
+    const Glyph& glyph = source.Set->Glyphs[i];
+    int32_t code = glyph.Code;
+    if (source.Set->Codes == CodeSpace::UnicodeOnly)
+      code = glyph.Unicode.empty() ? -1 : CodeOfCodePoint(naming, glyph.Unicode.front(), account);
+    if (code < 0 || code > 0xFFFF || taken[static_cast<size_t>(code)]) continue;
+    taken[static_cast<size_t>(code)] = true;
+    Glyph fitted = FitGlyph(glyph, code, width, height, account);
+    if (fitted.Unicode.empty() && naming.Chosen != nullptr) {
+      int32_t codePoint = UnicodeOfCode(*naming.Chosen, code);
+      if (codePoint >= 0) fitted.Unicode = {static_cast<uint32_t>(codePoint)};
+    }
+    if (code > 0xFF) named.Codes = CodeSpace::TwoByteCodes;
+    named.Glyphs.push_back(std::move(fitted));
+    source.Used[i] = true;
+    account.Written++;
+  }
+  std::sort(named.Glyphs.begin(), named.Glyphs.end(), [](const Glyph& a, const Glyph& b) { return a.Code < b.Code; });
+  FindCellSize(named);
+  return named;
+}
+
+void KeepCodes(GlyphSet& set, const std::vector<int32_t>& codes) {
+  if (codes.empty()) return;
+  std::vector<bool> keep(0x110000, false);
+  for (int32_t code : codes)
+    if (code >= 0 && code < 0x110000) keep[static_cast<size_t>(code)] = true;
+  auto kept = [&](const Glyph& glyph) -> bool {
+    if (glyph.Code >= 0) return keep[static_cast<size_t>(glyph.Code)];
+    return !glyph.Unicode.empty() && glyph.Unicode.front() < 0x110000 && keep[glyph.Unicode.front()];
+  };
+  set.Glyphs.erase(std::remove_if(set.Glyphs.begin(), set.Glyphs.end(), [&](const Glyph& g) { return !kept(g); }),
+                   set.Glyphs.end());
+  FindCellSize(set);
+}

@@ -1,0 +1,83 @@
+// Turning a GlyphSet read from one file into the set another format needs:
+// the glyph for each of the target's codes found through the codes or the
+// Unicode code points that the two have in common, put in the target's cell,
+// and every glyph, pixel and code that could not be kept counted in an
+// Account.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "encodings.h"
+#include "glyph_set.h"
+#include "tool_report.h"
+
+// How codes meet Unicode in one command: through the encoding given, or,
+// without one, each code taken as its own code point (said once in the
+// account's notes).
+struct CodeNaming {
+  const Encoding* Chosen = nullptr;
+  bool IdentityNoted = false;
+};
+
+// The code point of a font code, or -1.
+int32_t CodePointOf(CodeNaming& naming, int32_t code, Account& account);
+// The font code of a code point, or -1.
+int32_t CodeOfCodePoint(CodeNaming& naming, uint32_t codePoint, Account& account);
+
+// Everything a conversion needs of its source, looked up once.
+struct SourceGlyphs {
+  const GlyphSet* Set = nullptr;
+  GlyphLookup Lookup;
+  // Source glyphs that went into the output, by index.
+  std::vector<bool> Used;
+};
+SourceGlyphs PrepareSource(const GlyphSet& set);
+
+// The source glyph for a font code: by code when the source has codes, else
+// by the code's code point, else by its other reading where the encoding has
+// one (noted as an alias). Null when none.
+const Glyph* FindSourceGlyph(SourceGlyphs& source, CodeNaming& naming, int32_t code, Account& account);
+
+// The glyph in a cell of width x height, its top-left corner where the
+// source's is; lit pixels outside the cell are counted as clipped.
+Glyph FitGlyph(const Glyph& glyph, int32_t code, int16_t width, int16_t height, Account& account);
+
+// The line that says which editor limit a font would break and by how much;
+// empty when the editor of its code type opens it.
+std::string LimitProblem(const FontHeader& header, const std::vector<CodeBlock>& blocks);
+
+// An own-format font to build: its header (sizes and code type included),
+// block table and trailing bytes, and the codes that should get glyphs
+// (empty: every code of the font).
+struct OwnFontPlan {
+  FontHeader Header{};
+  std::vector<CodeBlock> Blocks;
+  std::vector<uint8_t> Trailing;
+  std::vector<int32_t> WantedCodes;
+};
+
+// The glyphs of the plan filled from the source; source glyphs nothing took
+// are counted once the caller calls CountUnplaced.
+GlyphSet BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, const OwnFontPlan& plan, Account& account);
+
+// The codes a 2-byte-code font made from the source would hold: the
+// source's own codes from 0x100 on, or the codes of the encoding whose code
+// points the source draws.
+std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, Account& account);
+
+// Source glyphs that went nowhere: counted as having no place.
+void CountUnplaced(const SourceGlyphs& source, Account& account);
+
+// The source with every glyph named by one code point (for .hex), glyphs
+// without one counted as having no place.
+GlyphSet NamedByUnicode(SourceGlyphs& source, CodeNaming& naming, Account& account);
+
+// The source with every glyph at a position from first on (PSF, raw cells):
+// its code where the source has codes, else its code point's code in the
+// encoding; all in one cell.
+GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width, int16_t height, Account& account);
+
+// Keeps only the glyphs with the codes given (an empty list keeps all).
+void KeepCodes(GlyphSet& set, const std::vector<int32_t>& codes);

@@ -1,0 +1,312 @@
+// glyftool convert: any reader to any writer, and --pair, which splits a
+// mixed-width source into the half-width and the 2-byte-code font a device
+// uses together.
+#include <algorithm>
+#include <cstring>
+
+#include "command_support.h"
+#include "commands.h"
+#include "conversion.h"
+#include "font_limits.h"
+#include "font_output.h"
+#include "tool_report.h"
+
+namespace {
+
+bool EndsWithGz(const std::string& name) {
+  return name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0;
+}
+
+// Everything one conversion works with.
+struct Conversion {
+  const ConvertOptions* Options = nullptr;
+  InputFont Source;
+  bool HaveTemplate = false;
+  InputFont Template;
+  Encoding Chosen;
+  CodeNaming Naming;
+  std::vector<int32_t> Codes;
+  int16_t CellWidth = 0;
+  int16_t CellHeight = 0;
+  Account Counts;
+};
+
+int8_t CodeTypeFor(const Conversion& job) {
+  const GlyphSet& set = job.Source.Set;
+  if (set.HasHeader) return set.Header.CodeType;
+  if (set.Codes == CodeSpace::ByteCodes) return 0;
+  if (set.Codes == CodeSpace::TwoByteCodes) return 1;
+  if (job.Naming.Chosen != nullptr) return job.Naming.Chosen->TwoByte ? 1 : 0;
+  for (const Glyph& glyph : set.Glyphs)
+    if (!glyph.Unicode.empty() && glyph.Unicode.front() > 0xFF) return 1;
+  return 0;
+}
+
+// The cell of the output: --cell, else the source's, else (glyphs of
+// several sizes) the largest width and height, with a note.
+void ChooseCell(Conversion& job, int16_t& width, int16_t& height) {
+  width = job.CellWidth;
+  height = job.CellHeight;
+  if (width > 0) return;
+  const GlyphSet& set = job.Source.Set;
+  width = set.Width;
+  height = set.Height;
+  if (width > 0) return;
+  for (const Glyph& glyph : set.Glyphs) {
+    width = std::max(width, glyph.Width);
+    height = std::max(height, glyph.Height);
+  }
+  job.Counts.Notes.push_back("glyphs of several sizes put in cells of " + std::to_string(width) + "x" +
+                             std::to_string(height));
+}
+
+std::string DefaultName(const GlyphSet& set) {
+  std::string name = set.Family;
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  return name.substr(0, 8);
+}
+
+// Blocks from the first one at code 0 on would hide themselves in wideglyf;
+// their glyphs stay in the file as the bytes after the glyphs.
+void DropBlocksFromCodeZero(std::vector<CodeBlock>& blocks, Account& account) {
+  auto zero = std::find_if(blocks.begin(), blocks.end(), [](const CodeBlock& b) { return b.Start == 0; });
+  if (zero == blocks.end()) return;
+  account.Notes.push_back(std::to_string(blocks.end() - zero) +
+                          " blocks dropped from the first one at code 0 (wideglyf never shows them)");
+  blocks.erase(zero, blocks.end());
+}
+
+BlockPlanKind PlanKindOf(const std::string& plan) {
+  return plan == "per-lead" ? BlockPlanKind::PerLead : BlockPlanKind::Exact;
+}
+
+// Plans the blocks for the codes given; false after saying why there are too many.
+bool PlanTwoByteBlocks(Conversion& job, const std::vector<int32_t>& codes, std::vector<CodeBlock>& blocks,
+                       const std::string& output) {
+  if (codes.size() > static_cast<size_t>(MaxWideCodes)) {
+    SayProblem(output, 0, "not written: " + std::to_string(codes.size()) + " codes, " +
+                              std::to_string(codes.size() - MaxWideCodes) +
+                              " more than the 32767 wideglyf takes (keep fewer with --codes, or split the font with "
+                              "--pair)");
+    return false;
+  }
+  if (codes.empty()) {
+    SayProblem(output, 0, "not written: no code of the source has a place in a 2-byte-code font");
+    return false;
+  }
+  int32_t fillers = 0;
+  blocks = PlanBlocks(codes, PlanKindOf(job.Options->Plan), MaxCodeBlocks, fillers);
+  return true;
+}
+
+// The own-format font the conversion writes, planned from the template, the
+// source's own header, or the codes the source has.
+bool PlanOwnFont(Conversion& job, const std::string& output, OwnFontPlan& plan) {
+  const ConvertOptions& options = *job.Options;
+  const GlyphSet& set = job.Source.Set;
+  if (job.HaveTemplate) {
+    plan.Header = job.Template.Set.Header;
+    plan.Blocks = job.Template.Set.Blocks;
+  } else if (set.HasHeader) {
+    plan.Header = set.Header;
+    plan.Blocks = set.Blocks;
+    plan.Trailing = set.Trailing;
+  } else {
+    int16_t width = 0, height = 0;
+    ChooseCell(job, width, height);
+    plan.Header = MakeFontHeader("", DefaultName(set).c_str(), width, height, CodeTypeFor(job));
+  }
+  if (job.CellWidth > 0 && !job.HaveTemplate) {
+    plan.Header.XSize = static_cast<int8_t>(job.CellWidth);
+    plan.Header.YSize = static_cast<int8_t>(job.CellHeight);
+  }
+  if (!options.Id.empty()) std::strncpy(reinterpret_cast<char*>(plan.Header.ID), options.Id.c_str(), 6);
+  if (!options.Name.empty()) std::strncpy(reinterpret_cast<char*>(plan.Header.Name), options.Name.c_str(), 8);
+  plan.WantedCodes = job.Codes;
+  if (plan.Header.CodeType == 1) {
+    if (!job.HaveTemplate && !set.HasHeader) {
+      SourceGlyphs probe = PrepareSource(set);
+      std::vector<int32_t> codes = job.Codes.empty() ? TwoByteCodesOf(probe, job.Naming, job.Counts) : job.Codes;
+      codes.erase(std::remove(codes.begin(), codes.end(), 0), codes.end());
+      if (!PlanTwoByteBlocks(job, codes, plan.Blocks, output)) return false;
+      plan.WantedCodes = codes;
+    }
+    DropBlocksFromCodeZero(plan.Blocks, job.Counts);
+  }
+  std::string limit = LimitProblem(plan.Header, plan.Header.CodeType == 1 ? plan.Blocks : std::vector<CodeBlock>());
+  if (!limit.empty()) {
+    SayProblem(output, 0, "not written: " + limit);
+    return false;
+  }
+  return true;
+}
+
+bool WriteResult(Conversion& job, const std::string& output, std::vector<uint8_t> bytes) {
+  if (EndsWithGz(output)) bytes = Gzip(bytes);
+  bool inPlace = job.Options->InPlace && SameFile(output, job.Source.Path);
+  return WriteOutputFile(output, bytes, inPlace);
+}
+
+int ConvertToOne(Conversion& job, FontFormat target) {
+  const std::string& output = job.Options->Output;
+  SourceGlyphs source = PrepareSource(job.Source.Set);
+  std::vector<uint8_t> bytes;
+  int16_t width = 0, height = 0;
+  switch (target) {
+    case FontFormat::Own: {
+      OwnFontPlan plan;
+      if (!PlanOwnFont(job, output, plan)) return ExitNotWritten;
+      GlyphSet font = BuildOwnFont(source, job.Naming, plan, job.Counts);
+      bytes = WriteOwnFont(font);
+      break;
+    }
+    case FontFormat::Bdf: {
+      GlyphSet set = job.Source.Set;
+      KeepCodes(set, job.Codes);
+      job.Counts.Written = static_cast<int32_t>(set.Glyphs.size());
+      std::fill(source.Used.begin(), source.Used.end(), true);
+      bytes = WriteBdf(set);
+      break;
+    }
+    case FontFormat::Hex: {
+      GlyphSet set = NamedByUnicode(source, job.Naming, job.Counts);
+      KeepCodes(set, job.Codes);
+      bytes = WriteHex(set);
+      break;
+    }
+    case FontFormat::Psf1:
+    case FontFormat::Psf2:
+    case FontFormat::Raw: {
+      ChooseCell(job, width, height);
+      GlyphSet set = NamedByPosition(source, job.Naming, width, height, job.Counts);
+      KeepCodes(set, job.Codes);
+      if (target == FontFormat::Raw) {
+        RawLayout layout;
+        layout.Width = width;
+        layout.Height = height;
+        layout.First = job.Options->First;
+        auto before = std::find_if(set.Glyphs.begin(), set.Glyphs.end(), [&](const Glyph& g) { return g.Code >= layout.First; });
+        int32_t dropped = static_cast<int32_t>(before - set.Glyphs.begin());
+        set.Glyphs.erase(set.Glyphs.begin(), before);
+        job.Counts.Written -= dropped;
+        job.Counts.NoPlace += dropped;
+        bytes = WriteRaw(set, layout);
+      } else {
+        if (target == FontFormat::Psf1 && (width != 8 || (!set.Glyphs.empty() && set.Glyphs.back().Code >= 512))) {
+          SayProblem(output, 0, "not written: PSF1 holds glyphs 8 wide at positions 0 to 511 (use --to psf2)");
+          return ExitNotWritten;
+        }
+        bytes = WritePsf(set, target == FontFormat::Psf1 ? 1 : 2);
+      }
+      break;
+    }
+    case FontFormat::Unknown:
+      return ExitUsage;
+  }
+  CountUnplaced(source, job.Counts);
+  if (!WriteResult(job, output, bytes)) return ExitNotWritten;
+  PrintAccount(output, job.Counts);
+  return FinishedStatus(job.Counts, job.Options->Strict);
+}
+
+// The half-width font takes the 1-byte codes, in the narrowest cell; the
+// 2-byte-code font the rest, in the widest.
+int ConvertToPair(Conversion& job) {
+  const std::string& half = job.Options->Pair[0];
+  const std::string& wide = job.Options->Pair[1];
+  const GlyphSet& set = job.Source.Set;
+  if (set.Glyphs.empty()) {
+    SayProblem(job.Source.Path, 0, "holds no glyphs");
+    return ExitBadInput;
+  }
+  int16_t narrow = set.Glyphs.front().Width, widest = 0, height = 0;
+  for (const Glyph& glyph : set.Glyphs) {
+    narrow = std::min(narrow, glyph.Width);
+    widest = std::max(widest, glyph.Width);
+    height = std::max(height, glyph.Height);
+  }
+  SourceGlyphs source = PrepareSource(set);
+  OwnFontPlan halfPlan;
+  halfPlan.Header = MakeFontHeader(job.Options->Id.c_str(),
+                                   (job.Options->Name.empty() ? DefaultName(set) : job.Options->Name).c_str(), narrow,
+                                   height, 0);
+  std::string limit = LimitProblem(halfPlan.Header, {});
+  if (!limit.empty()) {
+    SayProblem(half, 0, "not written: " + limit);
+    return ExitNotWritten;
+  }
+  OwnFontPlan widePlan;
+  widePlan.Header = halfPlan.Header;
+  widePlan.Header.XSize = static_cast<int8_t>(widest);
+  widePlan.Header.CodeType = 1;
+  std::vector<int32_t> codes = TwoByteCodesOf(source, job.Naming, job.Counts);
+  if (!job.Codes.empty()) {
+    std::vector<int32_t> chosen;
+    std::set_intersection(codes.begin(), codes.end(), job.Codes.begin(), job.Codes.end(), std::back_inserter(chosen));
+    codes = chosen;
+  }
+  // A pair exists for sources too big for one font: what exceeds the 2-byte
+  // font's codes is reported as having no place, the lowest codes kept.
+  if (codes.size() > static_cast<size_t>(MaxWideCodes)) {
+    job.Counts.Notes.push_back(std::to_string(codes.size() - MaxWideCodes) + " codes from " +
+                               HexCode(codes[MaxWideCodes]) + " on left out: a 2-byte-code font holds 32767");
+    codes.resize(MaxWideCodes);
+  }
+  if (!PlanTwoByteBlocks(job, codes, widePlan.Blocks, wide)) return ExitNotWritten;
+  widePlan.WantedCodes = codes;
+  limit = LimitProblem(widePlan.Header, widePlan.Blocks);
+  if (!limit.empty()) {
+    SayProblem(wide, 0, "not written: " + limit);
+    return ExitNotWritten;
+  }
+  GlyphSet halfFont = BuildOwnFont(source, job.Naming, halfPlan, job.Counts);
+  GlyphSet wideFont = BuildOwnFont(source, job.Naming, widePlan, job.Counts);
+  CountUnplaced(source, job.Counts);
+  if (!WriteResult(job, half, WriteOwnFont(halfFont)) || !WriteResult(job, wide, WriteOwnFont(wideFont)))
+    return ExitNotWritten;
+  PrintAccount(half + " and " + wide, job.Counts);
+  return FinishedStatus(job.Counts, job.Options->Strict);
+}
+
+}  // namespace
+
+int RunConvert(const ConvertOptions& options) {
+  Conversion job;
+  job.Options = &options;
+  bool haveEncoding = false;
+  if (int status = LoadEncodingOption(options.Encoding, job.Chosen, haveEncoding)) return status;
+  if (haveEncoding) job.Naming.Chosen = &job.Chosen;
+  InputOptions input;
+  FontFormat target = FontFormat::Unknown;
+  if (!ParseFormatOption(options.From, input.From) || !ParseFormatOption(options.To, target)) return ExitUsage;
+  if (!options.Cell.empty() && !ParseCell(options.Cell, job.CellWidth, job.CellHeight)) return ExitUsage;
+  input.CellWidth = job.CellWidth;
+  input.CellHeight = job.CellHeight;
+  input.First = options.First;
+  if (!ParseCodesOption(options.Codes, job.Codes)) return ExitUsage;
+  bool pair = options.Pair.size() == 2;
+  if (pair == !options.Output.empty()) {
+    SayProblem("convert", 0, "give either -o OUT or --pair HALF WIDE");
+    return ExitUsage;
+  }
+  if (!LoadInputFont(options.Input, input, job.Source)) return ExitBadInput;
+  job.Counts.PadBitsCleared = job.Source.PadBitsSet;
+  std::vector<std::string> inputs = {options.Input};
+  if (!options.Template.empty()) {
+    InputOptions own;
+    own.From = FontFormat::Own;
+    if (!LoadInputFont(options.Template, own, job.Template)) return ExitBadInput;
+    job.HaveTemplate = true;
+    inputs.push_back(options.Template);
+  }
+  if (pair) {
+    if (!MayWriteOver(options.Pair[0], inputs, options.InPlace) || !MayWriteOver(options.Pair[1], inputs, options.InPlace))
+      return ExitNotWritten;
+    return ConvertToPair(job);
+  }
+  if (!MayWriteOver(options.Output, inputs, options.InPlace)) return ExitNotWritten;
+  if (target == FontFormat::Unknown) target = FormatOfName(options.Output);
+  if (target == FontFormat::Unknown) target = FontFormat::Own;
+  return ConvertToOne(job, target);
+}
