@@ -221,6 +221,11 @@ bool LoadEncoding(const std::string& name, Encoding& encoding, std::string& prob
     return false;
   }
   FillCodeOf(loaded);
+  // Row/cell codes have no single bytes of their own; JIS X 0201 is the
+  // half-width font that goes with them, as with Shift_JIS.
+  if (preset->Layout == CodeLayout::Pairs || preset->Layout == CodeLayout::RowCell)
+    ReadTable(preset->Layout == CodeLayout::RowCell ? "SHIFT_JIS" : preset->Iconv, CodeLayout::Bytes,
+              loaded.SingleByteOf);
   std::vector<int32_t> other;
   // Without the other converter the codes simply have no second reading.
   if (preset->Alias != nullptr && ReadTable(preset->Alias, preset->Layout, other)) FillAliases(loaded, other);
@@ -252,8 +257,12 @@ bool LoadCharmap(const std::vector<uint8_t>& text, Encoding& encoding, ReadProbl
       }
     }
     if (!column.empty()) columns.push_back(column);
+    // Microsoft's mapping files list codes they leave undefined as
+    // "0x81 #UNDEFINED": a code without a character, not a bad line.
+    bool undefined = columns.size() == 1 &&
+                     std::string(text.begin() + at, text.begin() + end).find("#UNDEFINED") != std::string::npos;
     at = end + 1;
-    if (columns.empty()) continue;
+    if (columns.empty() || undefined) continue;
     uint32_t code = 0, codePoint = 0;
     std::string reason = ReadMapping(columns, code, codePoint);
     if (reason.empty() && unicodeOf[code] >= 0 && unicodeOf[code] != static_cast<int32_t>(codePoint))
@@ -288,12 +297,18 @@ bool LoadCharmap(const std::vector<uint8_t>& text, Encoding& encoding, ReadProbl
 
 int32_t UnicodeOfCode(const Encoding& encoding, int32_t code) {
   if (code < 0 || static_cast<size_t>(code) >= encoding.UnicodeOf.size()) return -1;
-  return encoding.UnicodeOf[static_cast<size_t>(code)];
+  int32_t codePoint = encoding.UnicodeOf[static_cast<size_t>(code)];
+  if (codePoint < 0 && static_cast<size_t>(code) < encoding.SingleByteOf.size())
+    codePoint = encoding.SingleByteOf[static_cast<size_t>(code)];
+  return codePoint;
 }
 
 int32_t CodeOfUnicode(const Encoding& encoding, uint32_t codePoint) {
   auto found = encoding.CodeOf.find(codePoint);
-  return found == encoding.CodeOf.end() ? -1 : static_cast<int32_t>(found->second);
+  if (found != encoding.CodeOf.end()) return static_cast<int32_t>(found->second);
+  for (size_t code = 0; code < encoding.SingleByteOf.size(); code++)
+    if (encoding.SingleByteOf[code] == static_cast<int32_t>(codePoint)) return static_cast<int32_t>(code);
+  return -1;
 }
 
 std::vector<int32_t> DefinedCodes(const Encoding& encoding) {

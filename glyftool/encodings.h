@@ -31,6 +31,10 @@ struct Encoding {
   // The other reading of a code where glibc's tables disagree (SHIFT_JIS
   // against CP932, for example 0x8160 as U+301C or U+FF5E): code -> code point.
   std::unordered_map<int32_t, uint32_t> AliasOf;
+  // A multibyte preset's single-byte codes (its ASCII, its katakana), 256
+  // entries, -1 where none: the readings of a half-width font's codes when a
+  // half-width and a 2-byte-code font are made as a pair. Empty otherwise.
+  std::vector<int32_t> SingleByteOf;
 };
 
 // The preset names, for --help and errors.
@@ -44,7 +48,9 @@ bool LoadEncoding(const std::string& name, Encoding& encoding, std::string& prob
 // blank lines ignored. False with the line and the reason for anything else.
 bool LoadCharmap(const std::vector<uint8_t>& text, Encoding& encoding, ReadProblem& problem);
 
-// -1 when the encoding defines no code point for the code, or no code for the code point.
+// -1 when the encoding defines no code point for the code, or no code for the
+// code point. A code below 0x100 that a multibyte preset leaves out of its
+// 2-byte codes is read as its single byte.
 int32_t UnicodeOfCode(const Encoding& encoding, int32_t code);
 int32_t CodeOfUnicode(const Encoding& encoding, uint32_t codePoint);
 

@@ -55,6 +55,9 @@ TEST(Encodings, EachPresetReadsAKnownCodeBothWays) {
       {"cp850", false, 0x9B, 0x00F8},     {"cp866", false, 0x80, 0x0410},     {"koi8-r", false, 0xC1, 0x0430},
       {"iso8859-1", false, 0xE9, 0x00E9}, {"iso8859-5", false, 0xB0, 0x0410}, {"iso8859-16", false, 0xA4, 0x20AC},
       {"jis-x0201", false, 0xB1, 0xFF71}, {"jis-x0201", false, 0x5C, 0x00A5}, {"SJIS", true, 0x889F, 0x4E9C},
+      // The single bytes of a multibyte preset, for the half-width font of a pair.
+      {"sjis", true, 0x41, 'A'},          {"sjis", true, 0xB1, 0xFF71},       {"jis", true, 0xB1, 0xFF71},
+      {"big5", true, 0x41, 'A'},
   };
   for (const Case& c : cases) {
     Encoding encoding = Loaded(c.Name);
@@ -73,7 +76,6 @@ TEST(Encodings, CodesAPresetDoesNotDefineReadAsNone) {
   };
   const Case cases[] = {
       {"ascii", 0x80},     // beyond ASCII
-      {"sjis", 0x41},      // a single-byte code is no code of a wide font
       {"sjis", 0x4142},    // two single-byte characters, not one
       {"sjis", 0x8740},    // a CP932 extension that SHIFT_JIS lacks
       {"jis", 0x2120},     // outside the rows and cells
@@ -249,6 +251,7 @@ TEST(Charmaps, UnicodeMappingFilesLoad) {
       "\r\n"
       "0x20\t0x0020\t#\tSPACE\r\n"
       "0x41 U+0041\n"
+      "0x81\t\t#UNDEFINED\n"
       "  0xE9   0x00e9   # LATIN SMALL LETTER E WITH ACUTE\n"
       "0xC9\tu+00C9";
   ASSERT_TRUE(LoadCharmap(Bytes(oneByte), encoding, problem)) << problem.Line << ": " << problem.Text;
@@ -277,7 +280,6 @@ TEST(Charmaps, AnOddLineIsNamedByNumber) {
   };
   const Case cases[] = {
       {"0x20 0x20\n\n0x81\n", 3, "one column"},
-      {"0x20 0x20\n0x21 0x21 #\n0x81\t\t#UNDEFINED\n", 3, "one column"},
       {"# x\n0x20 0x20 0x3000\n", 2, "more than two columns"},
       {"0x20 0x20\nzz 0x20\n", 2, "not a hex number"},
       {"20 0x20\n", 1, "not a hex number"},
