@@ -60,6 +60,9 @@ std::vector<uint8_t> WriteHex(const GlyphSet& set);
 // filled with blank glyphs), with a Unicode table when any glyph has code
 // points; PSF1 takes 256 or 512 glyphs of width 8.
 bool ReadPsf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem);
+// The same, counting in padBitsSet the glyphs whose pad bits the file sets
+// (some of Debian's fonts do); they are cleared in the glyphs.
+bool ReadPsf(const std::vector<uint8_t>& bytes, GlyphSet& set, int32_t& padBitsSet, ReadProblem& problem);
 std::vector<uint8_t> WritePsf(const GlyphSet& set, int version);
 // Why WritePsf cannot write the set as that version (1 or 2), or "" when it
 // can: no glyphs, glyphs of more than one size (or bits that do not match
@@ -78,6 +81,10 @@ struct RawLayout {
   int32_t First = 0;
 };
 bool ReadRaw(const std::vector<uint8_t>& bytes, const RawLayout& layout, GlyphSet& set, ReadProblem& problem);
+// The same, counting in padBitsSet the glyphs whose pad bits the file sets;
+// they are cleared in the glyphs.
+bool ReadRaw(const std::vector<uint8_t>& bytes, const RawLayout& layout, GlyphSet& set, int32_t& padBitsSet,
+             ReadProblem& problem);
 std::vector<uint8_t> WriteRaw(const GlyphSet& set, const RawLayout& layout);
 // Why WriteRaw cannot write the set in that layout, or "" when it can: a
 // layout outside 1..255 by 1..255 from a first code of 0 or more, a glyph of

@@ -181,8 +181,9 @@ bool ReadPsf2Header(const uint8_t* bytes, size_t size, PsfLayout& layout, ReadPr
 }
 
 // Copies the glyph bytes into the set, each glyph's pad bits cleared as a
-// glyph's bits always are (console fonts leave them as their tools did).
-void ReadGlyphs(const uint8_t* bytes, const PsfLayout& layout, GlyphSet& set) {
+// glyph's bits always are (console fonts leave them as their tools did), and
+// counts the glyphs that had any set.
+void ReadGlyphs(const uint8_t* bytes, const PsfLayout& layout, GlyphSet& set, int32_t& padBitsSet) {
   size_t rowBytes = static_cast<size_t>(RowBytesOf(layout.Width));
   uint8_t padMask = PadMask(static_cast<int8_t>(layout.Width % 8));
   set.Glyphs.resize(layout.Count);
@@ -193,8 +194,13 @@ void ReadGlyphs(const uint8_t* bytes, const PsfLayout& layout, GlyphSet& set) {
     glyph.Height = layout.Height;
     const uint8_t* from = bytes + layout.GlyphsAt + i * layout.GlyphBytes;
     glyph.Bits.assign(from, from + layout.GlyphBytes);
-    if (padMask != 0xFF)
-      for (size_t row = rowBytes - 1; row < layout.GlyphBytes; row += rowBytes) glyph.Bits[row] &= padMask;
+    if (padMask == 0xFF) continue;
+    bool padSet = false;
+    for (size_t row = rowBytes - 1; row < layout.GlyphBytes; row += rowBytes) {
+      padSet = padSet || (glyph.Bits[row] & ~padMask) != 0;
+      glyph.Bits[row] &= padMask;
+    }
+    if (padSet) padBitsSet++;
   }
 }
 
@@ -327,7 +333,13 @@ std::string PlanPsf(const GlyphSet& set, int version, PsfPlan& plan) {
 }  // namespace
 
 bool ReadPsf(const std::vector<uint8_t>& file, GlyphSet& set, ReadProblem& problem) {
+  int32_t padBitsSet = 0;
+  return ReadPsf(file, set, padBitsSet, problem);
+}
+
+bool ReadPsf(const std::vector<uint8_t>& file, GlyphSet& set, int32_t& padBitsSet, ReadProblem& problem) {
   set = GlyphSet{};
+  padBitsSet = 0;
   std::vector<uint8_t> unpacked;
   const std::vector<uint8_t>* source = &file;
   if (IsGzip(file)) {
@@ -350,7 +362,7 @@ bool ReadPsf(const std::vector<uint8_t>& file, GlyphSet& set, ReadProblem& probl
                              " glyphs of " + std::to_string(layout.GlyphBytes) + " bytes from byte " +
                              std::to_string(layout.GlyphsAt) + ") runs past the end of the file at byte " +
                              std::to_string(size));
-  ReadGlyphs(bytes, layout, set);
+  ReadGlyphs(bytes, layout, set, padBitsSet);
   set.Codes = layout.Count <= 256 ? CodeSpace::ByteCodes : CodeSpace::TwoByteCodes;
   set.Width = layout.Width;
   set.Height = layout.Height;

@@ -31,11 +31,17 @@ size_t CellBytes(const RawLayout& layout) {
   return static_cast<size_t>(RowBytesOf(layout.Width)) * static_cast<size_t>(layout.Height);
 }
 
-void ClearPadBits(uint8_t* bits, size_t glyphBytes, int16_t width) {
+// Clears the pad bits of a glyph's rows; true when any was set.
+bool ClearPadBits(uint8_t* bits, size_t glyphBytes, int16_t width) {
   uint8_t padMask = PadMask(static_cast<int8_t>(width % 8));
-  if (padMask == 0xFF) return;
+  if (padMask == 0xFF) return false;
   size_t rowBytes = static_cast<size_t>(RowBytesOf(width));
-  for (size_t row = rowBytes - 1; row < glyphBytes; row += rowBytes) bits[row] &= padMask;
+  bool padSet = false;
+  for (size_t row = rowBytes - 1; row < glyphBytes; row += rowBytes) {
+    padSet = padSet || (bits[row] & ~padMask) != 0;
+    bits[row] &= padMask;
+  }
+  return padSet;
 }
 
 // The glyphs in the order they are written, their codes checked: each from
@@ -69,7 +75,14 @@ std::string OrderGlyphs(const GlyphSet& set, const RawLayout& layout, std::vecto
 }  // namespace
 
 bool ReadRaw(const std::vector<uint8_t>& bytes, const RawLayout& layout, GlyphSet& set, ReadProblem& problem) {
+  int32_t padBitsSet = 0;
+  return ReadRaw(bytes, layout, set, padBitsSet, problem);
+}
+
+bool ReadRaw(const std::vector<uint8_t>& bytes, const RawLayout& layout, GlyphSet& set, int32_t& padBitsSet,
+             ReadProblem& problem) {
   set = GlyphSet{};
+  padBitsSet = 0;
   std::string refusal = LayoutRefusal(layout);
   if (!refusal.empty()) return Fail(problem, refusal);
   size_t glyphBytes = CellBytes(layout);
@@ -92,7 +105,7 @@ bool ReadRaw(const std::vector<uint8_t>& bytes, const RawLayout& layout, GlyphSe
     glyph.Bits.assign(bytes.begin() + static_cast<std::ptrdiff_t>(i * glyphBytes),
                       bytes.begin() + static_cast<std::ptrdiff_t>((i + 1) * glyphBytes));
     // Pad bits are no pixels: a glyph's bits keep them clear.
-    ClearPadBits(glyph.Bits.data(), glyphBytes, layout.Width);
+    if (ClearPadBits(glyph.Bits.data(), glyphBytes, layout.Width)) padBitsSet++;
   }
   set.Codes = set.Glyphs.back().Code <= 255 ? CodeSpace::ByteCodes : CodeSpace::TwoByteCodes;
   set.Width = layout.Width;

@@ -165,10 +165,13 @@ TEST(PsfReader, ReadsGlyphsAndTheSingleCodePointsOfEachTableEntry) {
 }
 
 TEST(PsfReader, ClearsPadBitsThatTheFileSets) {
-  Bytes glyphs(2 * 2 * 3, 0xFF);  // two 12x3 glyphs, every bit set
+  Bytes glyphs(3 * 2 * 3, 0xFF);  // three 12x3 glyphs, every bit set but in the last's pad bits
+  glyphs[13] = glyphs[15] = glyphs[17] = 0xF0;
   GlyphSet set;
   ReadProblem problem;
-  ASSERT_TRUE(ReadPsf(Psf2File(0, 2, 12, 3, glyphs), set, problem)) << problem.Text;
+  int32_t padBitsSet = -1;
+  ASSERT_TRUE(ReadPsf(Psf2File(0, 3, 12, 3, glyphs), set, padBitsSet, problem)) << problem.Text;
+  EXPECT_EQ(padBitsSet, 2);
   for (const Glyph& glyph : set.Glyphs) EXPECT_EQ(glyph.Bits, Bytes({0xFF, 0xF0, 0xFF, 0xF0, 0xFF, 0xF0}));
 }
 
@@ -372,9 +375,11 @@ TEST(RawCells, ReadWhatTheWriterWritesFromTheFirstCode) {
 TEST(RawCells, PadBitsAreClearedWhenRead) {
   GlyphSet set;
   ReadProblem problem;
-  ASSERT_TRUE(ReadRaw(Bytes(4, 0xFF), RawLayout{3, 2, 0}, set, problem)) << problem.Text;
+  int32_t padBitsSet = -1;
+  ASSERT_TRUE(ReadRaw(Bytes{0xE0, 0xE0, 0xFF, 0xE1}, RawLayout{3, 2, 0}, set, padBitsSet, problem)) << problem.Text;
   ASSERT_EQ(set.Glyphs.size(), 2u);
   EXPECT_EQ(set.Glyphs[1].Bits, Bytes({0xE0, 0xE0}));
+  EXPECT_EQ(padBitsSet, 1);
 }
 
 TEST(RawCells, RefuseFilesAndSetsThatDoNotFitTheLayout) {
