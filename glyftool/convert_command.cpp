@@ -179,6 +179,7 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     case FontFormat::Psf2:
     case FontFormat::Raw: {
       ChooseCell(job, width, height);
+      std::string refusal;
       GlyphSet set = NamedByPosition(source, job.Naming, width, height, job.Counts);
       KeepCodes(set, job.Codes);
       if (target == FontFormat::Raw) {
@@ -191,13 +192,16 @@ int ConvertToOne(Conversion& job, FontFormat target) {
         set.Glyphs.erase(set.Glyphs.begin(), before);
         job.Counts.Written -= dropped;
         job.Counts.NoPlace += dropped;
-        bytes = WriteRaw(set, layout);
+        refusal = RawWriteRefusal(set, layout);
+        if (refusal.empty()) bytes = WriteRaw(set, layout);
       } else {
-        if (target == FontFormat::Psf1 && (width != 8 || (!set.Glyphs.empty() && set.Glyphs.back().Code >= 512))) {
-          SayProblem(output, 0, "not written: PSF1 holds glyphs 8 wide at positions 0 to 511 (use --to psf2)");
-          return ExitNotWritten;
-        }
-        bytes = WritePsf(set, target == FontFormat::Psf1 ? 1 : 2);
+        int version = target == FontFormat::Psf1 ? 1 : 2;
+        refusal = PsfWriteRefusal(set, version);
+        if (refusal.empty()) bytes = WritePsf(set, version);
+      }
+      if (!refusal.empty()) {
+        SayProblem(output, 0, "not written: " + refusal);
+        return ExitNotWritten;
       }
       break;
     }

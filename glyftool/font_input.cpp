@@ -21,9 +21,7 @@ FontFormat FormatOf(const std::string& path, const InputOptions& options, const 
   FontFormat format = FormatOfBytes(bytes);
   if (format != FontFormat::Unknown) return format;
   format = FormatOfName(path);
-  if (format == FontFormat::Psf1 || format == FontFormat::Psf2 || format == FontFormat::Bdf ||
-      format == FontFormat::Hex)
-    return format;
+  if (format != FontFormat::Unknown && format != FontFormat::Raw) return format;
   if (format == FontFormat::Raw || options.CellWidth > 0) return FontFormat::Raw;
   return FontFormat::Own;
 }

@@ -1,1 +1,419 @@
+// glyftool end to end, as a user runs it: round trips through every format
+// back to the same bytes, files the editors then open, the editors' limits,
+// damaged inputs, losses under --strict, and writes that never leave a
+// half-written or overwritten file behind.
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "encodings.h"
+#include "font_formats.h"
+#include "session_backend.h"
+#include "test_support.h"
+
+namespace {
+
+ProgramRun Tool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {GLYFTOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCommand(argv);
+}
+
+std::string Hex4(uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%04X", value);
+  return text;
+}
+
+// 5x7 glyphs, odd width: glyph g's row y is a pattern of g and y, with the
+// pad bits of a few glyphs set as a careless tool leaves them.
+Bytes HalfFixture(const Bytes& extra = {}) {
+  return MakeHalfWidthFont(5, 7, [](int g, int k) {
+    uint8_t row = static_cast<uint8_t>((g * 7 + k * 13) & 0xF8);
+    if (g % 50 == 3) row |= 0x05;
+    return row;
+  }, extra, "HALF5x7");
+}
+
+// A 12x12 2-byte-code font of two blocks, glyph n drawn from its index.
+Bytes WideFixture(const Bytes& extra = {}) {
+  std::vector<CodeBlock> blocks = {{0x2121, 0x217E}, {0x3021, 0x3030}};
+  FontHeader header = MakeFontHeader("WID", "WIDE12", 12, 12, 1);
+  int glyphs = 94 + 16;
+  Bytes bits = FilledGlyphs(glyphs, 24, [](int g, int k) {
+    uint8_t byte = static_cast<uint8_t>(g * 31 + k * 7);
+    return k % 2 == 1 ? static_cast<uint8_t>(byte & 0xF0) : byte;
+  });
+  bits.insert(bits.end(), extra.begin(), extra.end());
+  return BuildFontFile(header, &blocks, bits);
+}
+
+// What the editors write back: pad bits clear.
+Bytes PadBitsCleared(Bytes font) {
+  FontHeader header = ReadFontHeader(font.data());
+  GlyphGeometry geometry = ComputeGlyphGeometry(header);
+  size_t start = header.CodeType == 0 ? 17 : 18 + 4 * font[17];
+  int count = header.CodeType == 0 ? 256 : static_cast<int>((font.size() - start) / geometry.GlyphBytes);
+  ApplyPadMask(header, geometry, font.data() + start, count);
+  return font;
+}
+
+GlyphSet ReadOwn(const std::string& path) {
+  GlyphSet set;
+  int32_t pad = 0;
+  ReadProblem problem;
+  EXPECT_TRUE(ReadOwnFont(ReadBytes(path), set, pad, problem)) << path << ": " << problem.Text;
+  return set;
+}
+
+const Glyph* WithCode(const GlyphSet& set, int32_t code) {
+  for (const Glyph& glyph : set.Glyphs)
+    if (glyph.Code == code) return &glyph;
+  return nullptr;
+}
+
+// The screen of a PBM snapshot, set bits white as the editors draw it.
+Bytes SnapshotScreen(const std::string& pbm) {
+  Bytes file = ReadBytes(pbm);
+  const std::string header = "P4\n640 480\n";
+  Bytes screen;
+  if (file.size() != header.size() + 38400) return screen;
+  for (size_t i = header.size(); i < file.size(); i++) screen.push_back(static_cast<uint8_t>(~file[i]));
+  return screen;
+}
+
+// The editor's screen after it opened the font and went to its last page.
+Bytes OpenedInEditor(const char* program, const std::string& font, const ScratchDir& dir) {
+  WriteBytes(dir / "script", Bytes{});
+  std::string script = "key CtrlEnd\nsnap " + dir / "shown.pbm" + "\nkey Esc\nkey Esc\n";
+  ProgramRun run = RunCommand({program, "-", font}, script);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  return SnapshotScreen(dir / "shown.pbm");
+}
+
+bool Mounted(const std::string& folder, const char* size) {
+  return geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0, size) == 0;
+}
+
+// --- round trips ---------------------------------------------------------------
+
+struct RoundTrip {
+  const char* What;
+  bool Wide;
+  const char* Middle;               // the file between, its name giving the format
+  std::vector<std::string> There;   // options of the way there
+  std::vector<std::string> Back;    // options of the way back, before --template
+  bool WithTemplate;
+  bool Trailing;
+};
+
+TEST(GlyftoolRoundTrip, EveryFormatBringsTheFontBackByteForByte) {
+  const RoundTrip trips[] = {
+      {"half through BDF", false, "f.bdf", {}, {}, false, true},
+      {"wide through BDF", true, "f.bdf", {}, {}, false, true},
+      {"half through .hex", false, "f.hex", {}, {"--cell", "8x7"}, true, false},
+      {"wide through .hex", true, "f.hex", {}, {"--cell", "16x12"}, true, false},
+      {"half through PSF2", false, "f.psf", {}, {}, true, false},
+      {"half through gzipped PSF2", false, "f.psf.gz", {}, {}, true, false},
+      {"half through PSF1", false, "f.psf", {"--to", "psf1", "--cell", "8x7"}, {}, true, false},
+      {"wide through PSF2", true, "f.psf", {}, {}, true, false},
+      {"half through raw cells", false, "f.raw", {}, {"--cell", "5x7"}, true, false},
+      {"wide through raw cells", true, "f.raw", {"--first", "8481"}, {"--cell", "12x12", "--first", "8481"}, true,
+       false},
+  };
+  for (const RoundTrip& trip : trips) {
+    SCOPED_TRACE(trip.What);
+    ScratchDir dir;
+    Bytes extra = trip.Trailing ? Bytes{'T', 'A', 'I', 'L', 0, 0xFF} : Bytes{};
+    Bytes original = trip.Wide ? WideFixture(extra) : HalfFixture(extra);
+    WriteBytes(dir / "in.fnt", original);
+    std::vector<std::string> there = {"convert", dir / "in.fnt", "-o", dir / trip.Middle};
+    there.insert(there.end(), trip.There.begin(), trip.There.end());
+    ProgramRun first = Tool(there);
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    if (!trip.Wide) EXPECT_NE(first.Out.find(" 6 glyphs with set pad bits cleared"), std::string::npos) << first.Out;
+    std::vector<std::string> back = {"convert", dir / trip.Middle, "-o", dir / "out.fnt"};
+    back.insert(back.end(), trip.Back.begin(), trip.Back.end());
+    if (trip.WithTemplate) back.insert(back.end(), {"--template", dir / "in.fnt"});
+    ProgramRun second = Tool(back);
+    ASSERT_EQ(second.Status, 0) << second.Err;
+    EXPECT_EQ(ReadBytes(dir / "out.fnt"), PadBitsCleared(original));
+    // The same input gives the same bytes.
+    Bytes middle = ReadBytes(dir / trip.Middle);
+    ASSERT_EQ(Tool(there).Status, 0);
+    EXPECT_EQ(ReadBytes(dir / trip.Middle), middle);
+  }
+}
+
+// --- the editors open what it writes ------------------------------------------------
+
+TEST(GlyftoolOutput, TheEditorsOpenWhatItWritesDownToTheLastPage) {
+  ScratchDir dir;
+  // A kanji, drawn in a .hex as Unifont draws its wide glyphs, and a letter.
+  std::string kanji = "4E9C:";
+  for (int row = 0; row < 16; row++) kanji += row == 8 ? "FFFF" : "8001";
+  WriteBytes(dir / "two.hex", Bytes(kanji.begin(), kanji.end()));
+  std::string letter = "\n0041:0000000018242442427E424242420000\n";
+  Bytes hex = ReadBytes(dir / "two.hex");
+  hex.insert(hex.end(), letter.begin(), letter.end());
+  WriteBytes(dir / "two.hex", hex);
+
+  ProgramRun pair = Tool({"convert", dir / "two.hex", "--pair", dir / "half.fnt", dir / "wide.fnt", "--encoding", "sjis"});
+  ASSERT_EQ(pair.Status, 0) << pair.Err;
+  ProgramRun blank = Tool({"new", "--wide", "--size", "24x24", "--encoding", "sjis", "--name", "BLANK", "-o", dir / "new.fnt"});
+  ASSERT_EQ(blank.Status, 0) << blank.Err;
+
+  GlyphSet wide = ReadOwn(dir / "wide.fnt");
+  ASSERT_EQ(wide.Blocks.size(), 1u);
+  EXPECT_EQ(wide.Blocks[0].Start, 0x889F);
+  const Glyph* drawn = WithCode(wide, 0x889F);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_TRUE(PixelAt(*drawn, 0, 0) && PixelAt(*drawn, 15, 0) && PixelAt(*drawn, 7, 8) && !PixelAt(*drawn, 7, 7));
+  GlyphSet half = ReadOwn(dir / "half.fnt");
+  EXPECT_EQ(half.Width, 8);
+  ASSERT_NE(WithCode(half, 0x41), nullptr);
+  EXPECT_GT(LitPixels(*WithCode(half, 0x41)), 0);
+
+  struct Opened {
+    const char* Program;
+    std::string Font;
+    std::string Header;    // row 2
+    std::string CodeLine;  // row 3
+  };
+  const Opened cases[] = {
+      {SLIMGLYF_HEADLESS, dir / "half.fnt", "ID =   Name = []  XSize = 8  YSize = 16  CodeType = 0", "  CHAR CODE = 0"},
+      {WIDEGLYF_HEADLESS, dir / "wide.fnt", "ID =   Name = []  XSize = 16  YSize = 16  CodeType = 1",
+       "  CHAR CODE = 889F    PAGE 1/1"},
+      // sjis's last code, 0xEAA4, on the last of 108 pages.
+      {WIDEGLYF_HEADLESS, dir / "new.fnt", "ID =   Name = [BLANK]  XSize = 24  YSize = 24  CodeType = 1",
+       "  CHAR CODE = EA"},
+  };
+  for (const Opened& opened : cases) {
+    SCOPED_TRACE(opened.Font);
+    Bytes screen = OpenedInEditor(opened.Program, opened.Font, dir);
+    ASSERT_EQ(screen.size(), 38400u);
+    EXPECT_EQ(ScreenText(screen.data(), 2, 0, static_cast<int>(opened.Header.size())), opened.Header);
+    EXPECT_EQ(ScreenText(screen.data(), 3, 0, static_cast<int>(opened.CodeLine.size())), opened.CodeLine);
+  }
+  Bytes screen = OpenedInEditor(WIDEGLYF_HEADLESS, dir / "new.fnt", dir);
+  EXPECT_NE(ScreenText(screen.data(), 3, 0, 40).find("PAGE 108/108"), std::string::npos)
+      << ScreenText(screen.data(), 3, 0, 40);
+}
+
+// --- one known glyph per encoding, from Unifont ------------------------------------
+
+TEST(GlyftoolEncodings, EachPresetFindsUnifontsGlyphForAKnownCode) {
+  const std::string unifont = "/usr/share/unifont/unifont.hex";
+  if (!FileExists(unifont)) GTEST_SKIP() << "Debian's unifont package is not installed";
+  GlyphSet reference;
+  ReadProblem problem;
+  ASSERT_TRUE(ReadHex(ReadBytes(unifont), 16, reference, problem)) << problem.Text;
+  GlyphLookup lookup = IndexGlyphs(reference);
+  struct Known {
+    const char* Encoding;
+    int32_t Code;
+    uint32_t CodePoint;
+  };
+  const Known known[] = {
+      {"sjis", 0x889F, 0x4E9C},  {"cp932", 0x8160, 0xFF5E}, {"euc-jp", 0xB0A1, 0x4E9C}, {"jis", 0x3021, 0x4E9C},
+      {"gb2312", 0xB0A1, 0x554A}, {"gbk", 0x8140, 0x4E02},  {"big5", 0xA440, 0x4E00},   {"euc-kr", 0xB0A1, 0xAC00},
+      {"uhc", 0x8141, 0xAC02},   {"ucs2", 0x4E00, 0x4E00},  {"ascii", 0x41, 0x41},      {"cp437", 0xB0, 0x2591},
+      {"cp850", 0x9B, 0xF8},     {"cp866", 0x80, 0x410},    {"iso8859-5", 0xB0, 0x410}, {"koi8-r", 0xC1, 0x430},
+      {"jis-x0201", 0xB1, 0xFF71},
+  };
+  ScratchDir dir;
+  for (const Known& k : known) {
+    SCOPED_TRACE(k.Encoding);
+    const Glyph* expected = GlyphWithUnicode(reference, lookup, k.CodePoint);
+    ASSERT_NE(expected, nullptr);
+    bool wide = k.Code > 0xFF;
+    ProgramRun run = Tool({"convert", unifont, "-o", dir / "one.fnt", "--encoding", k.Encoding, "--codes",
+                           "0x" + Hex4(static_cast<uint32_t>(k.Code)), "--cell", wide ? "16x16" : "8x16"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    GlyphSet font = ReadOwn(dir / "one.fnt");
+    const Glyph* got = WithCode(font, k.Code);
+    ASSERT_NE(got, nullptr);
+    Glyph fitted = BlankGlyph(k.Code, got->Width, got->Height);
+    for (int y = 0; y < expected->Height && y < got->Height; y++)
+      for (int x = 0; x < expected->Width && x < got->Width; x++) SetPixel(fitted, x, y, PixelAt(*expected, x, y));
+    EXPECT_EQ(got->Bits, fitted.Bits);
+  }
+}
+
+TEST(GlyftoolEncodings, ACodeWithoutItsGlyphTakesTheOtherReadingAndSaysSo) {
+  ScratchDir dir;
+  // U+301C, Shift_JIS's reading of 0x8160; CP932 reads it as U+FF5E.
+  std::string line = "301C:" + std::string(64, 'F') + "\n";
+  WriteBytes(dir / "wave.hex", Bytes(line.begin(), line.end()));
+  ProgramRun run = Tool({"convert", dir / "wave.hex", "-o", dir / "out.fnt", "--encoding", "cp932", "--codes", "0x8160"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("alias: code 0x8160 took the glyph of U+301C, the source having none for U+FF5E"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find(" 1 codes mapped through an alias"), std::string::npos) << run.Out;
+  GlyphSet font = ReadOwn(dir / "out.fnt");
+  const Glyph* glyph = WithCode(font, 0x8160);
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(LitPixels(*glyph), 256);
+}
+
+// --- refusals, losses, damaged input -------------------------------------------------
+
+TEST(GlyftoolRefusals, WhatAnEditorWouldRefuseIsNotWrittenAndTheLineSaysByHowMuch) {
+  struct Case {
+    const char* What;
+    std::vector<std::string> Args;
+    const char* Says;
+  };
+  const Case cases[] = {
+      {"half font past 32000 bytes", {"new", "--half", "--size", "16x64"}, "takes 32785 bytes, 785 more than the 32000"},
+      {"wide glyph past 1023 bytes", {"new", "--wide", "--size", "72x120", "--blocks", "0x8140-0x8150"},
+       "takes 1080 bytes, 57 more than the 1023"},
+      {"size past 127", {"new", "--half", "--size", "128x16"}, "widths and heights of 1 to 127"},
+      {"more codes than 32767", {"new", "--wide", "--size", "16x16", "--encoding", "ucs2"},
+       "63232 codes, 30465 more than the 32767"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScratchDir dir;
+    std::vector<std::string> args = c.Args;
+    args.insert(args.end(), {"-o", dir / "out.fnt"});
+    ProgramRun run = Tool(args);
+    EXPECT_EQ(run.Status, 4);
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    EXPECT_TRUE(ListDir(dir.Path).empty());
+  }
+}
+
+TEST(GlyftoolRefusals, DamagedInputEndsWithStatus2NamingFileAndLineAndWritesNothing) {
+  struct Case {
+    const char* What;
+    const char* Name;
+    std::string Content;
+    std::vector<std::string> Options;
+    std::string Says;
+  };
+  std::string row(32, '0');
+  std::string psf2(32, '\0');
+  psf2.replace(0, 4, "\x72\xb5\x4a\x86", 4);
+  const Case cases[] = {
+      {"truncated BDF", "t.bdf",
+       "STARTFONT 2.1\nFONT t\nSIZE 8 75 75\nFONTBOUNDINGBOX 8 2 0 0\nCHARS 1\nSTARTCHAR a\nENCODING 65\n", {}, "t.bdf:"},
+      {".hex line of the wrong length", "w.hex", "0041:" + row + "\n0042:" + row.substr(0, 30) + "\n", {}, "w.hex:2:"},
+      {"PSF with a bad magic", "m.psf", std::string("\x36\x05\x00\x10", 4) + std::string(4096, 'x'), {"--from", "psf1"},
+       "m.psf:"},
+      {"charmap with an odd line", "a.hex", "0041:" + row + "\n", {"--charmap", "CHARMAP"}, "map.txt:3:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScratchDir dir;
+    WriteBytes(dir / c.Name, Bytes(c.Content.begin(), c.Content.end()));
+    std::string map = "0x41 0x41\n0x42 0x42\n0x43\n";
+    WriteBytes(dir / "map.txt", Bytes(map.begin(), map.end()));
+    std::vector<std::string> args = {"convert", dir / c.Name, "-o", dir / "out.fnt"};
+    for (const std::string& option : c.Options) args.push_back(option == "CHARMAP" ? dir / "map.txt" : option);
+    ProgramRun run = Tool(args);
+    EXPECT_EQ(run.Status, 2) << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    EXPECT_FALSE(FileExists(dir / "out.fnt"));
+  }
+}
+
+TEST(GlyftoolLosses, ClippedPixelsAreCountedAndStrictMakesThemStatus3) {
+  ScratchDir dir;
+  WriteBytes(dir / "in.fnt", PadBitsCleared(HalfFixture()));
+  ProgramRun loose = Tool({"convert", dir / "in.fnt", "-o", dir / "small.bdf", "--cell", "4x7"});
+  ASSERT_EQ(loose.Status, 0) << loose.Err;
+  ProgramRun cut = Tool({"convert", dir / "small.bdf", "-o", dir / "small.fnt", "--cell", "3x5"});
+  EXPECT_EQ(cut.Status, 0) << cut.Err;
+  ProgramRun strict = Tool({"convert", dir / "small.bdf", "-o", dir / "strict.fnt", "--cell", "3x5", "--strict"});
+  EXPECT_EQ(strict.Status, 3) << strict.Out;
+  EXPECT_EQ(strict.Out.find(" 0 pixels clipped"), std::string::npos) << strict.Out;
+  ProgramRun whole = Tool({"convert", dir / "in.fnt", "-o", dir / "whole.bdf", "--strict"});
+  EXPECT_EQ(whole.Status, 0) << whole.Out;
+}
+
+// --- writes ---------------------------------------------------------------------------
+
+TEST(GlyftoolWrites, TheInputIsWrittenOverOnlyInPlaceAndThenKeepsItsBackup) {
+  ScratchDir dir;
+  Bytes font = HalfFixture();
+  WriteBytes(dir / "font.fnt", font);
+  ProgramRun refused = Tool({"convert", dir / "font.fnt", "-o", dir / "font.fnt"});
+  EXPECT_EQ(refused.Status, 4);
+  EXPECT_NE(refused.Err.find("--in-place"), std::string::npos) << refused.Err;
+  EXPECT_EQ(ReadBytes(dir / "font.fnt"), font);
+  ProgramRun inPlace = Tool({"convert", dir / "font.fnt", "-o", dir / "font.fnt", "--in-place", "--name", "NEW"});
+  ASSERT_EQ(inPlace.Status, 0) << inPlace.Err;
+  EXPECT_EQ(ReadBytes(dir / "font.bak"), font);
+  EXPECT_EQ(ReadOwn(dir / "font.fnt").Header.Name[0], 'N');
+  EXPECT_EQ(ListDir(dir.Path).size(), 2u);
+}
+
+TEST(GlyftoolWrites, AFullDiskEndsWithStatus4AndLeavesTheOldFileAndNoOther) {
+  ScratchDir dir;
+  std::string disk = dir / "disk";
+  mkdir(disk.c_str(), 0755);
+  if (!Mounted(disk, "size=64k")) GTEST_SKIP() << "a full disk needs a tmpfs, which only root may mount";
+  Bytes old = HalfFixture();
+  WriteBytes(disk + "/out.fnt", old);
+  WriteBytes(dir / "in.fnt", WideFixture());
+  Bytes filler(60 * 1024 - old.size(), 0xAA);
+  WriteBytes(disk + "/filler", filler);
+  ProgramRun run = Tool({"convert", dir / "in.fnt", "-o", disk + "/out.fnt", "--to", "bdf"});
+  EXPECT_EQ(run.Status, 4);
+  EXPECT_NE(run.Err.find("No space left on device"), std::string::npos) << run.Err;
+  EXPECT_EQ(ReadBytes(disk + "/out.fnt"), old);
+  EXPECT_EQ(ListDir(disk).size(), 2u);
+  umount2(disk.c_str(), MNT_DETACH);
+}
+
+// --- info, check, diff -----------------------------------------------------------------
+
+TEST(GlyftoolInspect, InfoCheckAndDiffSayWhatTheFontsHold) {
+  ScratchDir dir;
+  WriteBytes(dir / "half.fnt", HalfFixture({'x', 'y'}));
+  Bytes wide = WideFixture();
+  wide[16] = 3;  // a code type neither editor knows
+  WriteBytes(dir / "odd.fnt", wide);
+
+  ProgramRun info = Tool({"info", dir / "half.fnt", "--json", "--encoding", "cp437"});
+  ASSERT_EQ(info.Status, 0) << info.Err;
+  for (const char* field : {"\"name\": \"HALF5x7\"", "\"trailing_bytes\": 2", "\"pad_bits_set\": 6",
+                            "\"slimglyf\": null", "\"wideglyf\": \"not 2byte code file\"", "\"in_font\": 256"})
+    EXPECT_NE(info.Out.find(field), std::string::npos) << field << "\n" << info.Out;
+  ProgramRun odd = Tool({"info", dir / "odd.fnt"});
+  EXPECT_NE(odd.Out.find("slimglyf: refuses it: not 1byte code file"), std::string::npos) << odd.Out;
+
+  ProgramRun lint = Tool({"check", dir / "half.fnt"});
+  EXPECT_EQ(lint.Status, 0) << lint.Out;
+  EXPECT_NE(lint.Out.find("2 trailing bytes"), std::string::npos) << lint.Out;
+  EXPECT_EQ(Tool({"check", "--strict", dir / "half.fnt"}).Status, 3);
+  ProgramRun refused = Tool({"check", dir / "half.fnt", dir / "odd.fnt"});
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_NE(refused.Out.find("odd.fnt: error: neither editor opens it"), std::string::npos) << refused.Out;
+
+  ASSERT_EQ(Tool({"convert", dir / "half.fnt", "-o", dir / "half.bdf"}).Status, 0);
+  EXPECT_EQ(Tool({"diff", dir / "half.fnt", dir / "half.bdf"}).Status, 0);
+  Bytes changed = HalfFixture({'x', 'y'});
+  changed[17 + 65 * 7] ^= 0x80;
+  WriteBytes(dir / "changed.fnt", changed);
+  ProgramRun diff = Tool({"diff", dir / "changed.fnt", dir / "half.bdf"});
+  EXPECT_EQ(diff.Status, 1);
+  EXPECT_NE(diff.Out.find("0x0041: 1 pixels differ"), std::string::npos) << diff.Out;
+}
+
+TEST(GlyftoolUsage, HelpAndBadOptionsAnswerWithStatus0And1) {
+  ProgramRun help = Tool({"convert", "--help"});
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_NE(help.Out.find("--template"), std::string::npos);
+  EXPECT_EQ(Tool({"convert"}).Status, 1);
+  EXPECT_EQ(Tool({"frobnicate"}).Status, 1);
+  ProgramRun encoding = Tool({"new", "--half", "--size", "8x16", "--encoding", "klingon", "-o", "/nonexistent/x"});
+  EXPECT_EQ(encoding.Status, 1);
+  EXPECT_NE(encoding.Err.find("sjis"), std::string::npos) << encoding.Err;
+}
+
+}  // namespace
