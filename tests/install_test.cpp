@@ -1,7 +1,8 @@
 // `cmake --install` into a scratch prefix, then the installed programs run
 // from there: each edits and saves a copy of its installed sample font, the
-// window build starts (and, without a display, says there is no mouse), and
-// the README is there to read.
+// window build starts (and, without a display, says there is no mouse),
+// glyftool reads the installed samples, and the README and the manual pages
+// are there to read.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,8 @@ TEST(Install, TheInstalledProgramsRunOnTheInstalledSamples) {
   ProgramRun install = RunCommand({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix.Path});
   ASSERT_EQ(install.Status, 0) << install.Out << install.Err;
   EXPECT_TRUE(FileExists(prefix / "share/doc/glyf/README.md"));
+  for (const char* page : {"slimglyf.1", "wideglyf.1", "glyftool.1"})
+    EXPECT_TRUE(FileExists(prefix / ("share/man/man1/" + std::string(page)))) << page;
 
   const std::pair<const char*, const char*> programs[] = {{"slimglyf", "half8x16.fnt"},
                                                           {"wideglyf", "wide16.fnt"}};
@@ -37,6 +40,9 @@ TEST(Install, TheInstalledProgramsRunOnTheInstalledSamples) {
     ProgramRun window = RunCommand({prefix / ("bin/" + std::string(program)), font});
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     EXPECT_EQ(window.Out, "mouse not installed\n");
+
+    ProgramRun check = RunCommand({prefix / "bin/glyftool", "check", "--strict", font});
+    EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
   }
 }
 
