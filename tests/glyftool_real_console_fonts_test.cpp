@@ -2,7 +2,8 @@
 // which nobody here made: read by the PSF reader and checked against the
 // glyph bytes at their headers' offsets, read here with a few lines of their
 // own, and against kbd's psfgettable for the Unicode table; what the writer
-// makes of them is read by psfgettable again.
+// makes of them is read by psfgettable again, and their glyphs written as BDF
+// come back from console-setup's bdf2psf as they were.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -226,6 +227,60 @@ TEST(RealConsoleFonts, KbdReadsWhatTheWriterWritesInEitherVersion) {
                              plain.begin() + from.Offset))
           << what;
     }
+  }
+}
+
+// bdf2psf places glyphs by their code points: each glyph of the font it
+// makes from our BDF of a console font draws what the console font draws
+// for one of the same code points. (bdf2psf gives characters it holds
+// equivalent, such as U+2191 and U+25B2, one glyph: that of one of them.)
+TEST(RealConsoleFonts, Bdf2psfMakesTheSameGlyphsOfOurBdf) {
+  std::string bdf2psf = ToolPath("bdf2psf");
+  const std::string data = "/usr/share/bdf2psf/";
+  if (bdf2psf.empty() || !FileExists(data + "standard.equivalents"))
+    GTEST_SKIP() << "bdf2psf (console-setup) is not installed";
+  std::vector<RealFont> fonts = AvailableFonts();
+  NEED_FONTS(fonts);
+  ScratchDir dir;
+  for (const RealFont& font : fonts) {
+    GlyphSet set;
+    ReadProblem problem;
+    ASSERT_TRUE(ReadPsf(font.Packed, set, problem)) << font.Name << ": " << problem.Text;
+    GlyphSet byUnicode;
+    byUnicode.Codes = CodeSpace::UnicodeOnly;
+    for (const Glyph& glyph : set.Glyphs)
+      for (uint32_t codePoint : glyph.Unicode) {
+        Glyph named = glyph;
+        named.Code = -1;
+        named.Unicode = {codePoint};
+        byUnicode.Glyphs.push_back(named);
+      }
+    FindCellSize(byUnicode);
+    WriteBytes(dir / "font.bdf", WriteBdf(byUnicode));
+    int size = set.Glyphs.size() > 256 ? 512 : 256;
+    ProgramRun run = RunCommand({bdf2psf, "--fb", dir / "font.bdf", data + "standard.equivalents",
+                                 ":" + data + "ascii.set+:" + data + "linux.set+:" + data + "useful.set",
+                                 std::to_string(size), dir / "made.psf"});
+    ASSERT_EQ(run.Status, 0) << font.Name << ": " << run.Err;
+    GlyphSet made;
+    ASSERT_TRUE(ReadPsf(ReadBytes(dir / "made.psf"), made, problem)) << font.Name << ": " << problem.Text;
+    EXPECT_EQ(made.Width, set.Width) << font.Name;
+    EXPECT_EQ(made.Height, set.Height) << font.Name;
+    GlyphLookup lookup = IndexGlyphs(set);
+    int compared = 0;
+    for (const Glyph& glyph : made.Glyphs) {
+      bool known = false;
+      bool drawn = false;
+      for (uint32_t codePoint : glyph.Unicode) {
+        const Glyph* original = GlyphWithUnicode(set, lookup, codePoint);
+        known = known || original != nullptr;
+        drawn = drawn || (original != nullptr && original->Bits == glyph.Bits);
+      }
+      if (!known) continue;
+      EXPECT_TRUE(drawn) << font.Name << " glyph " << glyph.Code << " U+" << std::hex << glyph.Unicode.front();
+      compared++;
+    }
+    EXPECT_GT(compared, 150) << font.Name;
   }
 }
 
