@@ -45,17 +45,19 @@ int32_t CodeOfCodePoint(CodeNaming& naming, uint32_t codePoint, Account& account
   return codePoint <= 0xFFFF ? static_cast<int32_t>(codePoint) : -1;
 }
 
-SourceGlyphs PrepareSource(const GlyphSet& set) {
+SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming) {
   SourceGlyphs source;
   source.Set = &set;
   source.Lookup = IndexGlyphs(set);
+  source.ByUnicode =
+      set.Codes == CodeSpace::UnicodeOnly || (naming.Chosen != nullptr && !source.Lookup.ByUnicode.empty());
   source.Used.assign(set.Glyphs.size(), false);
   return source;
 }
 
 const Glyph* FindSourceGlyph(SourceGlyphs& source, CodeNaming& naming, int32_t code, Account& account) {
   const GlyphSet& set = *source.Set;
-  if (set.Codes != CodeSpace::UnicodeOnly) return Take(source, GlyphWithCode(set, source.Lookup, code));
+  if (!source.ByUnicode) return Take(source, GlyphWithCode(set, source.Lookup, code));
   int32_t codePoint = CodePointOf(naming, code, account);
   const Glyph* glyph = codePoint >= 0 ? GlyphWithUnicode(set, source.Lookup, static_cast<uint32_t>(codePoint)) : nullptr;
   if (glyph != nullptr || naming.Chosen == nullptr) return Take(source, glyph);
@@ -160,7 +162,7 @@ GlyphSet BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, const OwnFontPla
 std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, Account& account) {
   std::vector<int32_t> codes;
   const GlyphSet& set = *source.Set;
-  if (set.Codes != CodeSpace::UnicodeOnly) {
+  if (!source.ByUnicode) {
     for (const Glyph& glyph : set.Glyphs)
       if (glyph.Code >= 0x100 && glyph.Code <= 0xFFFF) codes.push_back(glyph.Code);
   } else if (naming.Chosen != nullptr) {
@@ -196,10 +198,8 @@ GlyphSet NamedByUnicode(SourceGlyphs& source, CodeNaming& naming, Account& accou
   for (size_t i = 0; i < source.Set->Glyphs.size(); i++) {
     const Glyph& glyph = source.Set->Glyphs[i];
     int32_t codePoint = -1;
-    if (source.Set->Codes == CodeSpace::UnicodeOnly)
+    if (source.ByUnicode || (!glyph.Unicode.empty() && naming.Chosen == nullptr))
       codePoint = glyph.Unicode.empty() ? -1 : static_cast<int32_t>(glyph.Unicode.front());
-    else if (!glyph.Unicode.empty() && naming.Chosen == nullptr)
-      codePoint = static_cast<int32_t>(glyph.Unicode.front());
     else
       codePoint = CodePointOf(naming, glyph.Code, account);
     if (codePoint < 0 || codePoint > 0x10FFFF || taken[static_cast<size_t>(codePoint)]) continue;
@@ -223,7 +223,7 @@ GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width
   for (size_t i = 0; i < source.Set->Glyphs.size(); i++) {
     const Glyph& glyph = source.Set->Glyphs[i];
     int32_t code = glyph.Code;
-    if (source.Set->Codes == CodeSpace::UnicodeOnly)
+    if (source.ByUnicode)
       code = glyph.Unicode.empty() ? -1 : CodeOfCodePoint(naming, glyph.Unicode.front(), account);
     if (code < 0 || code > 0xFFFF || taken[static_cast<size_t>(code)]) continue;
     taken[static_cast<size_t>(code)] = true;

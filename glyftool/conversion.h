@@ -30,10 +30,15 @@ int32_t CodeOfCodePoint(CodeNaming& naming, uint32_t codePoint, Account& account
 struct SourceGlyphs {
   const GlyphSet* Set = nullptr;
   GlyphLookup Lookup;
+  // Glyphs are found by code point, not by code: the source names its
+  // glyphs only by Unicode, or an encoding was given and the source says
+  // which code points its glyphs draw (a PSF Unicode table: its positions
+  // are no code of the encoding).
+  bool ByUnicode = false;
   // Source glyphs that went into the output, by index.
   std::vector<bool> Used;
 };
-SourceGlyphs PrepareSource(const GlyphSet& set);
+SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming);
 
 // The source glyph for a font code: by code when the source has codes, else
 // by the code's code point, else by its other reading where the encoding has

@@ -60,8 +60,13 @@ void ChooseCell(Conversion& job, int16_t& width, int16_t& height) {
                              std::to_string(height));
 }
 
-std::string DefaultName(const GlyphSet& set) {
+// The Name of a new own-format font: the source's font name, else its file's.
+std::string DefaultName(const GlyphSet& set, const std::string& path) {
   std::string name = set.Family;
+  if (name.empty()) {
+    name = path.substr(path.rfind('/') + 1);
+    name = name.substr(0, name.find('.'));
+  }
   for (char& c : name)
     if (c == ' ') c = '_';
   return name.substr(0, 8);
@@ -115,7 +120,7 @@ bool PlanOwnFont(Conversion& job, const std::string& output, OwnFontPlan& plan) 
   } else {
     int16_t width = 0, height = 0;
     ChooseCell(job, width, height);
-    plan.Header = MakeFontHeader("", DefaultName(set).c_str(), width, height, CodeTypeFor(job));
+    plan.Header = MakeFontHeader("", DefaultName(set, job.Source.Path).c_str(), width, height, CodeTypeFor(job));
   }
   if (job.CellWidth > 0 && !job.HaveTemplate) {
     plan.Header.XSize = static_cast<int8_t>(job.CellWidth);
@@ -126,7 +131,7 @@ bool PlanOwnFont(Conversion& job, const std::string& output, OwnFontPlan& plan) 
   plan.WantedCodes = job.Codes;
   if (plan.Header.CodeType == 1) {
     if (!job.HaveTemplate && !set.HasHeader) {
-      SourceGlyphs probe = PrepareSource(set);
+      SourceGlyphs probe = PrepareSource(set, job.Naming);
       std::vector<int32_t> codes = job.Codes.empty() ? TwoByteCodesOf(probe, job.Naming, job.Counts) : job.Codes;
       codes.erase(std::remove(codes.begin(), codes.end(), 0), codes.end());
       if (!PlanTwoByteBlocks(job, codes, plan.Blocks, output)) return false;
@@ -150,7 +155,7 @@ bool WriteResult(Conversion& job, const std::string& output, std::vector<uint8_t
 
 int ConvertToOne(Conversion& job, FontFormat target) {
   const std::string& output = job.Options->Output;
-  SourceGlyphs source = PrepareSource(job.Source.Set);
+  SourceGlyphs source = PrepareSource(job.Source.Set, job.Naming);
   std::vector<uint8_t> bytes;
   int16_t width = 0, height = 0;
   switch (target) {
@@ -230,10 +235,10 @@ int ConvertToPair(Conversion& job) {
     widest = std::max(widest, glyph.Width);
     height = std::max(height, glyph.Height);
   }
-  SourceGlyphs source = PrepareSource(set);
+  SourceGlyphs source = PrepareSource(set, job.Naming);
   OwnFontPlan halfPlan;
   halfPlan.Header = MakeFontHeader(job.Options->Id.c_str(),
-                                   (job.Options->Name.empty() ? DefaultName(set) : job.Options->Name).c_str(), narrow,
+                                   (job.Options->Name.empty() ? DefaultName(set, job.Source.Path) : job.Options->Name).c_str(), narrow,
                                    height, 0);
   std::string limit = LimitProblem(halfPlan.Header, {});
   if (!limit.empty()) {

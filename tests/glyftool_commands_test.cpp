@@ -183,8 +183,8 @@ TEST(GlyftoolOutput, TheEditorsOpenWhatItWritesDownToTheLastPage) {
     std::string CodeLine;  // row 3
   };
   const Opened cases[] = {
-      {SLIMGLYF_HEADLESS, dir / "half.fnt", "ID =   Name = []  XSize = 8  YSize = 16  CodeType = 0", "  CHAR CODE = 0"},
-      {WIDEGLYF_HEADLESS, dir / "wide.fnt", "ID =   Name = []  XSize = 16  YSize = 16  CodeType = 1",
+      {SLIMGLYF_HEADLESS, dir / "half.fnt", "ID =   Name = [two]  XSize = 8  YSize = 16  CodeType = 0", "  CHAR CODE = 0"},
+      {WIDEGLYF_HEADLESS, dir / "wide.fnt", "ID =   Name = [two]  XSize = 16  YSize = 16  CodeType = 1",
        "  CHAR CODE = 889F    PAGE 1/1"},
       // sjis's last code, 0xEAA4, on the last of 108 pages.
       {WIDEGLYF_HEADLESS, dir / "new.fnt", "ID =   Name = [BLANK]  XSize = 24  YSize = 24  CodeType = 1",
@@ -240,6 +240,28 @@ TEST(GlyftoolEncodings, EachPresetFindsUnifontsGlyphForAKnownCode) {
       for (int x = 0; x < expected->Width && x < got->Width; x++) SetPixel(fitted, x, y, PixelAt(*expected, x, y));
     EXPECT_EQ(got->Bits, fitted.Bits);
   }
+}
+
+TEST(GlyftoolEncodings, APsfUnicodeTableDecidesWhichCodeEachGlyphGets) {
+  ScratchDir dir;
+  // Two glyphs: position 0 draws U+00E9, position 1 draws 'A'.
+  GlyphSet psf;
+  Glyph acute = BlankGlyph(0, 8, 8), letter = BlankGlyph(1, 8, 8);
+  acute.Unicode = {0xE9};
+  acute.Bits[0] = 0x18;
+  letter.Unicode = {0x41};
+  letter.Bits[7] = 0xFF;
+  psf.Glyphs = {acute, letter};
+  psf.Width = psf.Height = 8;
+  WriteBytes(dir / "two.psf", WritePsf(psf, 2));
+  ASSERT_FALSE(ReadBytes(dir / "two.psf").empty());
+  ProgramRun run = Tool({"convert", dir / "two.psf", "-o", dir / "out.fnt", "--encoding", "cp850"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  GlyphSet font = ReadOwn(dir / "out.fnt");
+  ASSERT_EQ(font.Glyphs.size(), 256u);
+  EXPECT_EQ(font.Glyphs[0x82].Bits[0], 0x18) << "cp850 0x82 is U+00E9";
+  EXPECT_EQ(font.Glyphs[0x41].Bits[7], 0xFF);
+  EXPECT_EQ(LitPixels(font.Glyphs[0]) + LitPixels(font.Glyphs[1]), 0);
 }
 
 TEST(GlyftoolEncodings, ACodeWithoutItsGlyphTakesTheOtherReadingAndSaysSo) {
