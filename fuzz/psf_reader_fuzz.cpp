@@ -59,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string refusal = PsfWriteRefusal(set, version);
     std::vector<uint8_t> written = WritePsf(set, version);
     Require(refusal.empty() == !written.empty(), "the writer and its refusal disagree");
-    if (version == 2) Require(refusal.empty() || refusal.find("256 MiB") != std::string::npos, "PSF2 refused a read font");
-    if (version == 1) Require(refusal.empty() == FitsPsf1(set), "PSF1 refused a font that fits it, or took one that does not");
+    if (version == 2)
+      Require(refusal.empty() || refusal.find("256 MiB") != std::string::npos, "PSF2 refused a read font");
+    if (version == 1)
+      Require(refusal.empty() == FitsPsf1(set), "PSF1 refused a font that fits it, or took one that does not");
     if (written.empty()) continue;
     GlyphSet back;
     int32_t padBack = 0;
