@@ -87,8 +87,10 @@ BENCHMARK(ReadHexUnifont)->Unit(benchmark::kMillisecond);
 
 void IndexUnifont(benchmark::State& state) {
   if (!HaveUnifont(state)) return;
+  CodeNaming naming;
+  naming.Chosen = &Ucs2();
   for (auto _ : state) {
-    SourceGlyphs source = PrepareSource(TheUnifont().Set);
+    SourceGlyphs source = PrepareSource(TheUnifont().Set, naming);
     benchmark::DoNotOptimize(source.Used.size());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(TheUnifont().Set.Glyphs.size()));
@@ -112,9 +114,9 @@ BENCHMARK(LoadUcs2)->Unit(benchmark::kMillisecond);
 
 void TwoByteCodesOfUnifont(benchmark::State& state) {
   if (!HaveUnifont(state)) return;
-  SourceGlyphs source = PrepareSource(TheUnifont().Set);
   CodeNaming naming;
   naming.Chosen = &Ucs2();
+  SourceGlyphs source = PrepareSource(TheUnifont().Set, naming);
   size_t codes = 0;
   for (auto _ : state) {
     Account account;
@@ -137,7 +139,7 @@ void BuildPairUnifont(benchmark::State& state) {
     Account account;
     CodeNaming naming;
     naming.Chosen = &Ucs2();
-    SourceGlyphs source = PrepareSource(set);
+    SourceGlyphs source = PrepareSource(set, naming);
     OwnFontPlan halfPlan;
     halfPlan.Header = MakeFontHeader("", "unifont", 8, 16, 0);
     OwnFontPlan widePlan;
