@@ -294,16 +294,16 @@ std::string PlanPsf(const GlyphSet& set, int version, PsfPlan& plan) {
   plan.GlyphBytes = static_cast<size_t>(RowBytesOf(plan.Width)) * static_cast<size_t>(plan.Height);
   uint64_t tableBytes = 0;
   for (const Glyph& glyph : set.Glyphs) {
-    std::string which = "glyph " + std::to_string(glyph.Code);
+    auto which = [&glyph] { return "glyph " + std::to_string(glyph.Code); };
     if (glyph.Code < 0) return "a glyph has no code (PSF places glyphs by position)";
     if (glyph.Width != plan.Width || glyph.Height != plan.Height)
-      return which + " is " + std::to_string(glyph.Width) + "x" + std::to_string(glyph.Height) + ", the first is " +
+      return which() + " is " + std::to_string(glyph.Width) + "x" + std::to_string(glyph.Height) + ", the first is " +
              std::to_string(plan.Width) + "x" + std::to_string(plan.Height) + ": PSF glyphs have one size";
-    if (glyph.Bits.size() != plan.GlyphBytes) return which + " has bits that do not match its size";
+    if (glyph.Bits.size() != plan.GlyphBytes) return which() + " has bits that do not match its size";
     for (uint32_t codePoint : glyph.Unicode) {
       bool fits = version == 1 ? codePoint < Psf1StartSeq && !IsSurrogate(codePoint)
                                : codePoint <= 0x10FFFF && !IsSurrogate(codePoint);
-      if (!fits) return which + "'s " + CodePointName(codePoint) + " has no place in a PSF" +
+      if (!fits) return which() + "'s " + CodePointName(codePoint) + " has no place in a PSF" +
                         std::to_string(version) + " Unicode table";
       tableBytes += version == 1 ? 2 : Utf8Length(codePoint);
     }

@@ -49,14 +49,14 @@ bool ClearPadBits(uint8_t* bits, size_t glyphBytes, int16_t width) {
 std::string OrderGlyphs(const GlyphSet& set, const RawLayout& layout, std::vector<size_t>& order) {
   size_t glyphBytes = CellBytes(layout);
   for (const Glyph& glyph : set.Glyphs) {
-    std::string which = "glyph " + std::to_string(glyph.Code);
+    auto which = [&glyph] { return "glyph " + std::to_string(glyph.Code); };
     if (glyph.Code < layout.First)
       return glyph.Code < 0 ? "a glyph has no code (raw cells are placed by code)"
-                            : which + " lies below the first code " + std::to_string(layout.First);
+                            : which() + " lies below the first code " + std::to_string(layout.First);
     if (glyph.Width != layout.Width || glyph.Height != layout.Height)
-      return which + " is " + std::to_string(glyph.Width) + "x" + std::to_string(glyph.Height) +
+      return which() + " is " + std::to_string(glyph.Width) + "x" + std::to_string(glyph.Height) +
              ", the raw cell is " + std::to_string(layout.Width) + "x" + std::to_string(layout.Height);
-    if (glyph.Bits.size() != glyphBytes) return which + " has bits that do not match its size";
+    if (glyph.Bits.size() != glyphBytes) return which() + " has bits that do not match its size";
   }
   order.resize(set.Glyphs.size());
   std::iota(order.begin(), order.end(), size_t{0});
