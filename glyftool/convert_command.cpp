@@ -149,7 +149,8 @@ bool PlanOwnFont(Conversion& job, const std::string& output, OwnFontPlan& plan) 
 
 bool WriteResult(Conversion& job, const std::string& output, std::vector<uint8_t> bytes) {
   if (EndsWithGz(output)) bytes = Gzip(bytes);
-  bool inPlace = job.Options->InPlace && SameFile(output, job.Source.Path);
+  bool inPlace = job.Options->InPlace && (SameFile(output, job.Source.Path) ||
+                                          (job.HaveTemplate && SameFile(output, job.Template.Path)));
   return WriteOutputFile(output, bytes, inPlace);
 }
 
