@@ -170,6 +170,7 @@ struct BdfReading {
   ReadProblem* Problem;
   int64_t CellWidth = 0, CellHeight = 0, CellX = 0, CellY = 0;
   bool HasCell = false;
+  bool HasGlyphs = false;
   bool Unicode = false;
   std::string Family;
   std::string FontName;
@@ -397,8 +398,10 @@ void FinishSet(const BdfReading& reading, GlyphSet& set) {
     set.Trailing.clear();
     return;
   }
-  if (set.Header.CodeType == 0) set.Codes = CodeSpace::ByteCodes;
-  if (set.Header.CodeType == 1) set.Codes = CodeSpace::TwoByteCodes;
+  // An editor's code type names the codes, unless the font names its glyphs
+  // by Unicode.
+  if (!reading.Unicode && set.Header.CodeType == 0) set.Codes = CodeSpace::ByteCodes;
+  if (!reading.Unicode && set.Header.CodeType == 1) set.Codes = CodeSpace::TwoByteCodes;
   set.Header.XSize = static_cast<int8_t>(set.Width >= 0 && set.Width <= 127 ? set.Width : 0);
   set.Header.YSize = static_cast<int8_t>(set.Height >= 0 && set.Height <= 127 ? set.Height : 0);
 }
@@ -426,6 +429,11 @@ bool ReadBdf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& prob
       continue;
     }
     int64_t values[4];
+    // The glyphs are placed by the font's box and counted by CHARS: neither
+    // may change once they have begun.
+    bool afterGlyphs = reading.HasGlyphs;
+    if (afterGlyphs && (keyword == "FONTBOUNDINGBOX" || keyword == "CHARS" || keyword == "STARTPROPERTIES"))
+      return Fail(reading, std::string(keyword) + " after the glyphs");
     if (keyword == "FONT") {
       reading.FontName = std::string(TrimmedOf(rest));
     } else if (keyword == "FONTBOUNDINGBOX") {
@@ -448,6 +456,7 @@ bool ReadBdf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& prob
       if (!reading.HasCell) return Fail(reading, "STARTCHAR before FONTBOUNDINGBOX");
       if (declaredChars < 0) return Fail(reading, "STARTCHAR before CHARS");
       if (declaredChars == 0) return Fail(reading, "more glyphs than CHARS says");
+      reading.HasGlyphs = true;
       if (!ReadGlyph(reading)) return false;
       declaredChars--;
     } else if (keyword == "ENDFONT") {
@@ -508,12 +517,14 @@ std::string FamilyToWrite(const GlyphSet& set) {
   return family.empty() ? "Unnamed" : family;
 }
 
-// The family as an XLFD field: no dashes, no control characters.
+// The family as an XLFD field: no dashes, control characters shown as in
+// FAMILY_NAME.
 std::string XlfdField(const std::string& text) {
   std::string field = text.substr(0, 200);
   for (char& c : field) {
     unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '-' || byte < 0x20 || byte == 0x7F) c = ' ';
+    if (c == '-') c = ' ';
+    if (byte < 0x20 || byte == 0x7F) c = '?';
   }
   return field;
 }

@@ -272,6 +272,8 @@ TEST(BdfFormat, DamagedFontsAreRefusedOnTheirLine) {
       {"fewer glyphs than CHARS", head + "ENDFONT\n", 4, "CHARS says 1 more"},
       {"more glyphs than CHARS", head + glyph + "FF\n00\nENDCHAR\n" + glyph + "FF\n00\nENDCHAR\nENDFONT\n", 11,
        "more glyphs than CHARS"},
+      {"the font's box changed after a glyph", head + glyph + "FF\n00\nENDCHAR\nFONTBOUNDINGBOX 8 1 0 4\nENDFONT\n", 11,
+       "FONTBOUNDINGBOX after the glyphs"},
       {"no BBX", head + "STARTCHAR a\nENCODING 65\nBITMAP\n", 6, "BITMAP before BBX"},
       {"glyph before the font's box", "STARTFONT 2.1\nCHARS 1\nSTARTCHAR a\n", 3, "before FONTBOUNDINGBOX"},
       {"unfinished glyph", head + "STARTCHAR a\nENCODING 65\nSTARTCHAR b\n", 6, "no ENDCHAR"},
