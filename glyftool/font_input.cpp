@@ -76,7 +76,7 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
       break;
     case FontFormat::Psf1:
     case FontFormat::Psf2:
-      read = ReadPsf(font.Bytes, font.Set, problem);
+      read = ReadPsf(font.Bytes, font.Set, font.PadBitsSet, problem);
       break;
     case FontFormat::Raw: {
       if (options.CellWidth <= 0 || options.CellHeight <= 0) {
@@ -87,7 +87,7 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
       layout.Width = options.CellWidth;
       layout.Height = options.CellHeight;
       layout.First = options.First;
-      read = ReadRaw(font.Bytes, layout, font.Set, problem);
+      read = ReadRaw(font.Bytes, layout, font.Set, font.PadBitsSet, problem);
       break;
     }
     case FontFormat::Unknown:

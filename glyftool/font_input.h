@@ -23,7 +23,7 @@ struct InputFont {
   FontFormat Format = FontFormat::Unknown;
   std::vector<uint8_t> Bytes;
   GlyphSet Set;
-  // Own format only: glyphs whose pad bits were set in the file.
+  // Glyphs whose pad bits were set in the file (own format, PSF, raw cells).
   int32_t PadBitsSet = 0;
 };
 

@@ -34,9 +34,10 @@ BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev libcli11-dev zl
 # setfacl and getfacl, which the save tests use to give a font an ACL and read it back, come with acl.
 # glyftool's tests read real fonts nobody here wrote (Unifont's .hex, the
 # console fonts of console-setup) and check them with independent tools:
-# hex2bdf from unifont-bin, bdf2psf, and psfgettable from kbd.
+# hex2bdf from unifont-bin, bdf2psf, psfgettable from kbd, and X's own BDF
+# reader bdftopcf (xfonts-utils) with pcf2bdf back, on xfonts-base's fonts.
 TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils x11-apps imagemagick acl
-  unifont unifont-bin console-setup-linux bdf2psf kbd"
+  unifont unifont-bin console-setup-linux bdf2psf kbd xfonts-base xfonts-utils pcf2bdf"
 
 # The optimised build that users run: programs in build/bin.
 build_release() {
