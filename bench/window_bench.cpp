@@ -90,6 +90,29 @@ void ShowWholeScreen(benchmark::State& state) {
 
 BENCHMARK(ShowWholeScreen)->MeasureProcessCPUTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
+// The backend's own part of a full repaint: every line of a changed screen
+// converted into the window's pixels, the bars round it filled, nothing sent
+// to the display.
+void RepaintWholeScreen(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no DISPLAY: run under Xvfb (scripts/bench does)");
+    return;
+  }
+  UseSdlBackend("glyf-bench", nullptr);
+  EnterGraphics();
+  FillScreenPattern();
+  // No pointer read: with the screen as shown, it would wait for input.
+  for (auto _ : state) {
+    for (uint8_t& b : Screen) b = static_cast<uint8_t>(~b);
+    if (!PaintScreenUnshown(Screen)) {
+      state.SkipWithError("the window has no surface");
+      break;
+    }
+  }
+}
+
+BENCHMARK(RepaintWholeScreen)->Unit(benchmark::kMicrosecond);
+
 // The best case of the conversion alone, for comparison: the screen into
 // 32-bit pixels at scale 2 (1280x960), each byte's sixteen pixels copied from
 // a table and each line copied to the line below, in plain memory.

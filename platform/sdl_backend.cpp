@@ -498,6 +498,14 @@ bool LineChange(const uint8_t* now, const uint8_t* shown, int& first, int& last)
 // are merged, as one larger copy costs less than many small requests.
 constexpr int MaxAreas = 32;
 
+// Paints the whole screen, and the bars round it, into the surface.
+template <typename Pixel>
+void PaintWholeScreen(const uint8_t* screen) {
+  PaintBars();
+  for (int y = 0; y < ScreenHeight; y++) PaintScreenLine<Pixel>(screen, y, 0, ScreenRowBytes - 1);
+  std::memcpy(Run.Shown, screen, ScreenBytes);
+}
+
 // Paints what changed (everything when a repaint is due) into the surface and
 // hands just those rectangles to the display. False when nothing could be
 // shown; then it is all painted again next time.
@@ -506,9 +514,7 @@ bool PaintChanges(const uint8_t* screen) {
   ScreenArea areas[MaxAreas];
   int count = 0;
   if (Run.RepaintDue) {
-    PaintBars();
-    for (int y = 0; y < ScreenHeight; y++) PaintScreenLine<Pixel>(screen, y, 0, ScreenRowBytes - 1);
-    std::memcpy(Run.Shown, screen, ScreenBytes);
+    PaintWholeScreen<Pixel>(screen);
     Run.RepaintDue = false;
     return SDL_UpdateWindowSurface(Run.Window) == 0;
   }
@@ -535,6 +541,22 @@ bool PaintChanges(const uint8_t* screen) {
   return rectCount == 0 || SDL_UpdateWindowSurfaceRects(Run.Window, rects, rectCount) == 0;
 }
 
+// The surface locked where it must be, painted by paint for its pixel size.
+template <typename Paint>
+bool WithSurfacePixels(Paint paint) {
+  bool mustLock = SDL_MUSTLOCK(Run.Surface);
+  if (mustLock && SDL_LockSurface(Run.Surface) != 0) return false;
+  bool ok = false;
+  switch (Run.Surface->format->BytesPerPixel) {
+    case 1: ok = paint(uint8_t()); break;
+    case 2: ok = paint(uint16_t()); break;
+    case 3: ok = paint(Pixel24()); break;
+    default: ok = paint(uint32_t()); break;
+  }
+  if (mustLock) SDL_UnlockSurface(Run.Surface);
+  return ok;
+}
+
 void Present(const uint8_t* screen) {
   Run.LastPresent = SDL_GetPerformanceCounter();
   Run.PresentFailed = true;
@@ -543,19 +565,7 @@ void Present(const uint8_t* screen) {
     return;  // still due: tried again a frame later
   }
   Run.PresentDue = false;
-  bool mustLock = SDL_MUSTLOCK(Run.Surface);
-  if (mustLock && SDL_LockSurface(Run.Surface) != 0) {
-    Run.RepaintDue = Run.PresentDue = true;
-    return;
-  }
-  bool ok = false;
-  switch (Run.Surface->format->BytesPerPixel) {
-    case 1: ok = PaintChanges<uint8_t>(screen); break;
-    case 2: ok = PaintChanges<uint16_t>(screen); break;
-    case 3: ok = PaintChanges<Pixel24>(screen); break;
-    default: ok = PaintChanges<uint32_t>(screen); break;
-  }
-  if (mustLock) SDL_UnlockSurface(Run.Surface);
+  bool ok = WithSurfacePixels([screen](auto pixel) { return PaintChanges<decltype(pixel)>(screen); });
   // The pixels are painted but did not reach the display: send them all again.
   if (!ok) Run.RepaintDue = Run.PresentDue = true;
   Run.PresentFailed = !ok;
@@ -816,4 +826,12 @@ ScreenPlacement PlaceScreen(int width, int height) {
 ScreenPoint ScreenPointAt(const ScreenPlacement& placement, int x, int y) {
   return {Clamp(FloorDiv(x - placement.Left, placement.Scale), ScreenWidth - 1),
           Clamp(FloorDiv(y - placement.Top, placement.Scale), ScreenHeight - 1)};
+}
+
+bool PaintScreenUnshown(const uint8_t* screen) {
+  if (Run.Window == nullptr || !TakeSurface()) return false;
+  return WithSurfacePixels([screen](auto pixel) {
+    PaintWholeScreen<decltype(pixel)>(screen);
+    return true;
+  });
 }

@@ -26,3 +26,9 @@ struct ScreenPoint {
   int16_t Y;
 };
 ScreenPoint ScreenPointAt(const ScreenPlacement& placement, int x, int y);
+
+// Paints the whole screen into the open window's pixels as a repaint does,
+// without handing them to the display: the backend's own part of a repaint,
+// which the benchmarks set against the conversion alone (what the display
+// then does with the pixels is the display's). False without a window.
+bool PaintScreenUnshown(const uint8_t* screen);
