@@ -73,14 +73,21 @@ BENCHMARK(ShowFrame)->MeasureProcessCPUTime()->Iterations(150)->Unit(benchmark::
 
 // Every line of the screen changed, and one pointer read: the backend
 // converts the whole screen and shows it.
-void ShowWholeScreen(benchmark::State& state) {
+// The window opened over a screen of the pattern; false, with the benchmark
+// skipped, where there is no display.
+bool OpenPatternWindow(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("no DISPLAY: run under Xvfb (scripts/bench does)");
-    return;
+    return false;
   }
   UseSdlBackend("glyf-bench", nullptr);
   EnterGraphics();
   FillScreenPattern();
+  return true;
+}
+
+void ShowWholeScreen(benchmark::State& state) {
+  if (!OpenPatternWindow(state)) return;
   MouseRead();
   for (auto _ : state) {
     for (uint8_t& b : Screen) b = static_cast<uint8_t>(~b);
@@ -94,13 +101,7 @@ BENCHMARK(ShowWholeScreen)->MeasureProcessCPUTime()->Iterations(200)->Unit(bench
 // converted into the window's pixels, the bars round it filled, nothing sent
 // to the display.
 void RepaintWholeScreen(benchmark::State& state) {
-  if (std::getenv("DISPLAY") == nullptr) {
-    state.SkipWithError("no DISPLAY: run under Xvfb (scripts/bench does)");
-    return;
-  }
-  UseSdlBackend("glyf-bench", nullptr);
-  EnterGraphics();
-  FillScreenPattern();
+  if (!OpenPatternWindow(state)) return;
   // No pointer read: with the screen as shown, it would wait for input.
   for (auto _ : state) {
     for (uint8_t& b : Screen) b = static_cast<uint8_t>(~b);
