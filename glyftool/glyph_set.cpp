@@ -1,6 +1,7 @@
 // Glyph pixels, cell sizes and look-ups of a GlyphSet.
 #include "glyph_set.h"
 
+#include <algorithm>
 #include <bitset>
 
 Glyph BlankGlyph(int32_t code, int16_t width, int16_t height) {
@@ -40,24 +41,51 @@ void FindCellSize(GlyphSet& set) {
   set.Height = height;
 }
 
+namespace {
+
+// Sorted by key, the first glyph of each key kept.
+void SortKeys(std::vector<GlyphKey>& keys) {
+  std::stable_sort(keys.begin(), keys.end(), [](const GlyphKey& a, const GlyphKey& b) { return a.Key < b.Key; });
+  keys.erase(std::unique(keys.begin(), keys.end(), [](const GlyphKey& a, const GlyphKey& b) { return a.Key == b.Key; }),
+             keys.end());
+  keys.shrink_to_fit();
+}
+
+const GlyphKey* FindKey(const std::vector<GlyphKey>& keys, uint32_t key) {
+  auto found = std::lower_bound(keys.begin(), keys.end(), key, [](const GlyphKey& k, uint32_t v) { return k.Key < v; });
+  return found == keys.end() || found->Key != key ? nullptr : &*found;
+}
+
+}  // namespace
+
 GlyphLookup IndexGlyphs(const GlyphSet& set) {
   GlyphLookup lookup;
-  lookup.ByCode.reserve(set.Glyphs.size());
-  lookup.ByUnicode.reserve(set.Glyphs.size());
+  size_t codes = 0, codePoints = 0;
+  for (const Glyph& glyph : set.Glyphs) {
+    codes += glyph.Code >= 0;
+    codePoints += glyph.Unicode.size();
+  }
+  lookup.ByCode.reserve(codes);
+  lookup.ByUnicode.reserve(codePoints);
   for (size_t i = 0; i < set.Glyphs.size(); i++) {
     const Glyph& glyph = set.Glyphs[i];
-    if (glyph.Code >= 0) lookup.ByCode.emplace(glyph.Code, i);
-    for (uint32_t codePoint : glyph.Unicode) lookup.ByUnicode.emplace(codePoint, i);
+    uint32_t index = static_cast<uint32_t>(i);
+    if (glyph.Code >= 0) lookup.ByCode.push_back({static_cast<uint32_t>(glyph.Code), index});
+    for (uint32_t codePoint : glyph.Unicode) lookup.ByUnicode.push_back({codePoint, index});
   }
+  SortKeys(lookup.ByCode);
+  SortKeys(lookup.ByUnicode);
   return lookup;
 }
 
 const Glyph* GlyphWithCode(const GlyphSet& set, const GlyphLookup& lookup, int32_t code) {
-  auto found = lookup.ByCode.find(code);
-  return found == lookup.ByCode.end() ? nullptr : &set.Glyphs[found->second];
+  const GlyphKey* found = code >= 0 ? FindKey(lookup.ByCode, static_cast<uint32_t>(code)) : nullptr;
+  return found == nullptr ? nullptr : &set.Glyphs[found->Index];
 }
 
 const Glyph* GlyphWithUnicode(const GlyphSet& set, const GlyphLookup& lookup, uint32_t codePoint) {
-  auto found = lookup.ByUnicode.find(codePoint);
-  return found == lookup.ByUnicode.end() ? nullptr : &set.Glyphs[found->second];
+  const GlyphKey* found = FindKey(lookup.ByUnicode, codePoint);
+  return found == nullptr ? nullptr : &set.Glyphs[found->Index];
 }
+
+bool DrawsCodePoint(const GlyphLookup& lookup, uint32_t codePoint) { return FindKey(lookup.ByUnicode, codePoint) != nullptr; }

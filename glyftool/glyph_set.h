@@ -12,10 +12,10 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "font_format.h"
+#include "small_vector.h"
 
 // Row-major bits, top row first, each row (Width + 7) / 8 bytes with bit 7 of
 // its first byte the leftmost pixel and the pad bits clear: the editors'
@@ -25,10 +25,12 @@ struct Glyph {
   // -1 when the source names glyphs only by Unicode.
   int32_t Code = -1;
   // The code points the glyph draws, first the main one; empty when unknown.
-  std::vector<uint32_t> Unicode;
+  // Most glyphs draw one, kept in the record.
+  SmallVector<uint32_t, 1> Unicode;
   int16_t Width = 0;
   int16_t Height = 0;
-  std::vector<uint8_t> Bits;
+  // Glyphs of up to 32 bytes (16 x 16) keep their bits in the record.
+  SmallVector<uint8_t, 32> Bits;
 };
 
 // How the glyphs of a set are named.
@@ -81,12 +83,20 @@ void FindCellSize(GlyphSet& set);
 // Where each glyph of a set is found by its code and by its code points,
 // built once for a set that no longer changes: a conversion looks up tens of
 // thousands of glyphs. The first glyph with a code or code point wins.
+// Sorted pairs of key and glyph index: a third of a hash map's memory and
+// one allocation each.
+struct GlyphKey {
+  uint32_t Key;
+  uint32_t Index;
+};
 struct GlyphLookup {
-  std::unordered_map<int32_t, size_t> ByCode;
-  std::unordered_map<uint32_t, size_t> ByUnicode;
+  std::vector<GlyphKey> ByCode;
+  std::vector<GlyphKey> ByUnicode;
 };
 GlyphLookup IndexGlyphs(const GlyphSet& set);
 
 // The glyph with that code or code point, or null.
 const Glyph* GlyphWithCode(const GlyphSet& set, const GlyphLookup& lookup, int32_t code);
 const Glyph* GlyphWithUnicode(const GlyphSet& set, const GlyphLookup& lookup, uint32_t codePoint);
+// True when some glyph draws the code point.
+bool DrawsCodePoint(const GlyphLookup& lookup, uint32_t codePoint);

@@ -75,7 +75,7 @@ std::map<int, std::vector<uint32_t>> KbdTable(const std::string& psfgettable, co
 
 std::map<int, std::vector<uint32_t>> OurTable(const GlyphSet& set) {
   std::map<int, std::vector<uint32_t>> table;
-  for (const Glyph& glyph : set.Glyphs) table[glyph.Code] = glyph.Unicode;
+  for (const Glyph& glyph : set.Glyphs) table[glyph.Code] = glyph.Unicode.ToVector();
   return table;
 }
 
