@@ -169,9 +169,9 @@ std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, Ac
     for (int32_t code : DefinedCodes(*naming.Chosen)) {
       if (code < 0x100) continue;
       int32_t codePoint = UnicodeOfCode(*naming.Chosen, code);
-      bool drawn = codePoint >= 0 && source.Lookup.ByUnicode.count(static_cast<uint32_t>(codePoint)) > 0;
+      bool drawn = codePoint >= 0 && DrawsCodePoint(source.Lookup, static_cast<uint32_t>(codePoint));
       auto alias = naming.Chosen->AliasOf.find(code);
-      if (!drawn && alias != naming.Chosen->AliasOf.end()) drawn = source.Lookup.ByUnicode.count(alias->second) > 0;
+      if (!drawn && alias != naming.Chosen->AliasOf.end()) drawn = DrawsCodePoint(source.Lookup, alias->second);
       if (drawn) codes.push_back(code);
     }
   } else {

@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -129,7 +130,14 @@ void FillCodeOf(Encoding& encoding) {
   encoding.CodeOf.reserve(defined);
   for (size_t code = 0; code < encoding.UnicodeOf.size(); code++)
     if (encoding.UnicodeOf[code] >= 0)
-      encoding.CodeOf.emplace(static_cast<uint32_t>(encoding.UnicodeOf[code]), static_cast<int32_t>(code));
+      encoding.CodeOf.push_back({static_cast<uint32_t>(encoding.UnicodeOf[code]), static_cast<int32_t>(code)});
+  auto byCodePoint = [](const Encoding::CodeOfPoint& a, const Encoding::CodeOfPoint& b) {
+    return a.CodePoint < b.CodePoint;
+  };
+  // Codes were added ascending, so the stable sort puts each code point's lowest first.
+  std::stable_sort(encoding.CodeOf.begin(), encoding.CodeOf.end(), byCodePoint);
+  auto same = [](const Encoding::CodeOfPoint& a, const Encoding::CodeOfPoint& b) { return a.CodePoint == b.CodePoint; };
+  encoding.CodeOf.erase(std::unique(encoding.CodeOf.begin(), encoding.CodeOf.end(), same), encoding.CodeOf.end());
 }
 
 // The other converter's reading of each code both define and read differently.
@@ -304,8 +312,9 @@ int32_t UnicodeOfCode(const Encoding& encoding, int32_t code) {
 }
 
 int32_t CodeOfUnicode(const Encoding& encoding, uint32_t codePoint) {
-  auto found = encoding.CodeOf.find(codePoint);
-  if (found != encoding.CodeOf.end()) return static_cast<int32_t>(found->second);
+  auto found = std::lower_bound(encoding.CodeOf.begin(), encoding.CodeOf.end(), codePoint,
+                                [](const Encoding::CodeOfPoint& entry, uint32_t value) { return entry.CodePoint < value; });
+  if (found != encoding.CodeOf.end() && found->CodePoint == codePoint) return found->Code;
   for (size_t code = 0; code < encoding.SingleByteOf.size(); code++)
     if (encoding.SingleByteOf[code] == static_cast<int32_t>(codePoint)) return static_cast<int32_t>(code);
   return -1;

@@ -27,7 +27,12 @@ struct Encoding {
   bool TwoByte = false;
   // Unicode of each code, -1 where the encoding defines none; 256 or 65536 entries.
   std::vector<int32_t> UnicodeOf;
-  std::unordered_map<uint32_t, int32_t> CodeOf;
+  // The lowest code of each code point the encoding defines, sorted by code point.
+  struct CodeOfPoint {
+    uint32_t CodePoint;
+    int32_t Code;
+  };
+  std::vector<CodeOfPoint> CodeOf;
   // The other reading of a code where glibc's tables disagree (SHIFT_JIS
   // against CP932, for example 0x8160 as U+301C or U+FF5E): code -> code point.
   std::unordered_map<int32_t, uint32_t> AliasOf;
