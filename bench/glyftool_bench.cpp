@@ -130,7 +130,7 @@ BENCHMARK(TwoByteCodesOfUnifont)->Unit(benchmark::kMillisecond);
 
 // The pair as convert --pair makes it, from the glyphs already read to the
 // two files' bytes: the look-up, the 2-byte codes (the lowest 32767 kept),
-// their blocks, both fonts filled and written out. No file is touched.
+// their blocks, both fonts' bytes filled. No file is touched.
 void BuildPairUnifont(benchmark::State& state) {
   if (!HaveUnifont(state)) return;
   const GlyphSet& set = TheUnifont().Set;
@@ -149,11 +149,9 @@ void BuildPairUnifont(benchmark::State& state) {
     int32_t fillers = 0;
     widePlan.Blocks = PlanBlocks(codes, BlockPlanKind::Exact, MaxCodeBlocks, fillers);
     widePlan.WantedCodes = codes;
-    GlyphSet half = BuildOwnFont(source, naming, halfPlan, account);
-    GlyphSet wide = BuildOwnFont(source, naming, widePlan, account);
+    std::vector<uint8_t> halfBytes = BuildOwnFont(source, naming, halfPlan, account);
+    std::vector<uint8_t> wideBytes = BuildOwnFont(source, naming, widePlan, account);
     CountUnplaced(source, account);
-    std::vector<uint8_t> halfBytes = WriteOwnFont(half);
-    std::vector<uint8_t> wideBytes = WriteOwnFont(wide);
     bytes = static_cast<int64_t>(halfBytes.size() + wideBytes.size());
     benchmark::DoNotOptimize(halfBytes.data());
     benchmark::DoNotOptimize(wideBytes.data());

@@ -71,6 +71,22 @@ const Glyph* FindSourceGlyph(SourceGlyphs& source, CodeNaming& naming, int32_t c
   return Take(source, glyph);
 }
 
+void FitBits(const Glyph& glyph, int16_t width, int16_t height, uint8_t* cell, Account& account) {
+  size_t rowBytes = static_cast<size_t>(RowBytesOf(width));
+  if (glyph.Width == width && glyph.Height == height) {
+    std::copy(glyph.Bits.begin(), glyph.Bits.begin() + std::min(glyph.Bits.size(), rowBytes * height), cell);
+    return;
+  }
+  for (int32_t y = 0; y < glyph.Height; y++)
+    for (int32_t x = 0; x < glyph.Width; x++) {
+      if (!PixelAt(glyph, x, y)) continue;
+      if (x < width && y < height)
+        cell[static_cast<size_t>(y) * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      else
+        account.PixelsClipped++;
+    }
+}
+
 Glyph FitGlyph(const Glyph& glyph, int32_t code, int16_t width, int16_t height, Account& account) {
   if (glyph.Width == width && glyph.Height == height) {
     Glyph same = glyph;
@@ -79,14 +95,7 @@ Glyph FitGlyph(const Glyph& glyph, int32_t code, int16_t width, int16_t height, 
   }
   Glyph fitted = BlankGlyph(code, width, height);
   fitted.Unicode = glyph.Unicode;
-  for (int32_t y = 0; y < glyph.Height; y++)
-    for (int32_t x = 0; x < glyph.Width; x++) {
-      if (!PixelAt(glyph, x, y)) continue;
-      if (x < width && y < height)
-        SetPixel(fitted, x, y, true);
-      else
-        account.PixelsClipped++;
-    }
+  FitBits(glyph, width, height, fitted.Bits.data(), account);
   return fitted;
 }
 
@@ -120,15 +129,12 @@ std::string LimitProblem(const FontHeader& header, const std::vector<CodeBlock>&
   return "";
 }
 
-GlyphSet BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, const OwnFontPlan& plan, Account& account) {
-  GlyphSet font;
-  font.HasHeader = true;
-  font.Header = plan.Header;
-  font.Blocks = plan.Blocks;
-  font.Trailing = plan.Trailing;
-  font.Width = plan.Header.XSize;
-  font.Height = plan.Header.YSize;
-  font.Codes = plan.Header.CodeType == 0 ? CodeSpace::ByteCodes : CodeSpace::TwoByteCodes;
+std::vector<uint8_t> BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, const OwnFontPlan& plan,
+                                  Account& account) {
+  std::vector<uint8_t> bytes = FontFileStart(plan.Header, plan.Header.CodeType == 1 ? &plan.Blocks : nullptr);
+  int16_t width = plan.Header.XSize;
+  int16_t height = plan.Header.YSize;
+  size_t glyphBytes = static_cast<size_t>(ComputeGlyphGeometry(plan.Header).GlyphBytes);
   std::vector<int32_t> codes;
   if (plan.Header.CodeType == 0) {
     for (int32_t code = 0; code < 256; code++) codes.push_back(code);
@@ -142,21 +148,24 @@ GlyphSet BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, const OwnFontPla
     for (int32_t code : plan.WantedCodes)
       if (code >= 0 && code <= 0xFFFF) wanted[static_cast<size_t>(code)] = true;
   }
-  font.Glyphs.reserve(codes.size());
-  for (int32_t code : codes) {
+  size_t glyphStart = bytes.size();
+  // Every glyph starts blank; the ones found are fitted into their place.
+  bytes.resize(glyphStart + codes.size() * glyphBytes + plan.Trailing.size(), 0);
+  for (size_t i = 0; i < codes.size(); i++) {
+    int32_t code = codes[i];
     const Glyph* glyph = nullptr;
     bool asked = wanted.empty() || wanted[static_cast<size_t>(code)];
     if (asked) glyph = FindSourceGlyph(source, naming, code, account);
     if (glyph == nullptr) {
-      font.Glyphs.push_back(BlankGlyph(code, font.Width, font.Height));
       if (asked) account.NoSource++;
       else account.BlankFillers++;
       continue;
     }
-    font.Glyphs.push_back(FitGlyph(*glyph, code, font.Width, font.Height, account));
+    FitBits(*glyph, width, height, bytes.data() + glyphStart + i * glyphBytes, account);
     account.Written++;
   }
-  return font;
+  std::copy(plan.Trailing.begin(), plan.Trailing.end(), bytes.end() - plan.Trailing.size());
+  return bytes;
 }
 
 std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, Account& account) {

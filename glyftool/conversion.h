@@ -48,6 +48,8 @@ const Glyph* FindSourceGlyph(SourceGlyphs& source, CodeNaming& naming, int32_t c
 // The glyph in a cell of width x height, its top-left corner where the
 // source's is; lit pixels outside the cell are counted as clipped.
 Glyph FitGlyph(const Glyph& glyph, int32_t code, int16_t width, int16_t height, Account& account);
+// The same into the bytes of a blank cell of width x height, as an own-format file holds it.
+void FitBits(const Glyph& glyph, int16_t width, int16_t height, uint8_t* cell, Account& account);
 
 // The line that says which editor limit a font would break and by how much;
 // empty when the editor of its code type opens it.
@@ -63,9 +65,12 @@ struct OwnFontPlan {
   std::vector<int32_t> WantedCodes;
 };
 
-// The glyphs of the plan filled from the source; source glyphs nothing took
-// are counted once the caller calls CountUnplaced.
-GlyphSet BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, const OwnFontPlan& plan, Account& account);
+// The file's bytes, the glyphs of the plan filled from the source (written
+// straight into the file, not gathered in a set first: a 2-byte-code font
+// has up to 32767 of them); source glyphs nothing took are counted once the
+// caller calls CountUnplaced.
+std::vector<uint8_t> BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, const OwnFontPlan& plan,
+                                  Account& account);
 
 // The codes a 2-byte-code font made from the source would hold: the
 // source's own codes from 0x100 on, or the codes of the encoding whose code

@@ -163,8 +163,7 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     case FontFormat::Own: {
       OwnFontPlan plan;
       if (!PlanOwnFont(job, output, plan)) return ExitNotWritten;
-      GlyphSet font = BuildOwnFont(source, job.Naming, plan, job.Counts);
-      bytes = WriteOwnFont(font);
+      bytes = BuildOwnFont(source, job.Naming, plan, job.Counts);
       break;
     }
     case FontFormat::Bdf: {
@@ -270,10 +269,10 @@ int ConvertToPair(Conversion& job) {
     SayProblem(wide, 0, "not written: " + limit);
     return ExitNotWritten;
   }
-  GlyphSet halfFont = BuildOwnFont(source, job.Naming, halfPlan, job.Counts);
-  GlyphSet wideFont = BuildOwnFont(source, job.Naming, widePlan, job.Counts);
+  std::vector<uint8_t> halfFont = BuildOwnFont(source, job.Naming, halfPlan, job.Counts);
+  std::vector<uint8_t> wideFont = BuildOwnFont(source, job.Naming, widePlan, job.Counts);
   CountUnplaced(source, job.Counts);
-  if (!WriteResult(job, half, WriteOwnFont(halfFont)) || !WriteResult(job, wide, WriteOwnFont(wideFont)))
+  if (!WriteResult(job, half, std::move(halfFont)) || !WriteResult(job, wide, std::move(wideFont)))
     return ExitNotWritten;
   PrintAccount(half + " and " + wide, job.Counts);
   return FinishedStatus(job.Counts, job.Options->Strict);
