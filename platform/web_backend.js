@@ -9,13 +9,11 @@ Module.glyfDevices = (function () {
   let waker = null;
   let image = null;
   let frames = 0;
-  // A moment's yield, without the clamping of nested timeouts.
-  const channel = new MessageChannel();
+  // A moment's yield, without the clamping of nested timeouts: a message to
+  // ourselves. The channel lives while the page is attached, so that a
+  // dropped module holds nothing the browser keeps alive.
+  let channel = null;
   const moments = [];
-  channel.port1.onmessage = function () {
-    const resolve = moments.shift();
-    if (resolve) resolve();
-  };
 
   function wake() {
     if (waker) {
@@ -86,6 +84,11 @@ Module.glyfDevices = (function () {
       {on: stage, type: 'contextmenu', fn: noMenu}, {on: window, type: 'keydown', fn: key},
     ];
     for (const l of listeners) l.on.addEventListener(l.type, l.fn);
+    channel = new MessageChannel();
+    channel.port1.onmessage = function () {
+      const resolve = moments.shift();
+      if (resolve) resolve();
+    };
     attached = {canvas, context, listeners};
     return true;
   }
@@ -93,6 +96,8 @@ Module.glyfDevices = (function () {
   function detach() {
     if (!attached) return;
     for (const l of attached.listeners) l.on.removeEventListener(l.type, l.fn);
+    channel.port1.close();
+    channel = null;
     // A program still waiting for an event is left waiting: the page drops
     // it with its module when it starts another run.
     attached = null;
@@ -118,7 +123,9 @@ Module.glyfDevices = (function () {
 
   function yieldToPage(untilAnEvent) {
     return new Promise(function (resolve) {
-      if (untilAnEvent && attached) {
+      if (!attached) {
+        // The page has let this program go: it waits for good, costing nothing.
+      } else if (untilAnEvent) {
         waker = resolve;
       } else {
         moments.push(resolve);
