@@ -70,6 +70,14 @@
     }
   }
 
+  // The name the editors give a font's backup: its extension, if the name has
+  // one, replaced by ".bak".
+  function backupNameFor(name) {
+    for (let i = name.length - 1; i >= 0 && name[i] !== '\\' && name[i] !== '/'; i--)
+      if (name[i] === '.') return name.slice(0, i) + '.bak';
+    return name + '.bak';
+  }
+
   // The backup the editor made beside the font on its first save, if any.
   function backupIn(module, name) {
     for (const entry of module.FS.readdir(Folder)) {
@@ -87,11 +95,16 @@
   }
 
   // The editor has saved: the font in the memory file system is the new one.
-  async function handOver(current) {
+  // Its bytes are taken now, and handed over after those of any save before.
+  function handOver(current) {
     const bytes = current.module.FS.readFile(current.name);
     const backup = backupIn(current.module, current.name);
     if (backup) current.backupName = backup;
     current.saves++;
+    current.handing = current.handing.then(function () { return handBytesOver(current, bytes); });
+  }
+
+  async function handBytesOver(current, bytes) {
     if (current.handle) {
       try {
         // The opened file is replaced only once its original is kept.
@@ -157,14 +170,16 @@
     name = (name || 'font.fnt').replace(/[\/\0]/g, '_');
     const program = programFor(bytes);
     const current = {
-      program, name, handle, original: bytes, marked: false, saves: 0, module: null, number: ++runs,
+      program, name, handle, original: bytes, marked: false, saves: 0, handing: Promise.resolve(), module: null,
+      number: ++runs,
       status: null, backupName: null, backupHandle: null, frames: 0, firstFrame: null,
     };
     run = current;
     document.body.classList.remove('ended');
     consoleLines.textContent = '';
     say(program + ': opening ' + name + '…');
-    offer('original', 'original ' + name, name, bytes);
+    // The untouched original, under the name the editors keep it by.
+    offer('original', 'original (' + backupNameFor(name) + ')', backupNameFor(name), bytes);
     let module;
     try {
       const factory = await loadFactory(program);
