@@ -252,12 +252,13 @@ async function runBothWays(program, sample, actions, saves) {
   const memfs = await page.evaluate((names) => names.map((n) => window.glyfPage.readFile(n)), [fontName, backupName]);
   assert.deepStrictEqual(Buffer.from(memfs[0]), twinFont, 'the font in the memory file system is the twin\'s');
   assert.deepStrictEqual(Buffer.from(memfs[1]), twinBackup, 'the backup in the memory file system is the twin\'s');
-  // The untouched original is offered too.
+  // The untouched original is offered too, under the backup's name.
   const original = await page.evaluate(async () => {
     const a = document.getElementById('download-original');
-    return a ? Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())) : null;
+    return a ? {name: a.download, bytes: Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer()))} : null;
   });
-  assert.deepStrictEqual(Buffer.from(original), font, 'the original is offered as it was');
+  assert.strictEqual(original.name, backupName);
+  assert.deepStrictEqual(Buffer.from(original.bytes), font, 'the original is offered as it was');
   assert.deepStrictEqual(page.errors, []);
   await page.close();
   fs.rmSync(twin.dir, {recursive: true, force: true});
@@ -299,6 +300,65 @@ test('wideglyf in the page turns pages, edits and saves as its headless twin', a
   a.push(...click(400, 324));
   a.push(moveTo(300, 20));
   await runBothWays('wideglyf', 'wide', a, 2);
+});
+
+// Where the browser lets the page write files, a save goes back into the very
+// file that was opened, after the original is kept as its backup. The pickers
+// are the user's part and are answered here with files of the page's own
+// private file system, which are real writable file handles.
+test('a save goes back into the opened file, the original kept as the backup', async () => {
+  const fontName = 'half8x16.fnt', backupName = 'half8x16.bak';
+  const font = fs.readFileSync(path.join(samplesDir, fontName));
+  const actions = [...click(104, 108), ...click(400, 324), ...click(112, 116), ...click(400, 324)];
+  const twin = runTwin('slimglyf', fontName, font, actions);
+  const before = downloads.length;
+  const page = await openPage('');
+  await page.evaluate(async (name, data) => {
+    const root = await navigator.storage.getDirectory();
+    const w = await (await root.getFileHandle(name, {create: true})).createWritable();
+    await w.write(new Uint8Array(data));
+    await w.close();
+    window.pickersAsked = [];
+    window.showOpenFilePicker = async () => {
+      window.pickersAsked.push('open');
+      return [await root.getFileHandle(name)];
+    };
+    window.showSaveFilePicker = async (options) => {
+      window.pickersAsked.push('save ' + options.suggestedName);
+      return root.getFileHandle(options.suggestedName, {create: true});
+    };
+  }, fontName, Array.from(font));
+  const readBack = (name) => page.evaluate(async (n) => {
+    const root = await navigator.storage.getDirectory();
+    return Array.from(new Uint8Array(await (await (await root.getFileHandle(n)).getFile()).arrayBuffer()));
+  }, name);
+
+  await page.click('#open');
+  await waitFor(page, () => window.glyfPage.run && window.glyfPage.run.frames > 0, null, 'the first frame');
+  const box = await (await page.$('#screen')).boundingBox();
+  const scale = box.width / 640;
+  for (let i = 0; i < actions.length; i++) {
+    await perform(page, actions[i], scale, box);
+    if (i === 5) {
+      await waitFor(page, () => /saved into/.test(document.getElementById('status').textContent), null, 'the first save');
+      // The file holds the save at once; the original is kept beside it.
+      const firstSave = await page.evaluate(() => window.glyfPage.readFile('half8x16.fnt'));
+      assert.deepStrictEqual(await readBack(fontName), firstSave);
+      assert.deepStrictEqual(Buffer.from(await readBack(backupName)), font);
+    }
+  }
+  await waitFor(page, () => window.glyfPage.run.saves === 2 && !window.glyfPage.run.unsaved, null, 'the second save');
+  await page.keyboard.press('Escape');
+  await waitFor(page, () => window.glyfPage.run.status === 0, null, 'the program to end');
+  await new Promise((r) => setTimeout(r, 200));  // any write still under way
+  assert.deepStrictEqual(Buffer.from(await readBack(fontName)), fs.readFileSync(path.join(twin.dir, fontName)));
+  assert.deepStrictEqual(Buffer.from(await readBack(backupName)), fs.readFileSync(path.join(twin.dir, backupName)));
+  // The backup is asked for once a run; nothing is downloaded.
+  assert.deepStrictEqual(await page.evaluate(() => window.pickersAsked), ['open', 'save ' + backupName]);
+  assert.strictEqual(downloads.length, before);
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+  fs.rmSync(twin.dir, {recursive: true, force: true});
 });
 
 // --- refusals ----------------------------------------------------------------------
