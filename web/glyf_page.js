@@ -227,6 +227,8 @@
   async function openSample(which) {
     const name = Samples[which];
     if (!name) return;
+    // The program the sample needs loads while the sample does.
+    loadFactory(which === 'wide' ? 'wideglyf' : 'slimglyf').catch(function () {});
     const response = await fetch('fonts/' + name);
     if (!response.ok) {
       say('the sample ' + name + ' could not be loaded');
