@@ -36,6 +36,7 @@ Module.glyfDevices = (function () {
     };
   }
 
+  // Modifier bits as WebKeyDown takes them; Cmd on a Mac counts as Ctrl.
   function modifiers(event) {
     return (event.shiftKey ? 1 : 0) | (event.ctrlKey || event.metaKey ? 2 : 0) | (event.altKey ? 4 : 0) |
       (event.getModifierState && event.getModifierState('AltGraph') ? 8 : 0);
