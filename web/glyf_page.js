@@ -34,11 +34,20 @@
 
   // --- the screen at a whole scale, letterboxed ---------------------------------
 
+  // The largest whole number of the display's own pixels a screen pixel can
+  // take, with the screen's corner on a display pixel, so that every screen
+  // pixel is a solid square at any pixel density.
   function fitScreen() {
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / 640, stage.clientHeight * ratio / 480)));
+    const width = stage.clientWidth * ratio, height = stage.clientHeight * ratio;
+    const scale = Math.max(1, Math.floor(Math.min(width / 640, height / 480)));
+    const at = stage.getBoundingClientRect();
+    const left = Math.round(at.left * ratio + Math.max(0, width - 640 * scale) / 2) / ratio - at.left;
+    const top = Math.round(at.top * ratio + Math.max(0, height - 480 * scale) / 2) / ratio - at.top;
     canvas.style.width = (640 * scale / ratio) + 'px';
     canvas.style.height = (480 * scale / ratio) + 'px';
+    canvas.style.left = left + 'px';
+    canvas.style.top = top + 'px';
   }
   new ResizeObserver(fitScreen).observe(stage);
   window.addEventListener('resize', fitScreen);
