@@ -145,15 +145,23 @@ async function waitFor(page, fn, arg, what) {
 // squares are not one solid colour.
 async function shownScreen(page) {
   const box = await (await page.$('#screen')).boundingBox();
-  const png = await page.screenshot({clip: box, encoding: 'base64', captureBeyondViewport: false});
-  return decoder.evaluate(async (data) => {
+  const ratio = await page.evaluate(() => window.devicePixelRatio);
+  // The shot is taken of whole page pixels round the canvas, then cut to the
+  // canvas's own display pixels.
+  const clip = {x: Math.floor(box.x), y: Math.floor(box.y)};
+  clip.width = Math.ceil(box.x + box.width) - clip.x;
+  clip.height = Math.ceil(box.y + box.height) - clip.y;
+  const png = await page.screenshot({clip, encoding: 'base64', captureBeyondViewport: false});
+  const cut = {x: Math.round((box.x - clip.x) * ratio), y: Math.round((box.y - clip.y) * ratio),
+    width: Math.round(box.width * ratio), height: Math.round(box.height * ratio)};
+  return decoder.evaluate(async (data, cut) => {
     const image = new Image();
     image.src = 'data:image/png;base64,' + data;
     await image.decode();
-    const w = image.naturalWidth, h = image.naturalHeight, scale = w / 640;
+    const w = cut.width, h = cut.height, scale = w / 640;
     const c = new OffscreenCanvas(w, h);
     const ctx = c.getContext('2d');
-    ctx.drawImage(image, 0, 0);
+    ctx.drawImage(image, -cut.x, -cut.y);
     const rgba = ctx.getImageData(0, 0, w, h).data;
     const bits = new Array(38400).fill(0);
     let blurred = 0;
@@ -168,7 +176,7 @@ async function shownScreen(page) {
       }
     }
     return {scale, bits, blurred};
-  }, png);
+  }, png, cut);
 }
 
 async function perform(page, a, scale, origin) {
@@ -300,6 +308,53 @@ test('wideglyf in the page turns pages, edits and saves as its headless twin', a
   a.push(...click(400, 324));
   a.push(moveTo(300, 20));
   await runBothWays('wideglyf', 'wide', a, 2);
+});
+
+// The screen keeps a whole scale of the display's pixels, centred in the
+// stage, whatever the page's size and pixel density, and the pointer lands on
+// the screen pixel under it.
+test('the screen is shown at whole scales, letterboxed, the pointer where it points', async () => {
+  const font = fs.readFileSync(path.join(samplesDir, 'half8x16.fnt'));
+  const actions = [moveTo(123, 45), moveTo(638, 2), moveTo(1, 477)];
+  const twin = runTwin('slimglyf', 'half8x16.fnt', font, actions);
+  const views = [
+    {width: 700, height: 600, deviceScaleFactor: 1, scale: 1},
+    {width: 1400, height: 1200, deviceScaleFactor: 1, scale: 2},
+    {width: 2100, height: 1600, deviceScaleFactor: 1, scale: 3},
+    {width: 1000, height: 900, deviceScaleFactor: 2, scale: 3},
+    {width: 900, height: 700, deviceScaleFactor: 1.5, scale: 2},
+  ];
+  for (const view of views) {
+    const page = await browser.newPage();
+    await page.setViewport(view);
+    await page.goto(server.url + '?font=half');
+    await waitFor(page, () => window.glyfPage.run && window.glyfPage.run.frames > 0, null, 'the first frame');
+    const box = await (await page.$('#screen')).boundingBox();
+    const stage = await (await page.$('#stage')).boundingBox();
+    const what = `${view.width}x${view.height} at ${view.deviceScaleFactor}`;
+    assert.ok(Math.abs(box.width * view.deviceScaleFactor - 640 * view.scale) < 0.01, `${what}: width ${box.width}`);
+    assert.ok(Math.abs(box.height * view.deviceScaleFactor - 480 * view.scale) < 0.01, `${what}: height ${box.height}`);
+    assert.ok(Math.abs(box.x - stage.x - (stage.x + stage.width - box.x - box.width)) < 1, `${what}: centred across`);
+    assert.ok(Math.abs(box.y - stage.y - (stage.y + stage.height - box.y - box.height)) < 1, `${what}: centred down`);
+    const perPixel = box.width / 640;
+    for (let i = 0; i < actions.length; i++) {
+      const a = actions[i];
+      await page.mouse.move(box.x + (a.x + 0.5) * perPixel, box.y + (a.y + 0.5) * perPixel);
+      const want = pbmPixels(path.join(twin.snaps, `step${i}.pbm`));
+      let got;
+      for (const deadline = Date.now() + AwaitMs; Date.now() < deadline;) {
+        got = await shownScreen(page);
+        if (got.blurred === 0 && differingPixels(Buffer.from(got.bits), want) === 0) break;
+        await new Promise((r) => setTimeout(r, 30));
+      }
+      assert.strictEqual(got.scale, view.scale, what);
+      assert.strictEqual(differingPixels(Buffer.from(got.bits), want), 0, `${what}, step ${i}: the screen differs`);
+      assert.strictEqual(got.blurred, 0, `${what}, step ${i}: screen pixels not shown as solid squares`);
+    }
+    assert.deepStrictEqual(page.errors || [], []);
+    await page.close();
+  }
+  fs.rmSync(twin.dir, {recursive: true, force: true});
 });
 
 // Where the browser lets the page write files, a save goes back into the very
