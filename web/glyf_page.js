@@ -134,7 +134,7 @@
     } else {
       say(current.program + ': saved; the new ' + current.name + ' is downloaded.');
     }
-    offer('saved', 'saved ' + current.name, current.name, bytes);
+    offer('saved', 'download the saved ' + current.name, current.name, bytes);
     links.saved.click();
   }
 
@@ -188,7 +188,7 @@
     consoleLines.textContent = '';
     say(program + ': opening ' + name + '…');
     // The untouched original, under the name the editors keep it by.
-    offer('original', 'original (' + backupNameFor(name) + ')', backupNameFor(name), bytes);
+    offer('original', 'download the original (' + backupNameFor(name) + ')', backupNameFor(name), bytes);
     let module;
     try {
       const factory = await loadFactory(program);
