@@ -23,8 +23,8 @@ const AwaitMs = 15000;
 
 // --- the sessions, as the user does them and as the twin's script --------------
 
-const Keys = {Esc: 27, CtrlC: 3, CtrlV: 22, CtrlX: 24, CtrlZ: 26, Right: 333, PgUp: 329, PgDn: 337,
-  AltUp: 408, AltLeft: 411, AltRight: 413, AltDown: 416};
+const Keys = {Esc: 27, CtrlC: 3, CtrlS: 19, CtrlV: 22, CtrlX: 24, CtrlZ: 26, Enter: 13, Right: 333, PgUp: 329,
+  PgDn: 337, Home: 327, End: 335, CtrlEnd: 373, CtrlHome: 375, AltUp: 408, AltLeft: 411, AltRight: 413, AltDown: 416};
 const moveTo = (x, y) => ({what: 'move', x, y});
 const down = () => ({what: 'down'});
 const up = () => ({what: 'up'});
@@ -306,8 +306,14 @@ test('wideglyf in the page turns pages, edits and saves as its headless twin', a
   a.push(...click(400, 324));                       // Save
   a.push(press('x', Keys.CtrlX, ['Control']));      // cut, then save again
   a.push(...click(400, 324));
+  // A typed code goes to its page and glyph: digits, a capital, Enter.
+  a.push(press('2', 50), press('2', 50), press('3', 51), press('B', 66, ['Shift']), press('Enter', Keys.Enter));
+  a.push(press('End', Keys.End), press('Home', Keys.Home));
+  a.push(press('End', Keys.CtrlEnd, ['Control']), press('Home', Keys.CtrlHome, ['Control']));
+  a.push(...click(112, 112));                       // paint, and save by Ctrl-S
+  a.push(press('s', Keys.CtrlS, ['Control']));
   a.push(moveTo(300, 20));
-  await runBothWays('wideglyf', 'wide', a, 2);
+  await runBothWays('wideglyf', 'wide', a, 3);
 });
 
 // The screen keeps a whole scale of the display's pixels, centred in the
