@@ -4,7 +4,9 @@
 # shellcheck shell=sh
 
 # python3 serves the page; chromium is the browser the tests drive.
+# shellcheck disable=SC2034
 WEB_PACKAGES="emscripten cmake make python3"
+# shellcheck disable=SC2034
 WEB_TEST_PACKAGES="chromium"
 
 # Emscripten's JS tools need acorn, which Debian installs among its own node
@@ -34,8 +36,8 @@ ensure_npm() {
 # browser is downloaded.
 install_web_test_modules() {
   ensure_npm
-  if [ ! -d "$ROOT/tests/web/node_modules/puppeteer-core" ] ||
-    [ "$ROOT/tests/web/package-lock.json" -nt "$ROOT/tests/web/node_modules/.package-lock.json" ]; then
+  installed=$ROOT/tests/web/node_modules/.package-lock.json
+  if [ ! -f "$installed" ] || [ -n "$(find "$ROOT/tests/web/package-lock.json" -newer "$installed")" ]; then
     (cd "$ROOT/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >&2)
   fi
 }
