@@ -1,0 +1,313 @@
+// The web page backend: the screen painted into the page's canvas, the
+// pointer and the keys as the page's events report them, turned into the
+// bytes a PC keyboard hands a DOS program, and the browser given control at
+// every pointer read: for a moment when input waits, else until the next
+// event, so that an idle editor costs the page nothing. The page's side of it
+// (its listeners, the canvas, the waiting) is web_backend.js.
+#include "web_backend.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "device_backend.h"
+#include "keys.h"
+#include "screen.h"
+
+namespace {
+
+// --- keyboard translation -------------------------------------------------
+
+// Keys that reach a DOS program as 0 followed by a scan code, per modifier,
+// by the name the page gives the key.
+struct ExtendedKey {
+  const char* Key;
+  uint8_t Plain, Shift, Ctrl, Alt;
+};
+constexpr ExtendedKey ExtendedKeys[] = {
+    {"F1", 59, 84, 94, 104},     {"F2", 60, 85, 95, 105},     {"F3", 61, 86, 96, 106},
+    {"F4", 62, 87, 97, 107},     {"F5", 63, 88, 98, 108},     {"F6", 64, 89, 99, 109},
+    {"F7", 65, 90, 100, 110},    {"F8", 66, 91, 101, 111},    {"F9", 67, 92, 102, 112},
+    {"F10", 68, 93, 103, 113},   {"F11", 133, 135, 137, 139}, {"F12", 134, 136, 138, 140},
+    {"Home", 71, 71, 119, 151},
+    {"ArrowUp", ScanCodeOf(KeyUp), ScanCodeOf(KeyUp), 141, ScanCodeOf(KeyAltUp)},
+    {"PageUp", ScanCodeOf(KeyPgUp), ScanCodeOf(KeyPgUp), 132, 153},
+    {"ArrowLeft", ScanCodeOf(KeyLeft), ScanCodeOf(KeyLeft), 115, ScanCodeOf(KeyAltLeft)},
+    {"ArrowRight", ScanCodeOf(KeyRight), ScanCodeOf(KeyRight), 116, ScanCodeOf(KeyAltRight)},
+    {"End", 79, 79, 117, 159},
+    {"ArrowDown", ScanCodeOf(KeyDown), ScanCodeOf(KeyDown), 145, ScanCodeOf(KeyAltDown)},
+    {"PageDown", ScanCodeOf(KeyPgDn), ScanCodeOf(KeyPgDn), 118, 161},
+    {"Insert", 82, 82, 146, 162},  {"Delete", 83, 83, 147, 163},
+};
+
+// Control keys that are ordinary bytes, with what Ctrl and Alt make of them
+// (Alt gives 0 and a scan code; 0 in a column means the plain byte).
+struct ControlKey {
+  const char* Key;
+  uint8_t Plain, ShiftScan, Ctrl, CtrlScan, AltScan;
+};
+constexpr ControlKey ControlKeys[] = {
+    {"Enter", 13, 0, 10, 0, 28},
+    {"Backspace", 8, 0, 127, 0, 14},
+    {"Tab", 9, 15, 0, 148, 165},
+    {"Escape", KeyEsc, 0, KeyEsc, 0, 1},
+};
+
+// PC scan codes of the letter keys a..z, which Alt with a letter delivers.
+constexpr uint8_t LetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// The modifier bits the page sends with a key.
+constexpr int ShiftHeld = 1, CtrlHeld = 2, AltHeld = 4, AltGraphHeld = 8;
+
+// Everything a run changes, in one record: Open starts each run from a fresh
+// one.
+struct WebRun {
+  std::deque<uint8_t> Keys;
+  // The screen as the canvas shows it now, and whether the canvas is to be
+  // painted whole (its first frame).
+  uint8_t Shown[ScreenBytes] = {};
+  bool RepaintDue = true;
+  // The canvas's pixels, four bytes each, as the page's image data takes them.
+  std::vector<uint8_t> Pixels;
+
+  int16_t PointerX = 0, PointerY = 0;
+  uint8_t ButtonsHeld = 0;
+  // Buttons pressed since the last read: a click quicker than one read still
+  // shows as a press once.
+  uint8_t ButtonsPressed = 0;
+  // Buttons pressed in the margin round the screen, which press nothing until
+  // they are let go.
+  uint8_t ButtonsIgnored = 0;
+  // The buttons the last pointer read reported.
+  uint8_t ReportedButtons = 0;
+  // The browser had control at the last pointer read and no key read has come
+  // since. Once a key read has come, the program is taking keys from the
+  // queue, one a pass, so keys left waiting are not to wait for an event.
+  bool EventsGathered = false;
+};
+
+WebRun Run;
+std::string ProgramName;
+// The key the page reports, by its name and by its place on the keyboard
+// (KeyA...), written here by the page before it calls WebKeyDown.
+char PageKeyName[64];
+char PageKeyPlace[64];
+
+void PushByte(uint8_t b) { Run.Keys.push_back(b); }
+
+void PushExtended(uint8_t scan) {
+  Run.Keys.push_back(0);
+  Run.Keys.push_back(scan);
+}
+
+// The letter a key stands for, 0..25, from its place on the keyboard (so that
+// Alt, which changes the character on some systems, still gives the letter).
+int LetterOf(const char* place) {
+  if (std::strncmp(place, "Key", 3) == 0 && place[3] >= 'A' && place[3] <= 'Z' && place[4] == '\0')
+    return place[3] - 'A';
+  return -1;
+}
+
+// Queues the bytes for a key press; true when the press made any, or is one
+// the editor takes for itself with no byte (Ctrl or Alt with other keys), so
+// that the page does not act on it too.
+bool TranslateKey(const char* key, const char* place, int mods) {
+  bool shift = (mods & ShiftHeld) != 0;
+  bool ctrl = (mods & CtrlHeld) != 0;
+  bool alt = (mods & AltHeld) != 0;
+  // AltGr, or Ctrl with Alt as some systems spell it: the key's character is
+  // what the user means.
+  if ((mods & AltGraphHeld) != 0 || (ctrl && alt)) ctrl = alt = false;
+
+  for (const ExtendedKey& k : ExtendedKeys) {
+    if (std::strcmp(k.Key, key) != 0) continue;
+    PushExtended(alt ? k.Alt : ctrl ? k.Ctrl : shift ? k.Shift : k.Plain);
+    return true;
+  }
+  for (const ControlKey& k : ControlKeys) {
+    if (std::strcmp(k.Key, key) != 0) continue;
+    if (alt)
+      PushExtended(k.AltScan);
+    else if (ctrl && k.CtrlScan)
+      PushExtended(k.CtrlScan);
+    else if (ctrl)
+      PushByte(k.Ctrl);
+    else if (shift && k.ShiftScan)
+      PushExtended(k.ShiftScan);
+    else
+      PushByte(k.Plain);
+    return true;
+  }
+  bool oneCharacter = key[0] != '\0' && key[1] == '\0';
+  if (!ctrl && !alt) {
+    // Typed text: ASCII only, as the console's keyboard knows no other.
+    auto c = static_cast<unsigned char>(key[0]);
+    if (!oneCharacter || c < 32 || c >= 127) return false;
+    PushByte(c);
+    return true;
+  }
+
+  int letter = LetterOf(place);
+  if (letter < 0 && oneCharacter && key[0] >= 'a' && key[0] <= 'z') letter = key[0] - 'a';
+  if (letter < 0 && oneCharacter && key[0] >= 'A' && key[0] <= 'Z') letter = key[0] - 'A';
+  if (letter >= 0) {
+    if (alt)
+      PushExtended(LetterScan[letter]);
+    else
+      PushByte(static_cast<uint8_t>(letter + 1));
+    return true;
+  }
+  if (!oneCharacter) return false;  // Ctrl or Alt alone, or with a key of no byte
+  char c = key[0];
+  if (ctrl) {
+    switch (c) {
+      case '[': PushByte(27); break;
+      case '\\': PushByte(28); break;
+      case ']': PushByte(29); break;
+      case ' ': PushByte(32); break;
+      default: break;
+    }
+  } else if (c >= '1' && c <= '9') {
+    PushExtended(static_cast<uint8_t>(120 + c - '1'));
+  } else {
+    switch (c) {
+      case '0': PushExtended(129); break;
+      case '-': PushExtended(130); break;
+      case '=': PushExtended(131); break;
+      case ' ': PushExtended(57); break;
+      default: break;
+    }
+  }
+  // Whatever else Ctrl or Alt is held with makes no byte, and the page leaves
+  // it alone too.
+  return true;
+}
+
+// --- the page's side --------------------------------------------------------
+
+// The canvas is there to draw in: the page's listeners are attached.
+EM_JS(int, AttachPage, (), { return Module.glyfDevices.attach() ? 1 : 0; });
+EM_JS(void, DetachPage, (), { Module.glyfDevices.detach(); });
+EM_JS(void, ShowLines, (const uint8_t* pixels, int first, int last),
+      { Module.glyfDevices.present(pixels, first, last); });
+EM_JS(void, ShowTitle, (const char* title), { Module.glyfDevices.title(UTF8ToString(title)); });
+// Gives the browser control: until the next event of the page when asked to
+// wait, else for a moment, so that it paints and takes events in between.
+EM_ASYNC_JS(void, GiveBrowserControl, (int untilAnEvent),
+            { await Module.glyfDevices.yieldToPage(untilAnEvent != 0); });
+
+// --- painting the canvas ----------------------------------------------------
+
+// Converts screen lines first..last into the canvas's pixels, a set bit white.
+void ConvertLines(const uint8_t* screen, int first, int last) {
+  static constexpr uint8_t White[4] = {255, 255, 255, 255}, Black[4] = {0, 0, 0, 255};
+  uint8_t* out = Run.Pixels.data() + static_cast<size_t>(first) * ScreenWidth * 4;
+  for (int i = first * ScreenRowBytes; i < (last + 1) * ScreenRowBytes; i++)
+    for (unsigned mask = 0x80; mask != 0; mask >>= 1, out += 4) std::memcpy(out, (screen[i] & mask) ? White : Black, 4);
+}
+
+// Shows the screen's lines that differ from what the canvas shows, as one
+// band from the first to the last of them.
+void Present(const uint8_t* screen) {
+  int first = 0, last = ScreenHeight - 1;
+  if (!Run.RepaintDue) {
+    while (first < ScreenHeight &&
+           std::memcmp(screen + first * ScreenRowBytes, Run.Shown + first * ScreenRowBytes, ScreenRowBytes) == 0)
+      first++;
+    if (first == ScreenHeight) return;
+    while (std::memcmp(screen + last * ScreenRowBytes, Run.Shown + last * ScreenRowBytes, ScreenRowBytes) == 0) last--;
+  }
+  Run.RepaintDue = false;
+  ConvertLines(screen, first, last);
+  std::memcpy(Run.Shown + first * ScreenRowBytes, screen + first * ScreenRowBytes,
+              static_cast<size_t>(last - first + 1) * ScreenRowBytes);
+  ShowLines(Run.Pixels.data(), first, last);
+}
+
+// --- the seam -----------------------------------------------------------------
+
+bool Open() {
+  Run = WebRun();
+  Run.Pixels.assign(static_cast<size_t>(ScreenWidth) * ScreenHeight * 4, 0);
+  if (AttachPage() == 0) {
+    std::fprintf(stderr, "%s: no canvas on the page to show the screen in\n", ProgramName.c_str());
+    return false;
+  }
+  return true;
+}
+
+void Close() {
+  DetachPage();
+  Run = WebRun();
+}
+
+PointerReport ReadPointer(const uint8_t* screen) {
+  Present(screen);
+  // With every press and release reported and no keys waiting to be read,
+  // sleep until the page has an event: an idle editor never wakes. A loop
+  // that reads only the pointer (a button held down) sleeps too, whatever
+  // keys wait for it. A click quicker than one read was reported as held:
+  // the release is still to be reported, without waiting for another event.
+  bool reported = Run.ReportedButtons == Run.ButtonsHeld;
+  GiveBrowserControl(reported && (Run.Keys.empty() || Run.EventsGathered) ? 1 : 0);
+  Run.EventsGathered = true;
+  PointerReport report = {Run.PointerX, Run.PointerY, static_cast<uint8_t>(Run.ButtonsHeld | Run.ButtonsPressed)};
+  Run.ButtonsPressed = 0;
+  Run.ReportedButtons = report.Buttons;
+  return report;
+}
+
+int16_t PollKeyByte() {
+  Run.EventsGathered = false;
+  if (Run.Keys.empty()) return -1;
+  uint8_t b = Run.Keys.front();
+  Run.Keys.pop_front();
+  return b;
+}
+
+void SetTitle(const char* title) { ShowTitle(title); }
+
+constexpr DeviceBackend WebBackend = {Open, Close, ReadPointer, PollKeyByte, SetTitle};
+
+}  // namespace
+
+// What the page's listeners call: where the pointer is on the screen (in its
+// pixels, pulled onto it), which buttons are held (bit 0 left, bit 1 right),
+// and whether it is on the screen rather than in the margin round it.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebPointer(int x, int y, int buttons, int onScreen) {
+  Run.PointerX = static_cast<int16_t>(x < 0 ? 0 : x > ScreenWidth - 1 ? ScreenWidth - 1 : x);
+  Run.PointerY = static_cast<int16_t>(y < 0 ? 0 : y > ScreenHeight - 1 ? ScreenHeight - 1 : y);
+  auto held = static_cast<uint8_t>(buttons & 3);
+  auto before = static_cast<uint8_t>(Run.ButtonsHeld | Run.ButtonsIgnored);
+  auto pressed = static_cast<uint8_t>(held & ~before);
+  if (onScreen != 0) {
+    Run.ButtonsHeld |= pressed;
+    Run.ButtonsPressed |= pressed;
+  } else {
+    Run.ButtonsIgnored |= pressed;
+  }
+  Run.ButtonsHeld &= held;
+  Run.ButtonsIgnored &= held;
+}
+
+// Where the page writes the key's name and place before WebKeyDown.
+extern "C" EMSCRIPTEN_KEEPALIVE char* WebKeyName() { return PageKeyName; }
+extern "C" EMSCRIPTEN_KEEPALIVE char* WebKeyPlace() { return PageKeyPlace; }
+
+// A key pressed, with the modifier bits (1 Shift, 2 Ctrl, 4 Alt, 8 AltGr);
+// 1 when the editor takes it, so the page must not act on it as well.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int mods) {
+  PageKeyName[sizeof PageKeyName - 1] = '\0';
+  PageKeyPlace[sizeof PageKeyPlace - 1] = '\0';
+  return TranslateKey(PageKeyName, PageKeyPlace, mods) ? 1 : 0;
+}
+
+void UseWebBackend(const char* programName) {
+  ProgramName = programName;
+  InstallDeviceBackend(&WebBackend);
+}

@@ -1,0 +1,501 @@
+// Both editors in the web page, in Debian's chromium driven by puppeteer-core,
+// against the headless twins running the same sessions: after every step the
+// canvas, as the browser shows it, scaled back to 640x480, must be exactly
+// the headless snapshot, with every screen pixel one solid square; the saved
+// font (downloaded, and in the page's memory file system) and its backup must
+// come out byte for byte the same. Fonts the programs refuse show the
+// programs' lines on the page, which then opens the next font.
+//
+//   node web_session_test.js WEB_DIR HEADLESS_BIN_DIR SAMPLES_DIR
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert');
+const {spawn, spawnSync} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const [webDir, binDir, samplesDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const Chromium = process.env.GLYF_CHROMIUM || '/usr/bin/chromium';
+const AwaitMs = 15000;
+
+// --- the sessions, as the user does them and as the twin's script --------------
+
+const Keys = {Esc: 27, CtrlC: 3, CtrlS: 19, CtrlV: 22, CtrlX: 24, CtrlZ: 26, Enter: 13, Right: 333, PgUp: 329,
+  PgDn: 337, Home: 327, End: 335, CtrlEnd: 373, CtrlHome: 375, AltUp: 408, AltLeft: 411, AltRight: 413, AltDown: 416};
+const moveTo = (x, y) => ({what: 'move', x, y});
+const down = () => ({what: 'down'});
+const up = () => ({what: 'up'});
+// A key as puppeteer names it, with the modifiers held, and the KeyCode the program gets.
+const press = (key, code, modifiers = []) => ({what: 'press', key, code, modifiers});
+const click = (x, y) => [moveTo(x, y), down(), up()];
+
+// Each pointer state held for a few reads, as the page's program reads it
+// more than once, and a snapshot after each step; then Esc.
+function scriptOf(actions, snaps) {
+  let x = 320, y = 240, buttons = 0, script = '';
+  actions.forEach((a, i) => {
+    if (a.what === 'move') [x, y] = [a.x, a.y];
+    if (a.what === 'down') buttons = 1;
+    if (a.what === 'up') buttons = 0;
+    script += a.what === 'press' ? `key ${a.code}\n` : `mouse ${x} ${y} ${buttons} 3\n`;
+    script += `snap ${snaps}/step${i}.pbm\n`;
+  });
+  return script + 'key Esc\n';
+}
+
+// The twin's run in a scratch folder, on the font under the name the page uses.
+function runTwin(program, fontName, font, actions) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glyf-web-twin-'));
+  const snaps = path.join(dir, 'snaps');
+  fs.mkdirSync(snaps);
+  fs.writeFileSync(path.join(dir, fontName), font);
+  const r = spawnSync(path.join(binDir, program + '-headless'), ['-', fontName],
+    {cwd: dir, input: scriptOf(actions, snaps), env: {...process.env, TMPDIR: dir}});
+  assert.strictEqual(r.status, 0, `${program}-headless: ${r.stderr}`);
+  return {dir, snaps};
+}
+
+function pbmPixels(file) {
+  const bytes = fs.readFileSync(file);
+  assert.strictEqual(bytes.subarray(0, 11).toString('latin1'), 'P4\n640 480\n');
+  return bytes.subarray(11);
+}
+
+// True when the Save box is drawn in the PBM pixels: the box's top edge, left
+// part, differs from the background.
+function saveShown(pixels) {
+  const x = 390, y = 315;
+  const edge = (pixels[y * 80 + (x >> 3)] & (0x80 >> (x & 7))) !== 0;
+  const background = (pixels[0] & 0x80) !== 0;
+  return edge !== background;
+}
+
+function differingPixels(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.length; i++) for (let v = a[i] ^ b[i]; v; v &= v - 1) n++;
+  return n;
+}
+
+// --- the page ------------------------------------------------------------------
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', webDir],
+      {stdio: ['ignore', 'pipe', 'pipe']});
+    let seen = '';
+    server.stdout.on('data', (chunk) => {
+      seen += chunk;
+      const m = /port (\d+)/.exec(seen);
+      if (m) resolve({server, url: `http://127.0.0.1:${m[1]}/`});
+    });
+    server.on('exit', (code) => reject(new Error(`the static server ended (${code})`)));
+  });
+}
+
+let server, browser, decoder, downloads, downloadDir;
+
+test.before(async () => {
+  server = await startServer();
+  browser = await puppeteer.launch({
+    executablePath: Chromium, headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--window-size=1400,1200'],
+  });
+  // Downloads land in a folder of their own, named by their ids.
+  downloadDir = fs.mkdtempSync(path.join(os.tmpdir(), 'glyf-web-downloads-'));
+  downloads = [];
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allowAndName', downloadPath: downloadDir, eventsEnabled: true});
+  session.on('Browser.downloadWillBegin', (e) => downloads.push({guid: e.guid, name: e.suggestedFilename, done: false}));
+  session.on('Browser.downloadProgress', (e) => {
+    const d = downloads.find((x) => x.guid === e.guid);
+    if (d && e.state === 'completed') d.done = true;
+  });
+  // A page of its own decodes the screenshots, so the editor's page is not disturbed.
+  decoder = await browser.newPage();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (server) server.server.kill();
+});
+
+async function openPage(query) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1400, height: 1200, deviceScaleFactor: 1});
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.errors = errors;
+  await page.goto(server.url + (query || ''));
+  return page;
+}
+
+async function waitFor(page, fn, arg, what) {
+  try {
+    await page.waitForFunction(fn, {timeout: AwaitMs, polling: 50}, arg);
+  } catch (e) {
+    throw new Error(`${what}: ${e.message}; page errors: ${page.errors.join('; ')}`);
+  }
+}
+
+// The canvas as shown: a screenshot of it, decoded, each screen pixel's
+// square read back. Gives the PBM pixel bytes (a set bit black) and how many
+// squares are not one solid colour.
+async function shownScreen(page) {
+  const box = await (await page.$('#screen')).boundingBox();
+  const ratio = await page.evaluate(() => window.devicePixelRatio);
+  // The shot is taken of whole page pixels round the canvas, then cut to the
+  // canvas's own display pixels.
+  const clip = {x: Math.floor(box.x), y: Math.floor(box.y)};
+  clip.width = Math.ceil(box.x + box.width) - clip.x;
+  clip.height = Math.ceil(box.y + box.height) - clip.y;
+  const png = await page.screenshot({clip, encoding: 'base64', captureBeyondViewport: false});
+  const cut = {x: Math.round((box.x - clip.x) * ratio), y: Math.round((box.y - clip.y) * ratio),
+    width: Math.round(box.width * ratio), height: Math.round(box.height * ratio)};
+  return decoder.evaluate(async (data, cut) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + data;
+    await image.decode();
+    const w = cut.width, h = cut.height, scale = w / 640;
+    const c = new OffscreenCanvas(w, h);
+    const ctx = c.getContext('2d');
+    ctx.drawImage(image, -cut.x, -cut.y);
+    const rgba = ctx.getImageData(0, 0, w, h).data;
+    const bits = new Array(38400).fill(0);
+    let blurred = 0;
+    if (scale !== Math.floor(scale) || h !== 480 * scale) return {scale, bits, blurred: -1};
+    for (let y = 0; y < 480; y++) {
+      for (let x = 0; x < 640; x++) {
+        const at = (px, py) => rgba[(py * w + px) * 4] >= 128;
+        const white = at(x * scale, y * scale);
+        for (let dy = 0; dy < scale; dy++)
+          for (let dx = 0; dx < scale; dx++) if (at(x * scale + dx, y * scale + dy) !== white) { blurred++; dy = dx = scale; }
+        if (!white) bits[y * 80 + (x >> 3)] |= 0x80 >> (x & 7);
+      }
+    }
+    return {scale, bits, blurred};
+  }, png, cut);
+}
+
+async function perform(page, a, scale, origin) {
+  switch (a.what) {
+    case 'move':
+      await page.mouse.move(origin.x + a.x * scale + scale / 2, origin.y + a.y * scale + scale / 2);
+      break;
+    case 'down': await page.mouse.down(); break;
+    case 'up': await page.mouse.up(); break;
+    case 'press':
+      for (const m of a.modifiers) await page.keyboard.down(m);
+      await page.keyboard.press(a.key);
+      for (const m of a.modifiers.slice().reverse()) await page.keyboard.up(m);
+      break;
+  }
+}
+
+async function savedDownloads(name, count) {
+  const deadline = Date.now() + AwaitMs;
+  while (Date.now() < deadline) {
+    const done = downloads.filter((d) => d.name === name && d.done);
+    if (done.length >= count) return done.map((d) => fs.readFileSync(path.join(downloadDir, d.guid)));
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`${count} downloads of ${name} did not arrive`);
+}
+
+// Runs the session in the page and in the twin and compares every step's
+// picture, the title's mark, and the files they leave.
+async function runBothWays(program, sample, actions, saves) {
+  const fontName = sample === 'half' ? 'half8x16.fnt' : 'wide16.fnt';
+  const backupName = fontName.replace(/\.fnt$/, '.bak');
+  const font = fs.readFileSync(path.join(samplesDir, fontName));
+  const twin = runTwin(program, fontName, font, actions);
+  const before = downloads.length;
+
+  const page = await openPage('?font=' + sample);
+  await waitFor(page, () => window.glyfPage.run && window.glyfPage.run.frames > 0, null, 'the first frame');
+  assert.strictEqual(await page.evaluate(() => window.glyfPage.run.program), program);
+  const box = await (await page.$('#screen')).boundingBox();
+  const scale = box.width / 640;
+  assert.ok(scale >= 2 && Number.isInteger(scale), `a whole scale, got ${scale}`);
+  assert.strictEqual(box.height, 480 * scale);
+
+  // The twin's pointer starts in the middle of the screen; so does the page's.
+  await perform(page, moveTo(320, 240), scale, box);
+  for (let i = 0; i < actions.length; i++) {
+    await perform(page, actions[i], scale, box);
+    // The step is done once the canvas shows what the twin showed.
+    const want = pbmPixels(path.join(twin.snaps, `step${i}.pbm`));
+    let got;
+    for (const deadline = Date.now() + AwaitMs; Date.now() < deadline;) {
+      got = await shownScreen(page);
+      if (got.blurred === 0 && differingPixels(Buffer.from(got.bits), want) === 0) break;
+      await new Promise((r) => setTimeout(r, 30));
+    }
+    const bits = Buffer.from(got.bits);
+    if (differingPixels(bits, want) !== 0) {
+      fs.writeFileSync(`${program}-web.pbm`, Buffer.concat([Buffer.from('P4\n640 480\n'), bits]));
+      fs.writeFileSync(`${program}-headless.pbm`, Buffer.concat([Buffer.from('P4\n640 480\n'), want]));
+    }
+    assert.strictEqual(differingPixels(bits, want), 0, `step ${i}: the canvas differs from the headless snapshot`);
+    assert.strictEqual(got.blurred, 0, `step ${i}: screen pixels not shown as solid squares`);
+    // The title is marked exactly while there is something to save.
+    const marked = saveShown(want);
+    await waitFor(page, (m) => document.title.endsWith(' *') === m && window.glyfPage.run.unsaved === m, marked,
+      `step ${i}: the title's mark`);
+  }
+  await page.keyboard.press('Escape');
+  await waitFor(page, () => window.glyfPage.run.status !== null, null, 'the program to end');
+  assert.strictEqual(await page.evaluate(() => window.glyfPage.run.status), 0);
+
+  const twinFont = fs.readFileSync(path.join(twin.dir, fontName));
+  const twinBackup = fs.readFileSync(path.join(twin.dir, backupName));
+  assert.deepStrictEqual(twinBackup, font, 'the twin kept the original as the backup');
+  assert.notDeepStrictEqual(twinFont, font, 'the session saved its edits');
+  // Each save is handed over as a download; the last is the font as saved.
+  const saved = await savedDownloads(fontName, saves);
+  assert.strictEqual(downloads.length - before, saves);
+  assert.deepStrictEqual(saved[saves - 1], twinFont, 'the downloaded font is the twin\'s');
+  const memfs = await page.evaluate((names) => names.map((n) => window.glyfPage.readFile(n)), [fontName, backupName]);
+  assert.deepStrictEqual(Buffer.from(memfs[0]), twinFont, 'the font in the memory file system is the twin\'s');
+  assert.deepStrictEqual(Buffer.from(memfs[1]), twinBackup, 'the backup in the memory file system is the twin\'s');
+  // The untouched original is offered too, under the backup's name.
+  const original = await page.evaluate(async () => {
+    const a = document.getElementById('download-original');
+    return a ? {name: a.download, bytes: Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer()))} : null;
+  });
+  assert.strictEqual(original.name, backupName);
+  assert.deepStrictEqual(Buffer.from(original.bytes), font, 'the original is offered as it was');
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+  fs.rmSync(twin.dir, {recursive: true, force: true});
+}
+
+test('slimglyf in the page edits and saves as its headless twin', async () => {
+  const a = [];
+  a.push(...click(45, 370));                        // select glyph 85 in the table
+  a.push(moveTo(104, 108), down(), moveTo(128, 108), moveTo(128, 140), up());  // a stroke
+  a.push(press('c', Keys.CtrlC, ['Control']));      // copy shows Paste
+  a.push(press('ArrowRight', Keys.Right));
+  a.push(press('v', Keys.CtrlV, ['Control']));      // paste onto 86
+  a.push(press('ArrowUp', Keys.AltUp, ['Alt']));
+  a.push(press('ArrowLeft', Keys.AltLeft, ['Alt']));
+  a.push(press('z', Keys.CtrlZ, ['Control']));      // undo the paste and shifts
+  a.push(press('ArrowRight', Keys.AltRight, ['Alt']));
+  a.push(press('ArrowDown', Keys.AltDown, ['Alt']));
+  a.push(...click(400, 96));                        // Clear
+  a.push(...click(400, 324));                       // Save, the first time
+  a.push(...click(120, 132));                       // paint again
+  a.push(...click(400, 256));                       // LEFT
+  a.push(...click(400, 324));                       // Save again
+  a.push(moveTo(300, 20));
+  await runBothWays('slimglyf', 'half', a, 2);
+});
+
+test('wideglyf in the page turns pages, edits and saves as its headless twin', async () => {
+  const a = [];
+  a.push(press('PageDown', Keys.PgDn));
+  a.push(...click(520, 132));                       // NEXT
+  a.push(...click(520, 100));                       // PREV
+  a.push(...click(20, 360));                        // select glyph 1 of page 1
+  a.push(moveTo(104, 104), down(), moveTo(150, 104), up());  // paint
+  a.push(press('ArrowRight', Keys.AltRight, ['Alt']));
+  a.push(press('PageUp', Keys.PgUp));               // PgUp writes the page back
+  a.push(press('PageDown', Keys.PgDn));
+  a.push(...click(400, 324));                       // Save
+  a.push(press('x', Keys.CtrlX, ['Control']));      // cut, then save again
+  a.push(...click(400, 324));
+  // A typed code goes to its page and glyph: digits, a capital, Enter.
+  a.push(press('2', 50), press('2', 50), press('3', 51), press('B', 66, ['Shift']), press('Enter', Keys.Enter));
+  a.push(press('End', Keys.End), press('Home', Keys.Home));
+  a.push(press('End', Keys.CtrlEnd, ['Control']), press('Home', Keys.CtrlHome, ['Control']));
+  a.push(...click(112, 112));                       // paint, and save by Ctrl-S
+  a.push(press('s', Keys.CtrlS, ['Control']));
+  a.push(moveTo(300, 20));
+  await runBothWays('wideglyf', 'wide', a, 3);
+});
+
+// The screen keeps a whole scale of the display's pixels, centred in the
+// stage, whatever the page's size and pixel density, and the pointer lands on
+// the screen pixel under it.
+test('the screen is shown at whole scales, letterboxed, the pointer where it points', async () => {
+  const font = fs.readFileSync(path.join(samplesDir, 'half8x16.fnt'));
+  const actions = [moveTo(123, 45), moveTo(638, 2), moveTo(1, 477)];
+  const twin = runTwin('slimglyf', 'half8x16.fnt', font, actions);
+  const views = [
+    {width: 700, height: 600, deviceScaleFactor: 1, scale: 1},
+    {width: 1400, height: 1200, deviceScaleFactor: 1, scale: 2},
+    {width: 2100, height: 1600, deviceScaleFactor: 1, scale: 3},
+    {width: 1000, height: 900, deviceScaleFactor: 2, scale: 3},
+    {width: 900, height: 700, deviceScaleFactor: 1.5, scale: 2},
+  ];
+  for (const view of views) {
+    const page = await browser.newPage();
+    await page.setViewport(view);
+    await page.goto(server.url + '?font=half');
+    await waitFor(page, () => window.glyfPage.run && window.glyfPage.run.frames > 0, null, 'the first frame');
+    const box = await (await page.$('#screen')).boundingBox();
+    const stage = await (await page.$('#stage')).boundingBox();
+    const what = `${view.width}x${view.height} at ${view.deviceScaleFactor}`;
+    assert.ok(Math.abs(box.width * view.deviceScaleFactor - 640 * view.scale) < 0.01, `${what}: width ${box.width}`);
+    assert.ok(Math.abs(box.height * view.deviceScaleFactor - 480 * view.scale) < 0.01, `${what}: height ${box.height}`);
+    assert.ok(Math.abs(box.x - stage.x - (stage.x + stage.width - box.x - box.width)) < 1, `${what}: centred across`);
+    assert.ok(Math.abs(box.y - stage.y - (stage.y + stage.height - box.y - box.height)) < 1, `${what}: centred down`);
+    const perPixel = box.width / 640;
+    for (let i = 0; i < actions.length; i++) {
+      const a = actions[i];
+      await page.mouse.move(box.x + (a.x + 0.5) * perPixel, box.y + (a.y + 0.5) * perPixel);
+      const want = pbmPixels(path.join(twin.snaps, `step${i}.pbm`));
+      let got;
+      for (const deadline = Date.now() + AwaitMs; Date.now() < deadline;) {
+        got = await shownScreen(page);
+        if (got.blurred === 0 && differingPixels(Buffer.from(got.bits), want) === 0) break;
+        await new Promise((r) => setTimeout(r, 30));
+      }
+      assert.strictEqual(got.scale, view.scale, what);
+      assert.strictEqual(differingPixels(Buffer.from(got.bits), want), 0, `${what}, step ${i}: the screen differs`);
+      assert.strictEqual(got.blurred, 0, `${what}, step ${i}: screen pixels not shown as solid squares`);
+    }
+    assert.deepStrictEqual(page.errors || [], []);
+    await page.close();
+  }
+  fs.rmSync(twin.dir, {recursive: true, force: true});
+});
+
+// Where the browser lets the page write files, a save goes back into the very
+// file that was opened, after the original is kept as its backup. The pickers
+// are the user's part and are answered here with files of the page's own
+// private file system, which are real writable file handles.
+test('a save goes back into the opened file, the original kept as the backup', async () => {
+  const fontName = 'half8x16.fnt', backupName = 'half8x16.bak';
+  const font = fs.readFileSync(path.join(samplesDir, fontName));
+  const actions = [...click(104, 108), ...click(400, 324), ...click(112, 116), ...click(400, 324)];
+  const twin = runTwin('slimglyf', fontName, font, actions);
+  const before = downloads.length;
+  const page = await openPage('');
+  await page.evaluate(async (name, data) => {
+    const root = await navigator.storage.getDirectory();
+    const w = await (await root.getFileHandle(name, {create: true})).createWritable();
+    await w.write(new Uint8Array(data));
+    await w.close();
+    window.pickersAsked = [];
+    window.showOpenFilePicker = async () => {
+      window.pickersAsked.push('open');
+      return [await root.getFileHandle(name)];
+    };
+    window.showSaveFilePicker = async (options) => {
+      window.pickersAsked.push('save ' + options.suggestedName);
+      return root.getFileHandle(options.suggestedName, {create: true});
+    };
+  }, fontName, Array.from(font));
+  const readBack = (name) => page.evaluate(async (n) => {
+    const root = await navigator.storage.getDirectory();
+    return Array.from(new Uint8Array(await (await (await root.getFileHandle(n)).getFile()).arrayBuffer()));
+  }, name);
+
+  await page.click('#open');
+  await waitFor(page, () => window.glyfPage.run && window.glyfPage.run.frames > 0, null, 'the first frame');
+  const box = await (await page.$('#screen')).boundingBox();
+  const scale = box.width / 640;
+  for (let i = 0; i < actions.length; i++) {
+    await perform(page, actions[i], scale, box);
+    if (i === 5) {
+      await waitFor(page, () => /saved into/.test(document.getElementById('status').textContent), null, 'the first save');
+      // The file holds the save at once; the original is kept beside it.
+      const firstSave = await page.evaluate(() => window.glyfPage.readFile('half8x16.fnt'));
+      assert.deepStrictEqual(await readBack(fontName), firstSave);
+      assert.deepStrictEqual(Buffer.from(await readBack(backupName)), font);
+    }
+  }
+  await waitFor(page, () => window.glyfPage.run.saves === 2 && !window.glyfPage.run.unsaved, null, 'the second save');
+  await page.keyboard.press('Escape');
+  await waitFor(page, () => window.glyfPage.run.status === 0, null, 'the program to end');
+  await new Promise((r) => setTimeout(r, 200));  // any write still under way
+  assert.deepStrictEqual(Buffer.from(await readBack(fontName)), fs.readFileSync(path.join(twin.dir, fontName)));
+  assert.deepStrictEqual(Buffer.from(await readBack(backupName)), fs.readFileSync(path.join(twin.dir, backupName)));
+  // The backup is asked for once a run; nothing is downloaded.
+  assert.deepStrictEqual(await page.evaluate(() => window.pickersAsked), ['open', 'save ' + backupName]);
+  assert.strictEqual(downloads.length, before);
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+  fs.rmSync(twin.dir, {recursive: true, force: true});
+});
+
+// --- refusals ----------------------------------------------------------------------
+
+function headerOf(id, name, xSize, ySize, codeType) {
+  return Buffer.concat([Buffer.from(id.padEnd(6).slice(0, 6), 'latin1'), Buffer.from(name.padEnd(8).slice(0, 8), 'latin1'),
+    Buffer.from([xSize, ySize, codeType])]);
+}
+
+// Puts a font on the page as the file picker would, or as a file dropped on it.
+async function offerFont(page, how, name, bytes) {
+  if (how === 'picker') {
+    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'glyf-web-font-')), name);
+    fs.writeFileSync(file, bytes);
+    await (await page.$('#picker')).uploadFile(file);
+    return;
+  }
+  await page.evaluate((fileName, data) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(data)], fileName));
+    document.getElementById('stage').dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+  }, name, Array.from(bytes));
+}
+
+test('fonts the programs refuse show their lines, and the page opens the next font', async () => {
+  const page = await openPage('');
+  // A font of neither kind goes to slimglyf, which says what it is not.
+  const neither = Buffer.concat([headerOf('ODD', 'ODDKIND', 8, 16, 2), Buffer.alloc(4096)]);
+  // A 2-byte-code font whose only code block ends below its start.
+  const badTable = Buffer.concat([headerOf('BAD', 'BADTABLE', 16, 16, 1), Buffer.from([1, 0x40, 0x81, 0x3f, 0x81]),
+    Buffer.alloc(2048)]);
+  const cases = [
+    {how: 'picker', name: 'odd.fnt', bytes: neither, program: 'slimglyf', lines: 'not 1byte code file\nFile Open error\n'},
+    {how: 'drop', name: 'table.fnt', bytes: badTable, program: 'wideglyf', lines: 'bad code block table\nFile Open error\n'},
+  ];
+  // Opening a font over unsaved changes asks first; here the user agrees.
+  const dialogs = [];
+  page.on('dialog', async (d) => {
+    dialogs.push(d.type());
+    if (d.type() === 'confirm') await d.accept();
+    else await d.dismiss();
+  });
+  for (const c of cases) {
+    const number = await page.evaluate(() => (window.glyfPage.run ? window.glyfPage.run.number : 0));
+    const unsaved = await page.evaluate(() => window.glyfPage.run !== null && window.glyfPage.run.unsaved);
+    dialogs.length = 0;
+    await offerFont(page, c.how, c.name, c.bytes);
+    await waitFor(page, (n) => window.glyfPage.run && window.glyfPage.run.number > n && window.glyfPage.run.status !== null,
+      number, `${c.name}: the refusal`);
+    const shown = await page.evaluate(() => ({
+      run: window.glyfPage.run, console: document.getElementById('console').textContent,
+      status: document.getElementById('status').textContent,
+    }));
+    assert.strictEqual(shown.run.program, c.program, c.name);
+    assert.strictEqual(shown.run.status, 1, c.name);
+    assert.strictEqual(shown.run.frames, 0, `${c.name}: no screen was shown`);
+    assert.strictEqual(shown.console, c.lines, c.name);
+    assert.match(shown.status, /did not open/, c.name);
+    assert.deepStrictEqual(dialogs, unsaved ? ['confirm'] : [], `${c.name}: asked before the unsaved changes went`);
+
+    // The page goes on: the next font opens and is edited.
+    await page.click('#sample-half');
+    await waitFor(page, (n) => window.glyfPage.run && window.glyfPage.run.number > n + 1 && window.glyfPage.run.frames > 0,
+      number, `${c.name}: the next font`);
+    assert.strictEqual(await page.evaluate(() => document.getElementById('console').textContent), '');
+    const box = await (await page.$('#screen')).boundingBox();
+    await page.mouse.click(box.x + box.width * 108 / 640, box.y + box.height * 108 / 480);
+    await waitFor(page, () => window.glyfPage.run.unsaved, null, `${c.name}: a change in the next font`);
+  }
+  // Leaving with unsaved changes asks first; the user stays.
+  dialogs.length = 0;
+  await page.evaluate(() => { setTimeout(() => location.reload(), 0); });
+  for (const deadline = Date.now() + AwaitMs; dialogs.length === 0 && Date.now() < deadline;)
+    await new Promise((r) => setTimeout(r, 50));
+  assert.deepStrictEqual(dialogs, ['beforeunload']);
+  assert.ok(await page.evaluate(() => window.glyfPage.run.unsaved), 'the page stayed with its changes');
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});

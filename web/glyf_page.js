@@ -1,0 +1,315 @@
+// The page that runs the editors: it opens a font (the file picker, a file
+// dropped on the page, or a sample, also by ?font=half or ?font=wide), starts
+// slimglyf or wideglyf by the font's code type on a copy of it in that
+// program's memory file system, shows the program's console lines, and hands
+// every save over to the user: written back into the opened file where the
+// browser lets a page do so (the original first kept as the backup the
+// editors make), else as a download, with the untouched original always to
+// be had as well. Each run is a fresh instance of the program's module.
+'use strict';
+
+(function () {
+  const Samples = {half: 'half8x16.fnt', wide: 'wide16.fnt'};
+  const Factories = {slimglyf: 'Slimglyf', wideglyf: 'Wideglyf'};
+  // The folder of the memory file system the font is edited in; the program
+  // runs there, so its screen names the font as the user knows it.
+  const Folder = '/fonts';
+
+  const canvas = document.getElementById('screen');
+  const stage = document.getElementById('stage');
+  const statusLine = document.getElementById('status');
+  const consoleLines = document.getElementById('console');
+  const files = document.getElementById('files');
+  const picker = document.getElementById('picker');
+
+  let run = null;  // the run on the page: its module, font and save state
+  let runs = 0;
+
+  function say(text) { statusLine.textContent = text; }
+
+  function printLine(text) {
+    consoleLines.textContent += text + '\n';
+    consoleLines.scrollTop = consoleLines.scrollHeight;
+  }
+
+  // --- the screen at a whole scale, letterboxed ---------------------------------
+
+  // The largest whole number of the display's own pixels a screen pixel can
+  // take, with the screen's corner on a display pixel, so that every screen
+  // pixel is a solid square at any pixel density.
+  function fitScreen() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = stage.clientWidth * ratio, height = stage.clientHeight * ratio;
+    const scale = Math.max(1, Math.floor(Math.min(width / 640, height / 480)));
+    const at = stage.getBoundingClientRect();
+    const left = Math.round(at.left * ratio + Math.max(0, width - 640 * scale) / 2) / ratio - at.left;
+    const top = Math.round(at.top * ratio + Math.max(0, height - 480 * scale) / 2) / ratio - at.top;
+    canvas.style.width = (640 * scale / ratio) + 'px';
+    canvas.style.height = (480 * scale / ratio) + 'px';
+    canvas.style.left = left + 'px';
+    canvas.style.top = top + 'px';
+  }
+  new ResizeObserver(fitScreen).observe(stage);
+  window.addEventListener('resize', fitScreen);
+
+  // --- handing bytes to the user ------------------------------------------------
+
+  const links = {};
+  // A link in the bar that downloads bytes under a name; one per role.
+  function offer(role, label, name, bytes) {
+    if (links[role]) {
+      URL.revokeObjectURL(links[role].href);
+      links[role].remove();
+    }
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    a.download = name;
+    a.textContent = label;
+    a.id = 'download-' + role;
+    files.appendChild(a);
+    links[role] = a;
+    return a;
+  }
+
+  function clearOffers() {
+    for (const role of Object.keys(links)) {
+      URL.revokeObjectURL(links[role].href);
+      links[role].remove();
+      delete links[role];
+    }
+  }
+
+  // The name the editors give a font's backup: its extension, if the name has
+  // one, replaced by ".bak".
+  function backupNameFor(name) {
+    for (let i = name.length - 1; i >= 0 && name[i] !== '\\' && name[i] !== '/'; i--)
+      if (name[i] === '.') return name.slice(0, i) + '.bak';
+    return name + '.bak';
+  }
+
+  // The backup the editor made beside the font on its first save, if any.
+  function backupIn(module, name) {
+    for (const entry of module.FS.readdir(Folder)) {
+      if (entry !== name && entry[0] !== '.') return entry;
+    }
+    return null;
+  }
+
+  async function writeInto(handle, bytes) {
+    if (handle.requestPermission && (await handle.requestPermission({mode: 'readwrite'})) !== 'granted')
+      throw new Error('no permission to write ' + handle.name);
+    const writable = await handle.createWritable();
+    await writable.write(bytes);
+    await writable.close();
+  }
+
+  // The editor has saved: the font in the memory file system is the new one.
+  // Its bytes are taken now, and handed over after those of any save before.
+  function handOver(current) {
+    const bytes = current.module.FS.readFile(current.name);
+    const backup = backupIn(current.module, current.name);
+    if (backup) current.backupName = backup;
+    current.saves++;
+    current.handing = current.handing.then(function () { return handBytesOver(current, bytes); });
+  }
+
+  async function handBytesOver(current, bytes) {
+    if (current.handle) {
+      try {
+        // The opened file is replaced only once its original is kept.
+        if (!current.backupHandle && current.backupName) {
+          current.backupHandle = await window.showSaveFilePicker({suggestedName: current.backupName, startIn: current.handle});
+          await writeInto(current.backupHandle, current.original);
+        }
+        await writeInto(current.handle, bytes);
+        say(current.program + ': saved into ' + current.name +
+            (current.backupHandle ? ', the original kept as ' + current.backupHandle.name : '') + '.');
+        return;
+      } catch (e) {
+        // Without a backup, or without leave to write, the file stays as it is.
+        current.handle = null;
+        say(current.program + ': ' + current.name + ' was not written back (' + (e.message || e.name) +
+            '): download the saved font instead.');
+      }
+    } else {
+      say(current.program + ': saved; the new ' + current.name + ' is downloaded.');
+    }
+    offer('saved', 'download the saved ' + current.name, current.name, bytes);
+    links.saved.click();
+  }
+
+  // --- a run of a program -----------------------------------------------------------
+
+  const loading = {};
+  function loadFactory(program) {
+    if (!loading[program]) {
+      loading[program] = new Promise(function (resolve, reject) {
+        const script = document.createElement('script');
+        script.src = program + '.js';
+        script.onload = function () { resolve(window[Factories[program]]); };
+        script.onerror = function () { reject(new Error('cannot load ' + program + '.js')); };
+        document.head.appendChild(script);
+      });
+    }
+    return loading[program];
+  }
+
+  function onTitle(current, title) {
+    if (current !== run) return;
+    document.title = title;
+    const marked = / \*$/.test(title);
+    // The mark goes only when a save has written the font.
+    if (current.marked && !marked) handOver(current);
+    current.marked = marked;
+  }
+
+  // Leaves the run on the page to itself: its module stops taking events.
+  function dropRun() {
+    if (run && run.module && run.module.glyfDevices) run.module.glyfDevices.detach();
+    run = null;
+  }
+
+  // Code type 1 is a 2-byte-code font; slimglyf tells what else is not its own.
+  function programFor(bytes) { return bytes.length > 16 && bytes[16] === 1 ? 'wideglyf' : 'slimglyf'; }
+
+  async function startFont(name, bytes, handle) {
+    if (run && run.marked && !window.confirm('Discard the unsaved changes to ' + run.name + '?')) return;
+    dropRun();
+    clearOffers();
+    name = (name || 'font.fnt').replace(/[\/\0]/g, '_');
+    const program = programFor(bytes);
+    const current = {
+      program, name, handle, original: bytes, marked: false, saves: 0, handing: Promise.resolve(), module: null,
+      number: ++runs,
+      status: null, backupName: null, backupHandle: null, frames: 0, firstFrame: null,
+    };
+    run = current;
+    document.body.classList.remove('ended');
+    consoleLines.textContent = '';
+    say(program + ': opening ' + name + '…');
+    // The untouched original, under the name the editors keep it by.
+    offer('original', 'download the original (' + backupNameFor(name) + ')', backupNameFor(name), bytes);
+    let module;
+    try {
+      const factory = await loadFactory(program);
+      module = await factory({
+        canvas, glyfStage: stage,
+        print: printLine, printErr: printLine,
+        glyfOnTitle: function (title) { onTitle(current, title); },
+        glyfOnFrame: function (n) {
+          current.frames = n;
+          if (current.firstFrame === null) {
+            current.firstFrame = performance.now();
+            canvas.hidden = false;
+            fitScreen();
+          }
+        },
+      });
+    } catch (e) {
+      say(program + ' could not be loaded: ' + (e.message || e));
+      return;
+    }
+    if (current !== run) return;
+    current.module = module;
+    module.FS.mkdir(Folder);
+    module.FS.chdir(Folder);
+    module.FS.writeFile(name, bytes);
+    say(program + ': editing ' + name + (handle ? '' : ' (saves are downloaded)') + '.');
+    if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+    const status = await module.ccall('GlyfRun', 'number', ['string'], [name], {async: true});
+    if (current !== run) return;
+    current.status = status;
+    current.marked = false;
+    document.body.classList.add('ended');
+    document.title = 'slimglyf and wideglyf: bitmap font editors';
+    say(current.frames > 0 ? program + ' has ended. Open another font to go on.'
+      : program + ' did not open ' + name + '. Open another font.');
+  }
+
+  // --- where fonts come from -----------------------------------------------------------
+
+  async function openFile(file, handle) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    await startFont(file.name, bytes, handle || null);
+  }
+
+  async function openSample(which) {
+    const name = Samples[which];
+    if (!name) return;
+    // The program the sample needs loads while the sample does.
+    loadFactory(which === 'wide' ? 'wideglyf' : 'slimglyf').catch(function () {});
+    const response = await fetch('fonts/' + name);
+    if (!response.ok) {
+      say('the sample ' + name + ' could not be loaded');
+      return;
+    }
+    await startFont(name, new Uint8Array(await response.arrayBuffer()), null);
+  }
+
+  document.getElementById('open').addEventListener('click', async function () {
+    if (!window.showOpenFilePicker) {
+      picker.click();
+      return;
+    }
+    let handle;
+    try {
+      [handle] = await window.showOpenFilePicker();
+    } catch (e) {
+      return;  // the user closed the picker
+    }
+    await openFile(await handle.getFile(), handle);
+  });
+  picker.addEventListener('change', function () {
+    if (picker.files.length > 0) openFile(picker.files[0], null);
+    picker.value = '';
+  });
+
+  for (const link of document.querySelectorAll('a[data-font]')) {
+    link.addEventListener('click', function (event) {
+      event.preventDefault();
+      history.replaceState(null, '', '?font=' + link.dataset.font);
+      openSample(link.dataset.font);
+    });
+  }
+
+  document.addEventListener('dragover', function (event) {
+    event.preventDefault();
+    document.body.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', function (event) {
+    if (event.target === document.documentElement || !event.relatedTarget) document.body.classList.remove('dropping');
+  });
+  document.addEventListener('drop', function (event) {
+    event.preventDefault();
+    document.body.classList.remove('dropping');
+    const item = event.dataTransfer.items && event.dataTransfer.items[0];
+    const file = event.dataTransfer.files[0];
+    if (!file) return;
+    // Where the browser gives the dropped file's handle, saves go back into it.
+    const handle = item && item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null;
+    Promise.resolve(handle).then(function (h) { return h && h.kind === 'file' ? h : null; }, function () { return null; })
+      .then(function (h) { openFile(file, h); });
+  });
+
+  window.addEventListener('beforeunload', function (event) {
+    if (run && run.marked) {
+      event.preventDefault();
+      event.returnValue = '';
+    }
+  });
+
+  // What tests and benchmarks look at.
+  window.glyfPage = {
+    get run() {
+      return run && {
+        program: run.program, name: run.name, status: run.status, frames: run.frames, firstFrame: run.firstFrame,
+        unsaved: run.marked, saves: run.saves, number: run.number,
+      };
+    },
+    readFile(name) { return run && run.module ? Array.from(run.module.FS.readFile(name)) : null; },
+    listFolder() { return run && run.module ? run.module.FS.readdir(Folder) : null; },
+  };
+
+  const asked = new URLSearchParams(location.search).get('font');
+  if (asked) openSample(asked);
+})();
