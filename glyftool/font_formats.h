@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set);
 // and as wide as the line's digits allow in whole bytes. The writer writes
 // each glyph's first code point, rows padded to whole bytes, sorted.
 bool ReadHex(const std::vector<uint8_t>& bytes, int16_t height, GlyphSet& set, ReadProblem& problem);
+// The same for a file read piece by piece, so that it is never held whole:
+// readAt gives up to count bytes from an offset (0 at the end, -1 on a read
+// error).
+bool ReadHexPieces(const std::function<int64_t(uint8_t*, size_t, int64_t)>& readAt, int16_t height, GlyphSet& set,
+                   ReadProblem& problem);
 std::vector<uint8_t> WriteHex(const GlyphSet& set);
 
 // PSF1 and PSF2 console fonts, with their Unicode tables, plain or gzipped

@@ -1,6 +1,8 @@
-// Font files read whole and handed to the reader of their format.
+// Font files read and handed to the reader of their format: whole, or for
+// .hex, the big text format, in pieces.
 #include "font_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +17,8 @@ namespace {
 // Fonts are small; a bigger file is surely not one, and reading it whole
 // would only exhaust memory.
 constexpr off_t MaxInputBytes = 256 << 20;
+// Enough of a file's start to tell its format.
+constexpr size_t FormatProbeBytes = 64 << 10;
 
 FontFormat FormatOf(const std::string& path, const InputOptions& options, const std::vector<uint8_t>& bytes) {
   if (options.From != FontFormat::Unknown) return options.From;
@@ -26,41 +30,101 @@ FontFormat FormatOf(const std::string& path, const InputOptions& options, const 
   return FontFormat::Own;
 }
 
-}  // namespace
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+// The file open for reading once it is known to be a regular file of at
+// most 256 MiB; -1 after saying why not.
+int OpenInput(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     SayProblem(path, 0, std::strerror(errno));
-    return false;
+    return -1;
   }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     SayProblem(path, 0, "not a regular file");
     close(fd);
-    return false;
+    return -1;
   }
   if (info.st_size > MaxInputBytes) {
     SayProblem(path, 0, "larger than 256 MiB: not a font");
     close(fd);
-    return false;
+    return -1;
   }
-  bytes.assign(static_cast<size_t>(info.st_size), 0);
-  ssize_t got = ReadUpTo(fd, bytes.data(), bytes.size(), 0);
-  int error = errno;
-  close(fd);
+  return fd;
+}
+
+// Appends the file's bytes from offset on to bytes; false after saying why.
+bool ReadRest(int fd, const std::string& path, std::vector<uint8_t>& bytes) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) info.st_size = 0;
+  size_t have = bytes.size();
+  size_t total = std::max(have, static_cast<size_t>(std::min<off_t>(info.st_size, MaxInputBytes)));
+  bytes.resize(total, 0);
+  ssize_t got = ReadUpTo(fd, bytes.data() + have, total - have, static_cast<off_t>(have));
   if (got < 0) {
-    SayProblem(path, 0, std::strerror(error));
+    SayProblem(path, 0, std::strerror(errno));
     return false;
   }
-  bytes.resize(static_cast<size_t>(got));
+  bytes.resize(have + static_cast<size_t>(got));
   return true;
+}
+
+// A .hex file's glyphs read piece by piece; false after saying why.
+bool ReadHexFile(int fd, const std::string& path, int16_t height, GlyphSet& set) {
+  int error = 0;
+  auto readAt = [&](uint8_t* to, size_t count, int64_t offset) -> int64_t {
+    ssize_t got = ReadUpTo(fd, to, count, static_cast<off_t>(offset));
+    if (got < 0) error = errno;
+    return got;
+  };
+  ReadProblem problem;
+  if (ReadHexPieces(readAt, height, set, problem)) return true;
+  if (error != 0)
+    SayProblem(path, 0, std::strerror(error));
+  else
+    SayProblem(path, problem.Line, std::string("not a valid hex font: ") + problem.Text);
+  return false;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  int fd = OpenInput(path);
+  if (fd < 0) return false;
+  bool read = ReadRest(fd, path, bytes);
+  close(fd);
+  return read;
 }
 
 bool LoadInputFont(const std::string& path, const InputOptions& options, InputFont& font) {
   font = InputFont();
   font.Path = path;
-  if (!ReadWholeFile(path, font.Bytes)) return false;
+  int fd = OpenInput(path);
+  if (fd < 0) return false;
+  // The first bytes tell the format, unless they start a gzip stream, which
+  // must be unpacked whole; a .hex file is read in pieces from there on, any
+  // other file whole.
+  std::vector<uint8_t> bytes(FormatProbeBytes);
+  ssize_t got = ReadUpTo(fd, bytes.data(), bytes.size(), 0);
+  if (got < 0) {
+    SayProblem(path, 0, std::strerror(errno));
+    close(fd);
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(got));
+  bool whole = bytes.size() < FormatProbeBytes;
+  if ((whole || options.From != FontFormat::Unknown || !IsGzip(bytes)) &&
+      FormatOf(path, options, bytes) == FontFormat::Hex) {
+    font.Format = FontFormat::Hex;
+    bool read = ReadHexFile(fd, path, options.CellHeight > 0 ? options.CellHeight : 16, font.Set);
+    close(fd);
+    return read;
+  }
+  bool complete = whole || ReadRest(fd, path, bytes);
+  close(fd);
+  if (!complete) return false;
+  font.Bytes = std::move(bytes);
   font.Format = FormatOf(path, options, font.Bytes);
   ReadProblem problem;
   bool read = false;
@@ -98,5 +162,7 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
     SayProblem(path, problem.Line, std::string("not a valid ") + FormatName(font.Format) + " font: " + problem.Text);
     return false;
   }
+  // The glyphs are all a command needs from here on.
+  font.Bytes = std::vector<uint8_t>();
   return true;
 }

@@ -21,6 +21,8 @@ struct InputOptions {
 struct InputFont {
   std::string Path;
   FontFormat Format = FontFormat::Unknown;
+  // The file's bytes where a command reads them itself (info's own-format
+  // facts); LoadInputFont leaves it empty, the glyphs all that is needed.
   std::vector<uint8_t> Bytes;
   GlyphSet Set;
   // Glyphs whose pad bits were set in the file (own format, PSF, raw cells).
