@@ -135,13 +135,10 @@ std::vector<uint8_t> BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, cons
   int16_t width = plan.Header.XSize;
   int16_t height = plan.Header.YSize;
   size_t glyphBytes = static_cast<size_t>(ComputeGlyphGeometry(plan.Header).GlyphBytes);
-  std::vector<int32_t> codes;
-  if (plan.Header.CodeType == 0) {
-    for (int32_t code = 0; code < 256; code++) codes.push_back(code);
-  } else {
-    for (const CodeBlock& block : plan.Blocks)
-      for (int32_t code = block.Start; code <= block.End; code++) codes.push_back(code);
-  }
+  std::vector<CodeBlock> blocks = plan.Blocks;
+  if (plan.Header.CodeType == 0) blocks = {CodeBlock{0, 255}};
+  size_t count = 0;
+  for (const CodeBlock& block : blocks) count += static_cast<size_t>(std::max(block.End - block.Start + 1, 0));
   std::vector<bool> wanted;
   if (!plan.WantedCodes.empty()) {
     wanted.assign(0x10000, false);
@@ -150,20 +147,21 @@ std::vector<uint8_t> BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, cons
   }
   size_t glyphStart = bytes.size();
   // Every glyph starts blank; the ones found are fitted into their place.
-  bytes.resize(glyphStart + codes.size() * glyphBytes + plan.Trailing.size(), 0);
-  for (size_t i = 0; i < codes.size(); i++) {
-    int32_t code = codes[i];
-    const Glyph* glyph = nullptr;
-    bool asked = wanted.empty() || wanted[static_cast<size_t>(code)];
-    if (asked) glyph = FindSourceGlyph(source, naming, code, account);
-    if (glyph == nullptr) {
-      if (asked) account.NoSource++;
-      else account.BlankFillers++;
-      continue;
+  bytes.resize(glyphStart + count * glyphBytes + plan.Trailing.size(), 0);
+  uint8_t* cell = bytes.data() + glyphStart;
+  for (const CodeBlock& block : blocks)
+    for (int32_t code = block.Start; code <= block.End; code++, cell += glyphBytes) {
+      const Glyph* glyph = nullptr;
+      bool asked = wanted.empty() || wanted[static_cast<size_t>(code)];
+      if (asked) glyph = FindSourceGlyph(source, naming, code, account);
+      if (glyph == nullptr) {
+        if (asked) account.NoSource++;
+        else account.BlankFillers++;
+        continue;
+      }
+      FitBits(*glyph, width, height, cell, account);
+      account.Written++;
     }
-    FitBits(*glyph, width, height, bytes.data() + glyphStart + i * glyphBytes, account);
-    account.Written++;
-  }
   std::copy(plan.Trailing.begin(), plan.Trailing.end(), bytes.end() - plan.Trailing.size());
   return bytes;
 }

@@ -263,7 +263,7 @@ int ConvertToPair(Conversion& job) {
     codes.resize(MaxWideCodes);
   }
   if (!PlanTwoByteBlocks(job, codes, widePlan.Blocks, wide)) return ExitNotWritten;
-  widePlan.WantedCodes = codes;
+  widePlan.WantedCodes = std::move(codes);
   limit = LimitProblem(widePlan.Header, widePlan.Blocks);
   if (!limit.empty()) {
     SayProblem(wide, 0, "not written: " + limit);

@@ -45,7 +45,9 @@ namespace {
 
 // Sorted by key, the first glyph of each key kept.
 void SortKeys(std::vector<GlyphKey>& keys) {
-  std::stable_sort(keys.begin(), keys.end(), [](const GlyphKey& a, const GlyphKey& b) { return a.Key < b.Key; });
+  // By glyph index among equal keys, as a stable sort would leave them, without its buffer.
+  std::sort(keys.begin(), keys.end(),
+            [](const GlyphKey& a, const GlyphKey& b) { return a.Key < b.Key || (a.Key == b.Key && a.Index < b.Index); });
   keys.erase(std::unique(keys.begin(), keys.end(), [](const GlyphKey& a, const GlyphKey& b) { return a.Key == b.Key; }),
              keys.end());
   keys.shrink_to_fit();
