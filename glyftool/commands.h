@@ -75,6 +75,8 @@ struct ExportCOptions {
   std::string Output;
   std::string Layout = "row-msb";
   std::string Symbol;
+  // --symbol was given, even as an empty word.
+  bool SymbolGiven = false;
   bool WithBlocks = false;
   std::string Codes;
   bool Strict = false;

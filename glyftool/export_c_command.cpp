@@ -343,7 +343,7 @@ int RunExportC(const ExportCOptions& options) {
     return ExitUsage;
   }
   job.LayoutText = options.Layout;
-  job.Symbol = options.Symbol.empty() ? SymbolFromPath(options.Font) : options.Symbol;
+  job.Symbol = options.SymbolGiven ? options.Symbol : SymbolFromPath(options.Font);
   std::string refusal = SymbolRefusal(job.Symbol);
   if (!refusal.empty()) {
     SayProblem("--symbol " + job.Symbol, 0, refusal + " (it names the header's arrays and function)");

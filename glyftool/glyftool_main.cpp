@@ -174,7 +174,10 @@ int main(int argc, char** argv) {
   if (*checkCommand) return RunCheck(check);
   if (*newCommand) return RunNew(made);
   if (*convertCommand) return RunConvert(convert);
-  if (*exportCommand) return RunExportC(exportC);
+  if (*exportCommand) {
+    exportC.SymbolGiven = exportCommand->count("--symbol") > 0;
+    return RunExportC(exportC);
+  }
   if (*subsetCommand) return RunSubset(subset);
   if (*resizeCommand) return RunResize(resize);
   if (*mergeCommand) {
