@@ -174,8 +174,8 @@ std::string LayoutDescription(const Export& job) {
              " byte(s) a column of 8 rows each, bit 0 the top row of its 8\n"
              " *   pixel (x, y) is lit when glyph[x * " + columnBytes + " + y / 8] & (0x01 << (y % 8))\n";
     case ByteLayout::Pages:
-      return " *   pages of 8 rows top to bottom (SSD1306 and similar), " + width +
-             " bytes a page, one a column left to right, bit 0 the page's top row\n"
+      return " *   pages of 8 rows top to bottom, as SSD1306 and similar displays take them: " + width +
+             " bytes\n *   a page, one a column left to right, bit 0 the page's top row\n"
              " *   pixel (x, y) is lit when glyph[(y / 8) * " + width + " + x] & (0x01 << (y % 8))\n";
   }
   return "";
