@@ -37,9 +37,11 @@ bool FitsBase(const InputFont& extra, const InputFont& base) {
     return false;
   }
   if (set.Width != base.Set.Width || set.Height != base.Set.Height) {
-    std::string size = set.Width == 0 ? std::string("glyphs of several sizes") : "glyphs of " + SizeText(set.Width, set.Height);
-    SayProblem(extra.Path, 0, size + ", not the " + SizeText(base.Set.Width, base.Set.Height) + " of " + base.Path +
-                                  ": merge takes fonts of one size (glyftool resize makes them so)");
+    std::string size =
+        set.Width == 0 ? std::string("glyphs of several sizes") : "glyphs of " + SizeText(set.Width, set.Height);
+    SayProblem(extra.Path, 0,
+               size + ", not the " + SizeText(base.Set.Width, base.Set.Height) + " of " + base.Path +
+                   ": merge takes fonts of one size (glyftool resize makes them so)");
     return false;
   }
   int32_t codeType = CodeTypeOf(set);
@@ -48,8 +50,9 @@ bool FitsBase(const InputFont& extra, const InputFont& base) {
     return false;
   }
   if (codeType != base.Set.Header.CodeType) {
-    SayProblem(extra.Path, 0, std::string("has ") + CodeTypeName(codeType) + ", " + base.Path + " " +
-                                  CodeTypeName(base.Set.Header.CodeType) + ": merge takes fonts of one code type");
+    SayProblem(extra.Path, 0,
+               std::string("has ") + CodeTypeName(codeType) + ", " + base.Path + " " +
+                   CodeTypeName(base.Set.Header.CodeType) + ": merge takes fonts of one code type");
     return false;
   }
   return true;

@@ -51,7 +51,8 @@ Glyph Reshaped(const Glyph& glyph, const Placement& place, int32_t& lost) {
       if (!PixelAt(glyph, x, y)) continue;
       if (place.Scale > 0) {
         for (int32_t sy = 0; sy < place.Scale; sy++)
-          for (int32_t sx = 0; sx < place.Scale; sx++) SetPixel(result, x * place.Scale + sx, y * place.Scale + sy, true);
+          for (int32_t sx = 0; sx < place.Scale; sx++)
+            SetPixel(result, x * place.Scale + sx, y * place.Scale + sy, true);
         continue;
       }
       int32_t nx = x + place.DX, ny = y + place.DY;
@@ -103,8 +104,9 @@ int RunResize(const ResizeOptions& options) {
   }
   // Checked before the header stores the sizes in its signed bytes.
   if (place.Width > 127 || place.Height > 127) {
-    SayProblem(options.Output, 0, "not written: glyph size " + std::to_string(place.Width) + "x" +
-                                      std::to_string(place.Height) + ": the editors take widths and heights of 1 to 127");
+    SayProblem(options.Output, 0,
+               "not written: glyph size " + std::to_string(place.Width) + "x" + std::to_string(place.Height) +
+                   ": the editors take widths and heights of 1 to 127");
     return ExitNotWritten;
   }
   GlyphSet resized = font;

@@ -2,9 +2,10 @@
 // list or by the characters of a text file, a 2-byte-code font's block table
 // planned anew for them (or taken from another font), a half-width font
 // keeping its 256 places with the other glyphs blanked.
+#include <iconv.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <iconv.h>
 #include <map>
 #include <set>
 
@@ -41,7 +42,8 @@ bool ReadTextCharacters(const std::string& path, std::vector<uint32_t>& characte
   while (start < bytes.size() && good) {
     size_t end = start;
     while (end < bytes.size() && bytes[end] != '\n') end++;
-    std::vector<char> in(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<char> in(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(end));
     std::vector<char> out(in.size() * 4 + 4);
     char* inAt = in.data();
     size_t inLeft = in.size();

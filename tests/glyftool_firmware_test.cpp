@@ -9,7 +9,6 @@
 #include <functional>
 
 #include "command_support.h"
-
 #include "font_formats.h"
 #include "session_backend.h"
 #include "test_support.h"
@@ -200,12 +199,16 @@ TEST(GlyftoolExportC, EveryLayoutCompilesAsC99AndCxxAndGivesTheGlyphsBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Layout) + (c.Wide ? " wide" : " half") + (c.Options.empty() ? "" : " " + c.Options[0]));
     int width = c.Wide ? 12 : 5, height = c.Wide ? 10 : 7;
-    std::vector<std::string> args = {"export-c", dir / (c.Wide ? "wide.fnt" : "half.fnt"), "-o", dir / "font.h",
-                                     "--layout", c.Layout, "--symbol", "tf"};
+    std::vector<std::string> args = {
+        "export-c", dir / (c.Wide ? "wide.fnt" : "half.fnt"), "-o", dir / "font.h", "--layout", c.Layout, "--symbol",
+        "tf"};
     args.insert(args.end(), c.Options.begin(), c.Options.end());
     ProgramRun exported = Tool(args);
     ASSERT_EQ(exported.Status, 0) << exported.Err;
-    EXPECT_NE(exported.Out.find("font.h: " + std::to_string(c.Options.size() == 2 ? 4 : c.Wide ? 24 : 256) +
+    EXPECT_NE(exported.Out.find("font.h: " +
+                                std::to_string(c.Options.size() == 2 ? 4
+                                               : c.Wide              ? 24
+                                                                     : 256) +
                                 " glyphs written"),
               std::string::npos)
         << exported.Out;
@@ -230,7 +233,8 @@ TEST(GlyftoolExportC, EveryLayoutCompilesAsC99AndCxxAndGivesTheGlyphsBack) {
     for (const Compiler& compiler : Compilers) {
       SCOPED_TRACE(compiler.Name);
       std::vector<std::string> compile = compiler.Command;
-      compile.insert(compile.end(), {"-D" + LayoutMacro(c.Layout), "-I", dir.Path, dir / "print.c", "-o", dir / "print"});
+      compile.insert(compile.end(),
+                     {"-D" + LayoutMacro(c.Layout), "-I", dir.Path, dir / "print.c", "-o", dir / "print"});
       ProgramRun built = RunCommand(compile);
       ASSERT_EQ(built.Status, 0) << built.Err;
       std::vector<std::string> run = {dir / "print"};
@@ -297,8 +301,8 @@ TEST(GlyftoolSubset, TheCharactersOfATextKeepTheirGlyphsInBlocksPlannedAnew) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Plan);
     std::string plan = c.Plan == std::string("from=TABLE") ? "from=" + dir / "table.fnt" : c.Plan;
-    ProgramRun run = Tool({"subset", dir / "kanji.fnt", "-o", dir / "out.fnt", "--text", dir / "menu.txt",
-                           "--encoding", "sjis", "--blocks", plan});
+    ProgramRun run = Tool({"subset", dir / "kanji.fnt", "-o", dir / "out.fnt", "--text", dir / "menu.txt", "--encoding",
+                           "sjis", "--blocks", plan});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find("subset: 3 glyphs kept, 154 dropped (154 of them drawn), 2 text characters with no glyph, "
                            "1 with no code"),
@@ -419,7 +423,8 @@ TEST(GlyftoolResize, CropsGrowsAndScalesNamingEveryGlyphThatLostPixels) {
     for (int32_t code = 0; code < 256; code++) {
       int lost = 0;
       Picture source = code == HalfF ? FShape(5, 7) : PatternOf(code, 5, 7);
-      EXPECT_EQ(PictureOf(resized.Glyphs[static_cast<size_t>(code)]), Moved(source, c.Width, c.Height, c.DX, c.DY, lost))
+      EXPECT_EQ(PictureOf(resized.Glyphs[static_cast<size_t>(code)]),
+                Moved(source, c.Width, c.Height, c.DX, c.DY, lost))
           << code;
       std::string note = "code " + HexCode(code) + ": " + std::to_string(lost) + " pixels lost\n";
       EXPECT_EQ(run.Out.find(note) != std::string::npos, lost > 0) << note << run.Out;
@@ -446,7 +451,8 @@ TEST(GlyftoolResize, CropsGrowsAndScalesNamingEveryGlyphThatLostPixels) {
   ASSERT_EQ(got.size(), 30u);
   for (int y = 0; y < 30; y++)
     for (int x = 0; x < 36; x++)
-      ASSERT_EQ(got[static_cast<size_t>(y)][static_cast<size_t>(x)], wanted[static_cast<size_t>(y / 3)][static_cast<size_t>(x / 3)])
+      ASSERT_EQ(got[static_cast<size_t>(y)][static_cast<size_t>(x)],
+                wanted[static_cast<size_t>(y / 3)][static_cast<size_t>(x / 3)])
           << x << "," << y;
   EXPECT_NE(scaled.Out.find("0 pixels clipped"), std::string::npos) << scaled.Out;
 }
