@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> mergeFonts;
   CLI::App* mergeCommand = app.add_subcommand(
       "merge", "fills the blank glyphs of a base font, code by code, from others of its size and code type");
-  mergeCommand->add_option("BASE EXTRA...", mergeFonts, "the base font, then the fonts to take glyphs from")
+  mergeCommand->add_option("FONTS", mergeFonts, "BASE EXTRA...: the base font, then the fonts to take glyphs from")
       ->required()
       ->expected(2, -1);
   mergeCommand->add_option("-o,--output", merge.Output, "the font to write")->required();
