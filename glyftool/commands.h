@@ -69,3 +69,52 @@ struct DiffOptions {
   InputOptions Input;
 };
 int RunDiff(const DiffOptions& options);
+
+struct ExportCOptions {
+  std::string Font;
+  std::string Output;
+  std::string Layout = "row-msb";
+  std::string Symbol;
+  // --symbol was given, even as an empty word.
+  bool SymbolGiven = false;
+  bool WithBlocks = false;
+  std::string Codes;
+  bool Strict = false;
+};
+int RunExportC(const ExportCOptions& options);
+
+struct SubsetOptions {
+  std::string Input;
+  std::string Output;
+  std::string Codes;
+  std::string Text;
+  EncodingOptions Encoding;
+  // exact, per-lead or from=FONT; empty for exact.
+  std::string Blocks;
+  bool Strict = false;
+  bool InPlace = false;
+};
+int RunSubset(const SubsetOptions& options);
+
+struct ResizeOptions {
+  std::string Input;
+  std::string Output;
+  std::string Size;
+  // top-left (also when empty), top, centre, bottom.
+  std::string Anchor;
+  std::string Offset;
+  int32_t Scale = 0;
+  bool Strict = false;
+  bool InPlace = false;
+};
+int RunResize(const ResizeOptions& options);
+
+struct MergeOptions {
+  std::string Base;
+  std::vector<std::string> Extras;
+  std::string Output;
+  std::string Prefer = "base";
+  bool Strict = false;
+  bool InPlace = false;
+};
+int RunMerge(const MergeOptions& options);

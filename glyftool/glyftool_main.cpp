@@ -91,6 +91,70 @@ int main(int argc, char** argv) {
   AddEncodingOptions(diffCommand, diff.Encoding);
   AddInputOptions(diffCommand, diffFrom, diffCell, diffFirst);
 
+  ExportCOptions exportC;
+  CLI::App* exportCommand = app.add_subcommand(
+      "export-c", "a C header of the glyph bytes for firmware, in the byte layout the display takes, with a lookup "
+                  "from code to glyph");
+  exportCommand->add_option("FONT", exportC.Font, "the font to export")->required();
+  exportCommand->add_option("-o,--output", exportC.Output, "the header to write")->required();
+  exportCommand->add_option("--layout", exportC.Layout,
+                            "row-msb (rows, bit 7 leftmost; the editors' own), row-lsb (bit 0 leftmost), col-msb "
+                            "and col-lsb (columns of 8-row bytes, bit 7 or bit 0 on top), pages (8-row pages of "
+                            "column bytes, bit 0 on top, as SSD1306 displays take them)")
+      ->check(CLI::IsMember({"row-msb", "row-lsb", "col-msb", "col-lsb", "pages"}));
+  exportCommand->add_option("--symbol", exportC.Symbol,
+                            "the C identifier that names the arrays and the lookup (else from the font's file name)");
+  exportCommand->add_flag("--with-blocks", exportC.WithBlocks,
+                          "a table of the runs of codes, and a lookup that walks it");
+  exportCommand->add_option("--codes", exportC.Codes, "only these codes: 0x20-0x7E,0x889F,65");
+  exportCommand->add_flag("--strict", exportC.Strict, "end with status 3 when anything was lost");
+
+  SubsetOptions subset;
+  CLI::App* subsetCommand = app.add_subcommand(
+      "subset", "only the glyphs the firmware prints; a 2-byte-code font's blocks planned anew, a half-width font's "
+                "other glyphs blanked");
+  subsetCommand->add_option("IN", subset.Input, "the font to read")->required();
+  subsetCommand->add_option("-o,--output", subset.Output, "the font to write")->required();
+  subsetCommand->add_option("--codes", subset.Codes, "the codes to keep: 0x20-0x7E,0x889F,65");
+  subsetCommand->add_option("--text", subset.Text,
+                            "a UTF-8 text file: keep the codes of its characters (through --encoding)");
+  AddEncodingOptions(subsetCommand, subset.Encoding);
+  subsetCommand->add_option("--blocks", subset.Blocks,
+                            "a 2-byte-code font's new blocks: exact (runs, small gaps merged), per-lead, or "
+                            "from=FONT (that font's table, byte for byte)");
+  subsetCommand->add_flag("--strict", subset.Strict,
+                          "end with status 3 when anything was lost or a character or code found no glyph");
+  subsetCommand->add_flag("--in-place", subset.InPlace, "allow writing over the input, keeping NAME.bak");
+
+  ResizeOptions resize;
+  CLI::App* resizeCommand = app.add_subcommand(
+      "resize", "grows or crops the cell, or scales the glyphs by a whole factor, naming each glyph that lost pixels");
+  resizeCommand->add_option("IN", resize.Input, "the font to read")->required();
+  resizeCommand->add_option("-o,--output", resize.Output, "the font to write")->required();
+  resizeCommand->add_option("--size", resize.Size, "WxH, the new cell");
+  resizeCommand->add_option("--anchor", resize.Anchor,
+                            "where the glyphs sit in the new cell: top-left (the default), top, centre, bottom")
+      ->check(CLI::IsMember({"top-left", "top", "centre", "center", "bottom"}));
+  resizeCommand->add_option("--offset", resize.Offset, "DX,DY: moves the glyphs further, right and down positive");
+  resizeCommand->add_option("--scale", resize.Scale, "K: every pixel becomes K by K")->check(CLI::Range(1, 127));
+  resizeCommand->add_flag("--strict", resize.Strict, "end with status 3 when any pixel was lost");
+  resizeCommand->add_flag("--in-place", resize.InPlace, "allow writing over the input, keeping NAME.bak");
+
+  MergeOptions merge;
+  std::vector<std::string> mergeFonts;
+  CLI::App* mergeCommand = app.add_subcommand(
+      "merge", "fills the blank glyphs of a base font, code by code, from others of its size and code type");
+  mergeCommand->add_option("FONTS", mergeFonts, "BASE EXTRA...: the base font, then the fonts to take glyphs from")
+      ->required()
+      ->expected(2, -1);
+  mergeCommand->add_option("-o,--output", merge.Output, "the font to write")->required();
+  mergeCommand->add_option("--prefer", merge.Prefer,
+                           "base keeps the base's drawn glyphs (the default); extra lets drawn glyphs of the others "
+                           "replace them")
+      ->check(CLI::IsMember({"base", "extra"}));
+  mergeCommand->add_flag("--strict", merge.Strict, "end with status 3 when anything was lost");
+  mergeCommand->add_flag("--in-place", merge.InPlace, "allow writing over the base, keeping NAME.bak");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -110,6 +174,17 @@ int main(int argc, char** argv) {
   if (*checkCommand) return RunCheck(check);
   if (*newCommand) return RunNew(made);
   if (*convertCommand) return RunConvert(convert);
+  if (*exportCommand) {
+    exportC.SymbolGiven = exportCommand->count("--symbol") > 0;
+    return RunExportC(exportC);
+  }
+  if (*subsetCommand) return RunSubset(subset);
+  if (*resizeCommand) return RunResize(resize);
+  if (*mergeCommand) {
+    merge.Base = mergeFonts.front();
+    merge.Extras.assign(mergeFonts.begin() + 1, mergeFonts.end());
+    return RunMerge(merge);
+  }
   if (*diffCommand) {
     if (!diffFrom.empty() && (diff.Input.From = FormatNamed(diffFrom)) == FontFormat::Unknown) {
       SayProblem(diffFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw)");

@@ -10,3 +10,7 @@ foreach(test glyftool_commands_test glyftool_real_text_fonts_test glyftool_real_
   target_compile_definitions(${test} PRIVATE GLYFTOOL="$<TARGET_FILE:glyftool>")
   add_dependencies(${test} glyftool)
 endforeach()
+# export-c's headers are compiled by the test with gcc and g++.
+glyf_test(glyftool_firmware_test glyftool_firmware_test.cpp LIBS glyftool_lib)
+target_compile_definitions(glyftool_firmware_test PRIVATE GLYFTOOL="$<TARGET_FILE:glyftool>")
+add_dependencies(glyftool_firmware_test glyftool)

@@ -38,6 +38,8 @@ BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev libcli11-dev zl
 # reader bdftopcf (xfonts-utils) with pcf2bdf back, on xfonts-base's fonts.
 TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils x11-apps imagemagick acl
   unifont unifont-bin console-setup-linux bdf2psf kbd xfonts-base xfonts-utils pcf2bdf"
+# gcc and g++ compile the C headers that glyftool export-c writes, as C99 and as C++.
+TEST_PACKAGES="$TEST_PACKAGES gcc g++"
 
 # The optimised build that users run: programs in build/bin.
 build_release() {

@@ -1,0 +1,254 @@
+// glyftool subset: only the glyphs that the firmware prints, named by a code
+// list or by the characters of a text file, a 2-byte-code font's block table
+// planned anew for them (or taken from another font), a half-width font
+// keeping its 256 places with the other glyphs blanked.
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <set>
+
+#include "command_support.h"
+#include "commands.h"
+#include "conversion.h"
+#include "editor_font_io.h"
+#include "font_limits.h"
+#include "font_output.h"
+#include "tool_report.h"
+
+namespace {
+
+std::string CodePointName(uint32_t codePoint) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", codePoint);
+  return text;
+}
+
+// The code points of a UTF-8 text, in the order they first appear, each
+// once. False after naming the line that is not UTF-8.
+bool ReadTextCharacters(const std::string& path, std::vector<uint32_t>& characters) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
+  iconv_t decoder = iconv_open("UTF-32LE", "UTF-8");
+  if (decoder == reinterpret_cast<iconv_t>(-1)) {
+    SayProblem(path, 0, "cannot read UTF-8: the C library has no converter for it");
+    return false;
+  }
+  std::set<uint32_t> seen;
+  size_t start = 0;
+  int32_t line = 1;
+  bool good = true;
+  while (start < bytes.size() && good) {
+    size_t end = start;
+    while (end < bytes.size() && bytes[end] != '\n') end++;
+    std::vector<char> in(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<char> out(in.size() * 4 + 4);
+    char* inAt = in.data();
+    size_t inLeft = in.size();
+    char* outAt = out.data();
+    size_t outLeft = out.size();
+    iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(decoder, &inAt, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1)) {
+      SayProblem(path, line, "not UTF-8 (byte " + std::to_string(inAt - in.data() + 1) + " of the line)");
+      good = false;
+      break;
+    }
+    for (char* at = out.data(); at + 4 <= outAt; at += 4) {
+      const unsigned char* c = reinterpret_cast<const unsigned char*>(at);
+      uint32_t codePoint = c[0] | c[1] << 8 | c[2] << 16 | static_cast<uint32_t>(c[3]) << 24;
+      // Line ends, tabs and a byte order mark are never printed as glyphs.
+      if (codePoint < 0x20 || codePoint == 0x7F || codePoint == 0xFEFF) continue;
+      if (seen.insert(codePoint).second) characters.push_back(codePoint);
+    }
+    start = end + 1;
+    line++;
+  }
+  iconv_close(decoder);
+  if (good && characters.empty()) {
+    SayProblem(path, 0, "holds no character to print: nothing to keep");
+    return false;
+  }
+  return good;
+}
+
+// What a subset asks for and what it could not find.
+struct Wanted {
+  std::vector<int32_t> Codes;
+  int32_t TextWithoutCode = 0;
+  int32_t WithoutGlyph = 0;
+};
+
+// The code of a text character: through the encoding, or through the other
+// reading of a code where the encoding has one.
+int32_t CodeOfCharacter(CodeNaming& naming, const std::map<uint32_t, int32_t>& aliases, uint32_t codePoint,
+                        Account& account) {
+  int32_t code = CodeOfCodePoint(naming, codePoint, account);
+  if (code >= 0) return code;
+  auto alias = aliases.find(codePoint);
+  if (alias == aliases.end()) return -1;
+  account.Aliased++;
+  account.Notes.push_back("alias: " + CodePointName(codePoint) + " took code " + HexCode(alias->second) +
+                          ", the encoding's other reading of it");
+  return alias->second;
+}
+
+bool CodesOfText(const SubsetOptions& options, CodeNaming& naming, Wanted& wanted, Account& account) {
+  std::vector<uint32_t> characters;
+  if (!ReadTextCharacters(options.Text, characters)) return false;
+  std::map<uint32_t, int32_t> aliases;
+  if (naming.Chosen != nullptr)
+    for (const auto& alias : naming.Chosen->AliasOf) aliases.emplace(alias.second, alias.first);
+  std::string without;
+  for (uint32_t codePoint : characters) {
+    int32_t code = CodeOfCharacter(naming, aliases, codePoint, account);
+    if (code < 0) {
+      wanted.TextWithoutCode++;
+      without += " " + CodePointName(codePoint);
+      continue;
+    }
+    wanted.Codes.push_back(code);
+  }
+  if (!without.empty()) account.Notes.push_back("text characters with no code:" + without);
+  std::sort(wanted.Codes.begin(), wanted.Codes.end());
+  wanted.Codes.erase(std::unique(wanted.Codes.begin(), wanted.Codes.end()), wanted.Codes.end());
+  return true;
+}
+
+// The codes asked for that the font has a glyph for; the others are counted
+// and named.
+std::vector<int32_t> CodesInFont(const GlyphSet& font, const GlyphLookup& lookup, Wanted& wanted, Account& account) {
+  std::vector<int32_t> kept;
+  std::string without;
+  for (int32_t code : wanted.Codes) {
+    if (GlyphWithCode(font, lookup, code) != nullptr) {
+      kept.push_back(code);
+      continue;
+    }
+    wanted.WithoutGlyph++;
+    without += " " + HexCode(code);
+  }
+  if (!without.empty()) account.Notes.push_back("codes with no glyph in the font:" + without);
+  account.NoSource = wanted.WithoutGlyph;
+  return kept;
+}
+
+// The block table of the subset of a 2-byte-code font; false after saying why.
+bool PlanSubsetBlocks(const SubsetOptions& options, const std::vector<int32_t>& kept, std::vector<CodeBlock>& blocks) {
+  const std::string& plan = options.Blocks.empty() ? std::string("exact") : options.Blocks;
+  if (plan.compare(0, 5, "from=") == 0) {
+    InputFont from;
+    if (!LoadEditorFont(plan.substr(5), from)) return false;
+    if (from.Set.Header.CodeType != 1) {
+      SayProblem(plan.substr(5), 0, "has no block table: not a 2-byte-code font");
+      return false;
+    }
+    blocks = from.Set.Blocks;
+    // wideglyf ends its code table at a block that starts at code 0.
+    auto zero = std::find_if(blocks.begin(), blocks.end(), [](const CodeBlock& b) { return b.Start == 0; });
+    blocks.erase(zero, blocks.end());
+    return true;
+  }
+  int32_t fillers = 0;
+  blocks = PlanBlocks(kept, plan == "per-lead" ? BlockPlanKind::PerLead : BlockPlanKind::Exact, MaxCodeBlocks, fillers);
+  return true;
+}
+
+}  // namespace
+
+int RunSubset(const SubsetOptions& options) {
+  if (options.Codes.empty() == options.Text.empty()) {
+    SayProblem("subset", 0, "give one of --codes LIST and --text FILE");
+    return ExitUsage;
+  }
+  const std::string& plan = options.Blocks;
+  if (!plan.empty() && plan != "exact" && plan != "per-lead" && plan.compare(0, 5, "from=") != 0) {
+    SayProblem("--blocks " + plan, 0, "no such plan (exact, per-lead, from=FONT)");
+    return ExitUsage;
+  }
+  Encoding encoding;
+  bool haveEncoding = false;
+  if (int status = LoadEncodingOption(options.Encoding, encoding, haveEncoding)) return status;
+  CodeNaming naming;
+  if (haveEncoding) naming.Chosen = &encoding;
+  Account account;
+  Wanted wanted;
+  if (!options.Codes.empty() && !ParseCodesOption(options.Codes, wanted.Codes)) return ExitUsage;
+
+  InputFont source;
+  if (!LoadEditorFont(options.Input, source)) return ExitBadInput;
+  const GlyphSet& font = source.Set;
+  bool wide = font.Header.CodeType == 1;
+  if (!wide && !plan.empty()) {
+    SayProblem("--blocks", 0, "is for 2-byte-code fonts: " + options.Input + " is a half-width font of 256 glyphs");
+    return ExitUsage;
+  }
+  std::vector<std::string> inputs = {options.Input};
+  if (plan.compare(0, 5, "from=") == 0) inputs.push_back(plan.substr(5));
+  if (!MayWriteOver(options.Output, inputs, options.InPlace)) return ExitNotWritten;
+  if (!options.Text.empty() && !CodesOfText(options, naming, wanted, account)) return ExitBadInput;
+  account.PadBitsCleared = source.PadBitsSet;
+
+  GlyphLookup lookup = IndexGlyphs(font);
+  std::vector<int32_t> kept = CodesInFont(font, lookup, wanted, account);
+  std::set<int32_t> keep(kept.begin(), kept.end());
+  GlyphSet subset = font;
+  subset.Glyphs.clear();
+  if (wide) {
+    if (kept.empty()) {
+      SayProblem(options.Output, 0, "not written: none of the codes asked for has a glyph in " + options.Input);
+      return ExitNotWritten;
+    }
+    if (!PlanSubsetBlocks(options, kept, subset.Blocks)) return ExitBadInput;
+    std::set<int32_t> placed;
+    for (const CodeBlock& block : subset.Blocks) {
+      if (block.Start == 0) break;
+      for (int32_t code = block.Start; code <= block.End; code++) {
+        const Glyph* glyph = keep.count(code) > 0 ? GlyphWithCode(font, lookup, code) : nullptr;
+        if (glyph != nullptr && placed.insert(code).second) {
+          subset.Glyphs.push_back(*glyph);
+          account.Written++;
+        } else {
+          subset.Glyphs.push_back(BlankGlyph(code, font.Width, font.Height));
+          account.BlankFillers++;
+        }
+      }
+    }
+    std::string unplaced;
+    for (int32_t code : kept)
+      if (placed.count(code) == 0) {
+        account.NoPlace++;
+        unplaced += " " + HexCode(code);
+      }
+    if (!unplaced.empty()) account.Notes.push_back("codes outside the block table taken:" + unplaced);
+  } else {
+    for (const Glyph& glyph : font.Glyphs) {
+      if (keep.count(glyph.Code) > 0) {
+        subset.Glyphs.push_back(glyph);
+        account.Written++;
+      } else {
+        subset.Glyphs.push_back(BlankGlyph(glyph.Code, font.Width, font.Height));
+        account.BlankFillers++;
+      }
+    }
+  }
+  int32_t dropped = 0, drawn = 0;
+  for (const Glyph& glyph : font.Glyphs)
+    if (keep.count(glyph.Code) == 0) {
+      dropped++;
+      if (!IsBlank(glyph)) drawn++;
+    }
+  std::string characters;
+  if (!options.Text.empty())
+    characters = ", " + std::to_string(wanted.WithoutGlyph) + " text characters with no glyph, " +
+                 std::to_string(wanted.TextWithoutCode) + " with no code";
+  account.Notes.push_back("subset: " + std::to_string(kept.size()) + " glyphs kept, " + std::to_string(dropped) +
+                          " dropped (" + std::to_string(drawn) + " of them drawn)" + characters +
+                          (wide ? ", " + std::to_string(subset.Blocks.size()) + " blocks" : ""));
+  if (!WriteEditorFont(options.Output, subset, options.InPlace && SameFile(options.Output, options.Input)))
+    return ExitNotWritten;
+  PrintAccount(options.Output, account);
+  bool missed = wanted.WithoutGlyph > 0 || wanted.TextWithoutCode > 0;
+  return options.Strict && missed ? ExitLoss : FinishedStatus(account, options.Strict);
+}
