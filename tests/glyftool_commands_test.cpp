@@ -74,23 +74,13 @@ const Glyph* WithCode(const GlyphSet& set, int32_t code) {
   return nullptr;
 }
 
-// The screen of a PBM snapshot, set bits white as the editors draw it.
-Bytes SnapshotScreen(const std::string& pbm) {
-  Bytes file = ReadBytes(pbm);
-  const std::string header = "P4\n640 480\n";
-  Bytes screen;
-  if (file.size() != header.size() + 38400) return screen;
-  for (size_t i = header.size(); i < file.size(); i++) screen.push_back(static_cast<uint8_t>(~file[i]));
-  return screen;
-}
-
 // The editor's screen after it opened the font and went to its last page.
 Bytes OpenedInEditor(const char* program, const std::string& font, const ScratchDir& dir) {
   WriteBytes(dir / "script", Bytes{});
   std::string script = "key CtrlEnd\nsnap " + dir / "shown.pbm" + "\nkey Esc\nkey Esc\n";
   ProgramRun run = RunCommand({program, "-", font}, script);
   EXPECT_EQ(run.Status, 0) << run.Err;
-  return SnapshotScreen(dir / "shown.pbm");
+  return ScreenOfSnapshot(dir / "shown.pbm");
 }
 
 bool Mounted(const std::string& folder, const char* size) {

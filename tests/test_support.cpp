@@ -129,6 +129,17 @@ FileSizeCap::~FileSizeCap() {
   std::signal(SIGXFSZ, SIG_DFL);
 }
 
+Bytes ScreenOfSnapshot(const std::string& pbm) {
+  Bytes file = ReadBytes(pbm);
+  const std::string header = "P4\n640 480\n";
+  Bytes screen;
+  if (file.size() != header.size() + 38400) return screen;
+  for (size_t i = header.size(); i < file.size(); i++) screen.push_back(static_cast<uint8_t>(~file[i]));
+  return screen;
+}
+
+bool ScreenBit(const Bytes& screen, int x, int y) { return (screen[y * 80 + x / 8] & (0x80 >> (x % 8))) != 0; }
+
 ProgramRun RunCommand(const std::vector<std::string>& argv, const std::string& input) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");

@@ -52,5 +52,10 @@ struct ProgramRun {
   int Status;
 };
 
+// The screen of a headless snapshot (a binary PBM of 640x480), set bits
+// white as the programs draw it; empty when the file is no such snapshot.
+Bytes ScreenOfSnapshot(const std::string& pbm);
+bool ScreenBit(const Bytes& screen, int x, int y);
+
 // Runs a program with arguments, standard input from input, and waits for it.
 ProgramRun RunCommand(const std::vector<std::string>& argv, const std::string& input = "");

@@ -102,13 +102,3 @@ Bytes WideStoreTest::WorkingCopyBytes() {
   return bytes;
 }
 
-Bytes ScreenOfSnapshot(const std::string& pbm) {
-  Bytes file = ReadBytes(pbm);
-  const std::string header = "P4\n640 480\n";
-  Bytes screen;
-  if (file.size() != header.size() + 38400) return screen;
-  for (size_t i = header.size(); i < file.size(); i++) screen.push_back(static_cast<uint8_t>(~file[i]));
-  return screen;
-}
-
-bool ScreenBit(const Bytes& screen, int x, int y) { return (screen[y * 80 + x / 8] & (0x80 >> (x % 8))) != 0; }

@@ -57,6 +57,3 @@ class WideStoreTest : public ::testing::Test {
   Bytes original;
 };
 
-// The screen from a snapshot: 480 lines of 80 bytes, a set bit white.
-Bytes ScreenOfSnapshot(const std::string& pbm);
-bool ScreenBit(const Bytes& screen, int x, int y);
