@@ -10,3 +10,8 @@ foreach(test glyftool_commands_test glyftool_real_text_fonts_test glyftool_real_
   target_compile_definitions(${test} PRIVATE GLYFTOOL="$<TARGET_FILE:glyftool>")
   add_dependencies(${test} glyftool)
 endforeach()
+# Sheets and text samples, read back by ImageMagick; the golden sample in golden/.
+glyf_test(glyftool_pictures_test glyftool_pictures_test.cpp LIBS glyftool_lib)
+target_compile_definitions(glyftool_pictures_test PRIVATE GLYFTOOL="$<TARGET_FILE:glyftool>"
+                           GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")
+add_dependencies(glyftool_pictures_test glyftool)
