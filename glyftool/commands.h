@@ -118,3 +118,26 @@ struct MergeOptions {
   bool InPlace = false;
 };
 int RunMerge(const MergeOptions& options);
+struct SheetOptions {
+  std::string Font;
+  std::string Output;
+  int32_t Columns = 16;
+  bool Labels = false;
+  int32_t Scale = 1;
+  std::string Page;
+  InputOptions Input;
+  bool Strict = false;
+};
+int RunSheet(const SheetOptions& options);
+
+struct RenderOptions {
+  std::vector<std::string> Fonts;
+  std::string Text;
+  std::string Output;
+  EncodingOptions Encoding;
+  int32_t Scale = 1;
+  std::string Frame;
+  bool Grid = false;
+  bool Strict = false;
+};
+int RunRender(const RenderOptions& options);

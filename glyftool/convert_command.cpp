@@ -210,6 +210,9 @@ int ConvertToOne(Conversion& job, FontFormat target) {
       }
       break;
     }
+    case FontFormat::Png:
+      SayProblem(output, 0, "not written: glyftool sheet draws a font as a PNG");
+      return ExitUsage;
     case FontFormat::Unknown:
       return ExitUsage;
   }

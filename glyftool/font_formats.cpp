@@ -13,6 +13,7 @@ struct FormatRow {
 constexpr FormatRow Formats[] = {
     {FontFormat::Own, "own"},   {FontFormat::Bdf, "bdf"},   {FontFormat::Hex, "hex"},
     {FontFormat::Psf1, "psf1"}, {FontFormat::Psf2, "psf2"}, {FontFormat::Raw, "raw"},
+    {FontFormat::Png, "png"},
 };
 
 bool EndsWith(const std::string& text, const char* end) {
@@ -63,6 +64,7 @@ FontFormat FormatOfName(const std::string& fileName) {
       EndsWith(fileName, ".psfu.gz"))
     return FontFormat::Psf2;
   if (EndsWith(fileName, ".raw") || EndsWith(fileName, ".bin") || EndsWith(fileName, ".rom")) return FontFormat::Raw;
+  if (EndsWith(fileName, ".png")) return FontFormat::Png;
   return FontFormat::Unknown;
 }
 
@@ -76,6 +78,7 @@ FontFormat FormatOfBytes(const std::vector<uint8_t>& bytes) {
     return FontFormat::Unknown;
   }
   if (StartsWith(bytes, "STARTFONT")) return FontFormat::Bdf;
+  if (StartsWith(bytes, "\x89PNG\r\n\x1a\n")) return FontFormat::Png;
   if (LooksLikeHex(bytes)) return FontFormat::Hex;
   return FontFormat::Unknown;
 }

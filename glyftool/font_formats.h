@@ -16,9 +16,10 @@
 
 #include "glyph_set.h"
 
-enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw };
+enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw, Png };
 
-// "own", "bdf", "hex", "psf1", "psf2", "raw"; Unknown for anything else.
+// "own", "bdf", "hex", "psf1", "psf2", "raw", "png"; Unknown for anything else.
+// A PNG is a glyph sheet (glyph_sheet.h): read by convert, drawn by sheet.
 FontFormat FormatNamed(const std::string& name);
 const char* FormatName(FontFormat format);
 // The format a file name says (.fnt own, .bdf, .hex, .psf or .psf.gz psf2,

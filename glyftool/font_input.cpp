@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "file_io.h"
+#include "glyph_sheet.h"
 #include "tool_report.h"
 
 namespace {
@@ -152,6 +153,16 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
       layout.Height = options.CellHeight;
       layout.First = options.First;
       read = ReadRaw(font.Bytes, layout, font.Set, font.PadBitsSet, problem);
+      break;
+    }
+    case FontFormat::Png: {
+      if (options.CellWidth <= 0 || options.CellHeight <= 0) {
+        SayProblem(path, 0, "a glyph sheet needs --cell WxH, its glyph size (and --first N, the code of its first cell)");
+        return false;
+      }
+      GreyImage image;
+      read = ReadPng(font.Bytes, image, problem) &&
+             ReadSheet(image, options.CellWidth, options.CellHeight, options.First, font.Set, problem);
       break;
     }
     case FontFormat::Unknown:

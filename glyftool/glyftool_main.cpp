@@ -154,6 +154,33 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"base", "extra"}));
   mergeCommand->add_flag("--strict", merge.Strict, "end with status 3 when anything was lost");
   mergeCommand->add_flag("--in-place", merge.InPlace, "allow writing over the base, keeping NAME.bak");
+  SheetOptions sheet;
+  std::string sheetFrom, sheetCell;
+  CLI::App* sheetCommand = app.add_subcommand(
+      "sheet", "a font drawn as a glyph sheet (PNG): cells on a grid, cell i holding code FIRST + i; convert reads "
+               "it back with --cell WxH --first FIRST");
+  sheetCommand->add_option("FONT", sheet.Font, "the font to draw")->required();
+  sheetCommand->add_option("-o,--output", sheet.Output, "the PNG to write")->required();
+  sheetCommand->add_option("--cols", sheet.Columns, "cells a row, 1 to 256 (16)");
+  sheetCommand->add_flag("--labels", sheet.Labels, "each row's first code and each column's offset, in the console font");
+  sheetCommand->add_option("--scale", sheet.Scale, "picture pixels a font pixel, 1 to 16 (1)");
+  sheetCommand->add_option("--page", sheet.Page, "only the 256 codes of lead byte N (page 0x88: 0x8800-0x88FF)");
+  AddInputOptions(sheetCommand, sheetFrom, sheetCell, sheet.Input.First);
+  sheetCommand->add_flag("--strict", sheet.Strict, "end with status 3 when a glyph had no place on the sheet");
+
+  RenderOptions render;
+  CLI::App* renderCommand = app.add_subcommand(
+      "render", "a text sample as a device draws it: 1-byte codes from the half-width font, 2-byte codes from the "
+                "2-byte-code font");
+  renderCommand->add_option("FONT", render.Fonts, "one font, or a half-width and a 2-byte-code font")->required();
+  renderCommand->add_option("--text", render.Text, "the text, in UTF-8; a newline starts a new line")->required();
+  renderCommand->add_option("-o,--output", render.Output, "the PNG to write, or - for block characters on the terminal")
+      ->required();
+  AddEncodingOptions(renderCommand, render.Encoding);
+  renderCommand->add_option("--scale", render.Scale, "picture pixels a device pixel, 1 to 16 (1)");
+  renderCommand->add_option("--frame", render.Frame, "WxH: the display, up to 4096 a side: drawn around, clipped to");
+  renderCommand->add_flag("--grid", render.Grid, "a line between the device's pixels (needs --scale 2 or more)");
+  renderCommand->add_flag("--strict", render.Strict, "end with status 3 when anything fell outside the frame");
 
   try {
     app.parse(argc, argv);
@@ -185,6 +212,23 @@ int main(int argc, char** argv) {
     merge.Extras.assign(mergeFonts.begin() + 1, mergeFonts.end());
     return RunMerge(merge);
   }
+  if (*sheetCommand) {
+    if (!sheetFrom.empty() && (sheet.Input.From = FormatNamed(sheetFrom)) == FontFormat::Unknown) {
+      SayProblem(sheetFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw, png)");
+      return ExitUsage;
+    }
+    if (!sheetCell.empty()) {
+      int w = 0, h = 0;
+      if (std::sscanf(sheetCell.c_str(), "%dx%d", &w, &h) != 2 || w < 1 || h < 1 || w > 255 || h > 255) {
+        SayProblem(sheetCell, 0, "not a size WxH with each of 1 to 255");
+        return ExitUsage;
+      }
+      sheet.Input.CellWidth = static_cast<int16_t>(w);
+      sheet.Input.CellHeight = static_cast<int16_t>(h);
+    }
+    return RunSheet(sheet);
+  }
+  if (*renderCommand) return RunRender(render);
   if (*diffCommand) {
     if (!diffFrom.empty() && (diff.Input.From = FormatNamed(diffFrom)) == FontFormat::Unknown) {
       SayProblem(diffFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw)");

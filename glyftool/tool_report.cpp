@@ -8,14 +8,14 @@ bool HasLoss(const Account& account) {
   return account.NoPlace > 0 || account.PixelsClipped > 0 || account.PadBitsCleared > 0;
 }
 
-void PrintAccount(const std::string& written, const Account& account) {
-  for (const std::string& note : account.Notes) std::printf("%s\n", note.c_str());
-  std::printf("%s: %d glyphs written, %d had no place, %d had no source, %" PRId64
+void PrintAccount(const std::string& written, const Account& account, std::FILE* stream) {
+  for (const std::string& note : account.Notes) std::fprintf(stream, "%s\n", note.c_str());
+  std::fprintf(stream, "%s: %d glyphs written, %d had no place, %d had no source, %" PRId64
               " pixels clipped, %d blank fillers added, %d codes mapped through an alias, %d glyphs with set pad "
               "bits cleared\n",
               written.c_str(), account.Written, account.NoPlace, account.NoSource, account.PixelsClipped,
               account.BlankFillers, account.Aliased, account.PadBitsCleared);
-  std::fflush(stdout);
+  std::fflush(stream);
 }
 
 void SayProblem(const std::string& file, int32_t line, const std::string& text) {

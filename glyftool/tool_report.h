@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ struct Account {
 
 bool HasLoss(const Account& account);
 
-// "OUT: 256 glyphs written, 0 had no place, ..." on standard output, after the notes.
-void PrintAccount(const std::string& written, const Account& account);
+// "OUT: 256 glyphs written, 0 had no place, ..." on standard output (or the
+// stream given, when standard output carries the result), after the notes.
+void PrintAccount(const std::string& written, const Account& account, std::FILE* stream = stdout);
 
 // "glyftool: FILE:LINE: text" (no LINE when line is 0) on standard error.
 void SayProblem(const std::string& file, int32_t line, const std::string& text);

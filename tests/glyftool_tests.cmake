@@ -14,3 +14,8 @@ endforeach()
 glyf_test(glyftool_firmware_test glyftool_firmware_test.cpp LIBS glyftool_lib)
 target_compile_definitions(glyftool_firmware_test PRIVATE GLYFTOOL="$<TARGET_FILE:glyftool>")
 add_dependencies(glyftool_firmware_test glyftool)
+# Sheets and text samples, read back by ImageMagick; the golden sample in golden/.
+glyf_test(glyftool_pictures_test glyftool_pictures_test.cpp LIBS glyftool_lib)
+target_compile_definitions(glyftool_pictures_test PRIVATE GLYFTOOL="$<TARGET_FILE:glyftool>"
+                           GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")
+add_dependencies(glyftool_pictures_test glyftool)

@@ -29,8 +29,11 @@ ensure_packages() {
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing >&2
 }
 
-BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev libcli11-dev zlib1g-dev"
+# glyftool reads and writes PNG pictures through libpng.
+BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev libcli11-dev zlib1g-dev libpng-dev"
 # xwd, which takes the window tests' screenshots, comes with x11-apps.
+# imagemagick reads glyftool's sheets and samples back in its tests, beside the
+# window tests' screenshots.
 # setfacl and getfacl, which the save tests use to give a font an ACL and read it back, come with acl.
 # glyftool's tests read real fonts nobody here wrote (Unifont's .hex, the
 # console fonts of console-setup) and check them with independent tools:
