@@ -211,6 +211,9 @@ int ConvertToOne(Conversion& job, FontFormat target) {
       }
       break;
     }
+    case FontFormat::Pcf:
+      SayProblem(output, 0, "not written: PCF is read only here (write BDF and compile it with bdftopcf)");
+      return ExitUsage;
     case FontFormat::Unknown:
       return ExitUsage;
   }

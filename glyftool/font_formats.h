@@ -15,7 +15,7 @@
 
 #include "glyph_set.h"
 
-enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw };
+enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw, Pcf };
 
 // "own", "bdf", "hex", "psf1", "psf2", "raw"; Unknown for anything else.
 FontFormat FormatNamed(const std::string& name);
@@ -91,6 +91,12 @@ std::vector<uint8_t> WriteRaw(const GlyphSet& set, const RawLayout& layout);
 // another size, below First or with a code twice, a file of more than 256 MiB.
 // WriteRaw returns no bytes exactly when this says something.
 std::string RawWriteRefusal(const GlyphSet& set, const RawLayout& layout);
+
+// X's PCF fonts (read only), plain or gzipped, in any of the layouts PCF
+// allows (byte and bit order, row padding, scan unit). The glyphs, codes,
+// registry and GLYF_* properties are those of the BDF the file compiles
+// (what pcf2bdf writes), read as ReadBdf reads it.
+bool ReadPcf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem);
 
 // gzip streams through zlib: Gzip writes no name and no time, so its output
 // is the same for the same bytes. Gunzip false when the stream is damaged.
