@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "font_input.h"
+#include "tool_report.h"
 
 // How codes meet Unicode: --encoding E or --charmap FILE.
 struct EncodingOptions {
@@ -61,6 +62,12 @@ struct ConvertOptions {
   bool InPlace = false;
 };
 int RunConvert(const ConvertOptions& options);
+// convert's writing half for a font made in memory rather than read (rasterize
+// draws one): the same targets, block plans, limits and account. codes are
+// the codes asked for (an own-format font's), counts what the making already
+// accounted for; options.Input is not read.
+int ConvertMadeFont(const ConvertOptions& options, InputFont source, const std::vector<int32_t>& codes,
+                    const Account& counts);
 
 struct DiffOptions {
   std::string A;
@@ -69,3 +76,21 @@ struct DiffOptions {
   InputOptions Input;
 };
 int RunDiff(const DiffOptions& options);
+
+struct RasterizeOptions {
+  std::string Font;
+  int32_t Pixels = 0;
+  std::string Output;
+  std::string To;
+  std::string Cell;
+  int32_t Baseline = -1;
+  int32_t Threshold = 0;
+  EncodingOptions Encoding;
+  std::string Codes;
+  std::string Text;
+  std::string Plan = "exact";
+  std::string Id;
+  std::string Name;
+  bool Strict = false;
+};
+int RunRasterize(const RasterizeOptions& options);

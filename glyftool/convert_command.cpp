@@ -323,3 +323,22 @@ int RunConvert(const ConvertOptions& options) {
   if (target == FontFormat::Unknown) target = FontFormat::Own;
   return ConvertToOne(job, target);
 }
+
+int ConvertMadeFont(const ConvertOptions& options, InputFont source, const std::vector<int32_t>& codes,
+                    const Account& counts) {
+  Conversion job;
+  job.Options = &options;
+  bool haveEncoding = false;
+  if (int status = LoadEncodingOption(options.Encoding, job.Chosen, haveEncoding)) return status;
+  if (haveEncoding) job.Naming.Chosen = &job.Chosen;
+  FontFormat target = FontFormat::Unknown;
+  if (!ParseFormatOption(options.To, target)) return ExitUsage;
+  if (!options.Cell.empty() && !ParseCell(options.Cell, job.CellWidth, job.CellHeight)) return ExitUsage;
+  job.Source = std::move(source);
+  job.Codes = codes;
+  job.Counts = counts;
+  if (!MayWriteOver(options.Output, {job.Source.Path}, false)) return ExitNotWritten;
+  if (target == FontFormat::Unknown) target = FormatOfName(options.Output);
+  if (target == FontFormat::Unknown) target = FontFormat::Own;
+  return ConvertToOne(job, target);
+}

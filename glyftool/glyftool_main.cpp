@@ -91,6 +91,31 @@ int main(int argc, char** argv) {
   AddEncodingOptions(diffCommand, diff.Encoding);
   AddInputOptions(diffCommand, diffFrom, diffCell, diffFirst);
 
+  RasterizeOptions rasterize;
+  CLI::App* rasterizeCommand = app.add_subcommand(
+      "rasterize", "an outline font (TrueType, OpenType) drawn by FreeType at a pixel size into fixed cells, one bit a "
+                   "pixel, written as an editor's font or any format convert writes");
+  rasterizeCommand->add_option("FONT", rasterize.Font, "the .ttf, .otf or .ttc (its first face)")->required();
+  rasterizeCommand->add_option("--px", rasterize.Pixels, "the pixel size (the em in pixels), 1 to 255")->required();
+  rasterizeCommand->add_option("-o,--output", rasterize.Output, "the file to write; its name gives the format unless --to")
+      ->required();
+  rasterizeCommand->add_option("--to", rasterize.To, "the output's format: own, bdf, hex, psf1, psf2, raw");
+  rasterizeCommand->add_option("--cell", rasterize.Cell,
+                               "WxH: the cell (default: the widest advance drawn by the font's ascent and descent)");
+  rasterizeCommand->add_option("--baseline", rasterize.Baseline,
+                               "the row (from 0 at the top) the baseline runs under; default: the ascent less one");
+  rasterizeCommand->add_option("--threshold", rasterize.Threshold,
+                               "draw in grey and light pixels at least this dark, 1 to 255 (default: monochrome, "
+                               "as otf2bdf draws)");
+  AddEncodingOptions(rasterizeCommand, rasterize.Encoding);
+  rasterizeCommand->add_option("--codes", rasterize.Codes, "only these codes: 0x20-0x7E,0x889F,65");
+  rasterizeCommand->add_option("--text", rasterize.Text, "only the characters of this UTF-8 text file");
+  rasterizeCommand->add_option("--plan", rasterize.Plan, "how a 2-byte-code font's codes become blocks: exact or per-lead")
+      ->check(CLI::IsMember({"exact", "per-lead"}));
+  rasterizeCommand->add_option("--id", rasterize.Id, "the ID field of an own-format output");
+  rasterizeCommand->add_option("--name", rasterize.Name, "the Name field of an own-format output");
+  rasterizeCommand->add_flag("--strict", rasterize.Strict, "end with status 3 when anything was lost");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -110,6 +135,7 @@ int main(int argc, char** argv) {
   if (*checkCommand) return RunCheck(check);
   if (*newCommand) return RunNew(made);
   if (*convertCommand) return RunConvert(convert);
+  if (*rasterizeCommand) return RunRasterize(rasterize);
   if (*diffCommand) {
     if (!diffFrom.empty() && (diff.Input.From = FormatNamed(diffFrom)) == FontFormat::Unknown) {
       SayProblem(diffFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw)");

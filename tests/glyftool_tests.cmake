@@ -10,3 +10,7 @@ foreach(test glyftool_commands_test glyftool_real_text_fonts_test glyftool_real_
   target_compile_definitions(${test} PRIVATE GLYFTOOL="$<TARGET_FILE:glyftool>")
   add_dependencies(${test} glyftool)
 endforeach()
+# rasterize against otf2bdf and the PCF reader against pcf2bdf and bdftopcf.
+glyf_test(glyftool_outline_test glyftool_outline_test.cpp LIBS glyftool_lib)
+target_compile_definitions(glyftool_outline_test PRIVATE GLYFTOOL="$<TARGET_FILE:glyftool>")
+add_dependencies(glyftool_outline_test glyftool)
