@@ -30,6 +30,8 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev libcli11-dev zlib1g-dev"
+# glyftool rasterize draws outline fonts with FreeType.
+BUILD_PACKAGES="$BUILD_PACKAGES libfreetype-dev"
 # xwd, which takes the window tests' screenshots, comes with x11-apps.
 # setfacl and getfacl, which the save tests use to give a font an ACL and read it back, come with acl.
 # glyftool's tests read real fonts nobody here wrote (Unifont's .hex, the
@@ -38,6 +40,9 @@ BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev libcli11-dev zl
 # reader bdftopcf (xfonts-utils) with pcf2bdf back, on xfonts-base's fonts.
 TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils x11-apps imagemagick acl
   unifont unifont-bin console-setup-linux bdf2psf kbd xfonts-base xfonts-utils pcf2bdf"
+# rasterize is checked against otf2bdf on DejaVu Sans Mono and draws a
+# Shift_JIS font from WenQuanYi Zen Hei.
+TEST_PACKAGES="$TEST_PACKAGES otf2bdf fonts-dejavu-core fonts-wqy-zenhei"
 
 # The optimised build that users run: programs in build/bin.
 build_release() {
@@ -62,5 +67,5 @@ build_fuzz() {
   CXX=clang++-14 cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGLYF_FUZZ=ON -DGLYF_TESTS=OFF -DGLYF_FUZZ_SECONDS="${GLYF_FUZZ_SECONDS:-30}" >/dev/null
   cmake --build "$ROOT/build/fuzz" -j "$JOBS" --target slimglyf_fuzz wideglyf_fuzz make_fuzz_seeds \
-    own_reader_fuzz bdf_reader_fuzz hex_reader_fuzz psf_reader_fuzz raw_reader_fuzz
+    own_reader_fuzz bdf_reader_fuzz hex_reader_fuzz psf_reader_fuzz raw_reader_fuzz pcf_reader_fuzz
 }
