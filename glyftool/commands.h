@@ -9,6 +9,8 @@
 #include "font_input.h"
 #include "tool_report.h"
 
+struct Encoding;
+
 // How codes meet Unicode: --encoding E or --charmap FILE.
 struct EncodingOptions {
   std::string Name;
@@ -63,11 +65,12 @@ struct ConvertOptions {
 };
 int RunConvert(const ConvertOptions& options);
 // convert's writing half for a font made in memory rather than read (rasterize
-// draws one): the same targets, block plans, limits and account. codes are
-// the codes asked for (an own-format font's), counts what the making already
-// accounted for; options.Input is not read.
-int ConvertMadeFont(const ConvertOptions& options, InputFont source, const std::vector<int32_t>& codes,
-                    const Account& counts);
+// draws one): the same targets, block plans, limits and account. encoding
+// names its codes (null: none), codes are the codes asked for (an own-format
+// font's), counts what the making already accounted for; options.Input and
+// options.Encoding are not read.
+int ConvertMadeFont(const ConvertOptions& options, InputFont source, const Encoding* encoding,
+                    const std::vector<int32_t>& codes, const Account& counts);
 
 struct DiffOptions {
   std::string A;

@@ -324,13 +324,14 @@ int RunConvert(const ConvertOptions& options) {
   return ConvertToOne(job, target);
 }
 
-int ConvertMadeFont(const ConvertOptions& options, InputFont source, const std::vector<int32_t>& codes,
-                    const Account& counts) {
+int ConvertMadeFont(const ConvertOptions& options, InputFont source, const Encoding* encoding,
+                    const std::vector<int32_t>& codes, const Account& counts) {
   Conversion job;
   job.Options = &options;
-  bool haveEncoding = false;
-  if (int status = LoadEncodingOption(options.Encoding, job.Chosen, haveEncoding)) return status;
-  if (haveEncoding) job.Naming.Chosen = &job.Chosen;
+  if (encoding != nullptr) {
+    job.Chosen = *encoding;
+    job.Naming.Chosen = &job.Chosen;
+  }
   FontFormat target = FontFormat::Unknown;
   if (!ParseFormatOption(options.To, target)) return ExitUsage;
   if (!options.Cell.empty() && !ParseCell(options.Cell, job.CellWidth, job.CellHeight)) return ExitUsage;

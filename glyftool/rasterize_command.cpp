@@ -354,12 +354,12 @@ int RunRasterize(const RasterizeOptions& options) {
   ConvertOptions convert;
   convert.Output = options.Output;
   convert.To = FormatName(target);
-  convert.Encoding = options.Encoding;
   // Without an encoding the codes are code points: a font of any beyond
   // 0xFF is a 2-byte-code font of BMP code points, whether or not the font
   // draws them.
   if (!job.HaveEncoding && target == FontFormat::Own && !ownCodes.empty() && ownCodes.back() > 0xFF) {
-    convert.Encoding.Name = "ucs2";
+    std::string problem;
+    job.HaveEncoding = LoadEncoding("ucs2", job.Chosen, problem);
     job.Counts.Notes.push_back("codes taken as their own Unicode code points (no --encoding given: ucs2)");
   }
   convert.Plan = options.Plan;
@@ -367,5 +367,5 @@ int RunRasterize(const RasterizeOptions& options) {
   convert.Id = options.Id;
   convert.Name = options.Name;
   convert.Strict = options.Strict;
-  return ConvertMadeFont(convert, std::move(made), ownCodes, job.Counts);
+  return ConvertMadeFont(convert, std::move(made), job.HaveEncoding ? &job.Chosen : nullptr, ownCodes, job.Counts);
 }
