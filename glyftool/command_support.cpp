@@ -59,7 +59,7 @@ bool ParseFormatOption(const std::string& text, FontFormat& format) {
   if (text.empty()) return true;
   format = FormatNamed(text);
   if (format != FontFormat::Unknown) return true;
-  SayProblem(text, 0, "no such format (own, bdf, hex, psf1, psf2, raw)");
+  SayProblem(text, 0, "no such format (own, bdf, hex, psf1, psf2, raw, pcf, png)");
   return false;
 }
 

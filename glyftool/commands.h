@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "font_input.h"
+#include "tool_report.h"
+
+struct Encoding;
 
 // How codes meet Unicode: --encoding E or --charmap FILE.
 struct EncodingOptions {
@@ -61,6 +64,13 @@ struct ConvertOptions {
   bool InPlace = false;
 };
 int RunConvert(const ConvertOptions& options);
+// convert's writing half for a font made in memory rather than read (rasterize
+// draws one): the same targets, block plans, limits and account. encoding
+// names its codes (null: none), codes are the codes asked for (an own-format
+// font's), counts what the making already accounted for; options.Input and
+// options.Encoding are not read.
+int ConvertMadeFont(const ConvertOptions& options, InputFont source, const Encoding* encoding,
+                    const std::vector<int32_t>& codes, const Account& counts);
 
 struct DiffOptions {
   std::string A;
@@ -141,3 +151,20 @@ struct RenderOptions {
   bool Strict = false;
 };
 int RunRender(const RenderOptions& options);
+struct RasterizeOptions {
+  std::string Font;
+  int32_t Pixels = 0;
+  std::string Output;
+  std::string To;
+  std::string Cell;
+  int32_t Baseline = -1;
+  int32_t Threshold = 0;
+  EncodingOptions Encoding;
+  std::string Codes;
+  std::string Text;
+  std::string Plan = "exact";
+  std::string Id;
+  std::string Name;
+  bool Strict = false;
+};
+int RunRasterize(const RasterizeOptions& options);

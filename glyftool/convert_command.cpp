@@ -213,6 +213,9 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     case FontFormat::Png:
       SayProblem(output, 0, "not written: glyftool sheet draws a font as a PNG");
       return ExitUsage;
+    case FontFormat::Pcf:
+      SayProblem(output, 0, "not written: PCF is read only here (write BDF and compile it with bdftopcf)");
+      return ExitUsage;
     case FontFormat::Unknown:
       return ExitUsage;
   }
@@ -318,6 +321,26 @@ int RunConvert(const ConvertOptions& options) {
     return ConvertToPair(job);
   }
   if (!MayWriteOver(options.Output, inputs, options.InPlace)) return ExitNotWritten;
+  if (target == FontFormat::Unknown) target = FormatOfName(options.Output);
+  if (target == FontFormat::Unknown) target = FontFormat::Own;
+  return ConvertToOne(job, target);
+}
+
+int ConvertMadeFont(const ConvertOptions& options, InputFont source, const Encoding* encoding,
+                    const std::vector<int32_t>& codes, const Account& counts) {
+  Conversion job;
+  job.Options = &options;
+  if (encoding != nullptr) {
+    job.Chosen = *encoding;
+    job.Naming.Chosen = &job.Chosen;
+  }
+  FontFormat target = FontFormat::Unknown;
+  if (!ParseFormatOption(options.To, target)) return ExitUsage;
+  if (!options.Cell.empty() && !ParseCell(options.Cell, job.CellWidth, job.CellHeight)) return ExitUsage;
+  job.Source = std::move(source);
+  job.Codes = codes;
+  job.Counts = counts;
+  if (!MayWriteOver(options.Output, {job.Source.Path}, false)) return ExitNotWritten;
   if (target == FontFormat::Unknown) target = FormatOfName(options.Output);
   if (target == FontFormat::Unknown) target = FontFormat::Own;
   return ConvertToOne(job, target);

@@ -14,6 +14,7 @@ constexpr FormatRow Formats[] = {
     {FontFormat::Own, "own"},   {FontFormat::Bdf, "bdf"},   {FontFormat::Hex, "hex"},
     {FontFormat::Psf1, "psf1"}, {FontFormat::Psf2, "psf2"}, {FontFormat::Raw, "raw"},
     {FontFormat::Png, "png"},
+    {FontFormat::Pcf, "pcf"},
 };
 
 bool EndsWith(const std::string& text, const char* end) {
@@ -63,6 +64,7 @@ FontFormat FormatOfName(const std::string& fileName) {
   if (EndsWith(fileName, ".psf") || EndsWith(fileName, ".psf.gz") || EndsWith(fileName, ".psfu") ||
       EndsWith(fileName, ".psfu.gz"))
     return FontFormat::Psf2;
+  if (EndsWith(fileName, ".pcf") || EndsWith(fileName, ".pcf.gz")) return FontFormat::Pcf;
   if (EndsWith(fileName, ".raw") || EndsWith(fileName, ".bin") || EndsWith(fileName, ".rom")) return FontFormat::Raw;
   if (EndsWith(fileName, ".png")) return FontFormat::Png;
   return FontFormat::Unknown;
@@ -77,6 +79,7 @@ FontFormat FormatOfBytes(const std::vector<uint8_t>& bytes) {
     if (Gunzip(bytes, unpacked)) return FormatOfBytes(unpacked);
     return FontFormat::Unknown;
   }
+  if (StartsWith(bytes, "\1fcp")) return FontFormat::Pcf;
   if (StartsWith(bytes, "STARTFONT")) return FontFormat::Bdf;
   if (StartsWith(bytes, "\x89PNG\r\n\x1a\n")) return FontFormat::Png;
   if (LooksLikeHex(bytes)) return FontFormat::Hex;

@@ -16,7 +16,7 @@
 
 #include "glyph_set.h"
 
-enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw, Png };
+enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw, Png, Pcf };
 
 // "own", "bdf", "hex", "psf1", "psf2", "raw", "png"; Unknown for anything else.
 // A PNG is a glyph sheet (glyph_sheet.h): read by convert, drawn by sheet.
@@ -98,6 +98,12 @@ std::vector<uint8_t> WriteRaw(const GlyphSet& set, const RawLayout& layout);
 // another size, below First or with a code twice, a file of more than 256 MiB.
 // WriteRaw returns no bytes exactly when this says something.
 std::string RawWriteRefusal(const GlyphSet& set, const RawLayout& layout);
+
+// X's PCF fonts (read only), plain or gzipped, in any of the layouts PCF
+// allows (byte and bit order, row padding, scan unit). The glyphs, codes,
+// registry and GLYF_* properties are those of the BDF the file compiles
+// (what pcf2bdf writes), read as ReadBdf reads it.
+bool ReadPcf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem);
 
 // gzip streams through zlib: Gzip writes no name and no time, so its output
 // is the same for the same bytes. Gunzip false when the stream is damaged.

@@ -143,6 +143,9 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
     case FontFormat::Psf2:
       read = ReadPsf(font.Bytes, font.Set, font.PadBitsSet, problem);
       break;
+    case FontFormat::Pcf:
+      read = ReadPcf(font.Bytes, font.Set, problem);
+      break;
     case FontFormat::Raw: {
       if (options.CellWidth <= 0 || options.CellHeight <= 0) {
         SayProblem(path, 0, "a raw file needs --cell WxH (and --first N for its first code)");

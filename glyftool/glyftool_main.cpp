@@ -18,7 +18,7 @@ void AddEncodingOptions(CLI::App* command, EncodingOptions& encoding) {
 }
 
 void AddInputOptions(CLI::App* command, std::string& from, std::string& cell, int32_t& first) {
-  command->add_option("--from", from, "the input's format: own, bdf, hex, psf1, psf2, raw (else from its name or bytes)");
+  command->add_option("--from", from, "the input's format: own, bdf, hex, psf1, psf2, raw, pcf, png (else from its name or bytes)");
   command->add_option("--cell", cell, "WxH: the cell of raw input (and of the output); the glyph height of .hex input");
   command->add_option("--first", first, "the code of the first glyph of raw input or output");
 }
@@ -181,6 +181,30 @@ int main(int argc, char** argv) {
   renderCommand->add_option("--frame", render.Frame, "WxH: the display, up to 4096 a side: drawn around, clipped to");
   renderCommand->add_flag("--grid", render.Grid, "a line between the device's pixels (needs --scale 2 or more)");
   renderCommand->add_flag("--strict", render.Strict, "end with status 3 when anything fell outside the frame");
+  RasterizeOptions rasterize;
+  CLI::App* rasterizeCommand = app.add_subcommand(
+      "rasterize", "an outline font (TrueType, OpenType) drawn by FreeType at a pixel size into fixed cells, one bit a "
+                   "pixel, written as an editor's font or any format convert writes");
+  rasterizeCommand->add_option("FONT", rasterize.Font, "the .ttf, .otf or .ttc (its first face)")->required();
+  rasterizeCommand->add_option("--px", rasterize.Pixels, "the pixel size (the em in pixels), 1 to 255")->required();
+  rasterizeCommand->add_option("-o,--output", rasterize.Output, "the file to write; its name gives the format unless --to")
+      ->required();
+  rasterizeCommand->add_option("--to", rasterize.To, "the output's format: own, bdf, hex, psf1, psf2, raw");
+  rasterizeCommand->add_option("--cell", rasterize.Cell,
+                               "WxH: the cell (default: the widest advance drawn by the font's ascent and descent)");
+  rasterizeCommand->add_option("--baseline", rasterize.Baseline,
+                               "the row (from 0 at the top) the baseline runs under; default: the ascent less one");
+  rasterizeCommand->add_option("--threshold", rasterize.Threshold,
+                               "draw in grey and light pixels at least this dark, 1 to 255 (default: monochrome, "
+                               "as otf2bdf draws)");
+  AddEncodingOptions(rasterizeCommand, rasterize.Encoding);
+  rasterizeCommand->add_option("--codes", rasterize.Codes, "only these codes: 0x20-0x7E,0x889F,65");
+  rasterizeCommand->add_option("--text", rasterize.Text, "only the characters of this UTF-8 text file");
+  rasterizeCommand->add_option("--plan", rasterize.Plan, "how a 2-byte-code font's codes become blocks: exact or per-lead")
+      ->check(CLI::IsMember({"exact", "per-lead"}));
+  rasterizeCommand->add_option("--id", rasterize.Id, "the ID field of an own-format output");
+  rasterizeCommand->add_option("--name", rasterize.Name, "the Name field of an own-format output");
+  rasterizeCommand->add_flag("--strict", rasterize.Strict, "end with status 3 when anything was lost");
 
   try {
     app.parse(argc, argv);
@@ -192,7 +216,7 @@ int main(int argc, char** argv) {
   if (*infoCommand) {
     FontFormat format = FontFormat::Unknown;
     if (!infoFrom.empty() && (format = FormatNamed(infoFrom)) == FontFormat::Unknown) {
-      SayProblem(infoFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw)");
+      SayProblem(infoFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw, pcf, png)");
       return ExitUsage;
     }
     info.Input.From = format;
@@ -229,9 +253,10 @@ int main(int argc, char** argv) {
     return RunSheet(sheet);
   }
   if (*renderCommand) return RunRender(render);
+  if (*rasterizeCommand) return RunRasterize(rasterize);
   if (*diffCommand) {
     if (!diffFrom.empty() && (diff.Input.From = FormatNamed(diffFrom)) == FontFormat::Unknown) {
-      SayProblem(diffFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw)");
+      SayProblem(diffFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw, pcf, png)");
       return ExitUsage;
     }
     diff.Input.First = diffFirst;

@@ -19,3 +19,7 @@ glyf_test(glyftool_pictures_test glyftool_pictures_test.cpp LIBS glyftool_lib)
 target_compile_definitions(glyftool_pictures_test PRIVATE GLYFTOOL="$<TARGET_FILE:glyftool>"
                            GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")
 add_dependencies(glyftool_pictures_test glyftool)
+# rasterize against otf2bdf and the PCF reader against pcf2bdf and bdftopcf.
+glyf_test(glyftool_outline_test glyftool_outline_test.cpp LIBS glyftool_lib)
+target_compile_definitions(glyftool_outline_test PRIVATE GLYFTOOL="$<TARGET_FILE:glyftool>")
+add_dependencies(glyftool_outline_test glyftool)

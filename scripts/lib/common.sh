@@ -31,6 +31,8 @@ ensure_packages() {
 
 # glyftool reads and writes PNG pictures through libpng.
 BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev libcli11-dev zlib1g-dev libpng-dev"
+# glyftool rasterize draws outline fonts with FreeType.
+BUILD_PACKAGES="$BUILD_PACKAGES libfreetype-dev"
 # xwd, which takes the window tests' screenshots, comes with x11-apps.
 # imagemagick reads glyftool's sheets and samples back in its tests, beside the
 # window tests' screenshots.
@@ -43,6 +45,9 @@ TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils x11-apps imagemagick ac
   unifont unifont-bin console-setup-linux bdf2psf kbd xfonts-base xfonts-utils pcf2bdf"
 # gcc and g++ compile the C headers that glyftool export-c writes, as C99 and as C++.
 TEST_PACKAGES="$TEST_PACKAGES gcc g++"
+# rasterize is checked against otf2bdf on DejaVu Sans Mono and draws a
+# Shift_JIS font from WenQuanYi Zen Hei.
+TEST_PACKAGES="$TEST_PACKAGES otf2bdf fonts-dejavu-core fonts-wqy-zenhei"
 
 # The optimised build that users run: programs in build/bin.
 build_release() {
@@ -67,5 +72,5 @@ build_fuzz() {
   CXX=clang++-14 cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGLYF_FUZZ=ON -DGLYF_TESTS=OFF -DGLYF_FUZZ_SECONDS="${GLYF_FUZZ_SECONDS:-30}" >/dev/null
   cmake --build "$ROOT/build/fuzz" -j "$JOBS" --target slimglyf_fuzz wideglyf_fuzz make_fuzz_seeds \
-    own_reader_fuzz bdf_reader_fuzz hex_reader_fuzz psf_reader_fuzz raw_reader_fuzz
+    own_reader_fuzz bdf_reader_fuzz hex_reader_fuzz psf_reader_fuzz raw_reader_fuzz pcf_reader_fuzz
 }
