@@ -192,6 +192,48 @@ TEST(GlyftoolOutput, TheEditorsOpenWhatItWritesDownToTheLastPage) {
       << ScreenText(screen.data(), 3, 0, 40);
 }
 
+// --- real fonts nobody here wrote, into our format and back ------------------------------
+
+TEST(GlyftoolRealFonts, ADebianConsoleFontAndUnifontComeBackFromOurFormat) {
+  const std::string console = "/usr/share/consolefonts/Lat15-Fixed16.psf.gz";
+  const std::string unifont = "/usr/share/unifont/unifont.hex";
+  if (!FileExists(console) || !FileExists(unifont)) GTEST_SKIP() << "console-setup-linux or unifont is not installed";
+  ScratchDir dir;
+  // The console font by position, as the console shows it, and back.
+  ASSERT_EQ(Tool({"convert", console, "-o", dir / "lat15.fnt"}).Status, 0);
+  ASSERT_EQ(Tool({"convert", dir / "lat15.fnt", "-o", dir / "lat15.psf"}).Status, 0);
+  ProgramRun same = Tool({"diff", console, dir / "lat15.psf"});
+  EXPECT_EQ(same.Status, 0) << same.Out;
+  // Unifont's ASCII and a row of kanji into a pair and back to .hex, read by
+  // Unifont's own hex2bdf, and compared with Unifont.
+  ProgramRun pair = Tool({"convert", unifont, "--pair", dir / "h.fnt", dir / "w.fnt", "--encoding", "ucs2", "--codes",
+                          "0x21-0x7E,0x4E00-0x4EFF"});
+  ASSERT_EQ(pair.Status, 0) << pair.Err;
+  ASSERT_EQ(Tool({"convert", dir / "h.fnt", "-o", dir / "h.hex", "--encoding", "ucs2"}).Status, 0);
+  ASSERT_EQ(Tool({"convert", dir / "w.fnt", "-o", dir / "w.hex", "--encoding", "ucs2"}).Status, 0);
+  Bytes hex = ReadBytes(dir / "h.hex"), wide = ReadBytes(dir / "w.hex");
+  hex.insert(hex.end(), wide.begin(), wide.end());
+  WriteBytes(dir / "both.hex", hex);
+  ProgramRun bdf = RunCommand({"/bin/sh", "-c", "hex2bdf < '" + dir / "both.hex" + "' > '" + dir / "both.bdf" + "'"});
+  ASSERT_EQ(bdf.Status, 0) << bdf.Err;
+  GlyphSet original, back;
+  ReadProblem problem;
+  ASSERT_TRUE(ReadHex(ReadBytes(unifont), 16, original, problem));
+  ASSERT_TRUE(ReadBdf(ReadBytes(dir / "both.bdf"), back, problem)) << problem.Line << ": " << problem.Text;
+  GlyphLookup lookup = IndexGlyphs(original), backLookup = IndexGlyphs(back);
+  int compared = 0;
+  for (uint32_t cp = 0x21; cp <= 0x4EFF; cp = cp == 0x7E ? 0x4E00 : cp + 1) {
+    const Glyph* a = GlyphWithUnicode(original, lookup, cp);
+    const Glyph* b = GlyphWithUnicode(back, backLookup, cp);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr) << std::hex << cp;
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < a->Width; x++) ASSERT_EQ(PixelAt(*a, x, y), PixelAt(*b, x, y)) << std::hex << cp;
+    compared++;
+  }
+  EXPECT_EQ(compared, 94 + 256);
+}
+
 // --- one known glyph per encoding, from Unifont ------------------------------------
 
 TEST(GlyftoolEncodings, EachPresetFindsUnifontsGlyphForAKnownCode) {
