@@ -10,16 +10,10 @@
 
 #include "encodings.h"
 #include "font_formats.h"
+#include "glyftool_test_support.h"
 #include "session_backend.h"
-#include "test_support.h"
 
 namespace {
-
-ProgramRun Tool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {GLYFTOOL};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(argv);
-}
 
 std::string Hex4(uint32_t value) {
   char text[12];
@@ -58,20 +52,6 @@ Bytes PadBitsCleared(Bytes font) {
   int count = header.CodeType == 0 ? 256 : static_cast<int>((font.size() - start) / geometry.GlyphBytes);
   ApplyPadMask(header, geometry, font.data() + start, count);
   return font;
-}
-
-GlyphSet ReadOwn(const std::string& path) {
-  GlyphSet set;
-  int32_t pad = 0;
-  ReadProblem problem;
-  EXPECT_TRUE(ReadOwnFont(ReadBytes(path), set, pad, problem)) << path << ": " << problem.Text;
-  return set;
-}
-
-const Glyph* WithCode(const GlyphSet& set, int32_t code) {
-  for (const Glyph& glyph : set.Glyphs)
-    if (glyph.Code == code) return &glyph;
-  return nullptr;
 }
 
 // The editor's screen after it opened the font and went to its last page.

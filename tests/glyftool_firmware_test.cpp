@@ -10,16 +10,10 @@
 
 #include "command_support.h"
 #include "font_formats.h"
+#include "glyftool_test_support.h"
 #include "session_backend.h"
-#include "test_support.h"
 
 namespace {
-
-ProgramRun Tool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {GLYFTOOL};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(argv);
-}
 
 using Picture = std::vector<std::string>;
 
@@ -88,20 +82,6 @@ Bytes WideFont(const std::vector<CodeBlock>& blocks = WideBlocks, int width = 12
     for (int32_t code = block.Start; code <= block.End; code++)
       set.Glyphs.push_back(GlyphOf(code, code == WideF ? FShape(width, height) : PatternOf(code, width, height)));
   return WriteOwnFont(set);
-}
-
-GlyphSet ReadOwn(const std::string& path) {
-  GlyphSet set;
-  int32_t pad = 0;
-  ReadProblem problem;
-  EXPECT_TRUE(ReadOwnFont(ReadBytes(path), set, pad, problem)) << path << ": " << problem.Text;
-  return set;
-}
-
-const Glyph* WithCode(const GlyphSet& set, int32_t code) {
-  for (const Glyph& glyph : set.Glyphs)
-    if (glyph.Code == code) return &glyph;
-  return nullptr;
 }
 
 std::string Joined(const Picture& rows) {

@@ -14,20 +14,14 @@
 
 #include "font_format.h"
 #include "font_formats.h"
+#include "glyftool_test_support.h"
 #include "session_backend.h"
-#include "test_support.h"
 
 namespace {
 
 const char DejaVuMono[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 const char ZenHei[] = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 const char MiscFonts[] = "/usr/share/fonts/X11/misc/";
-
-ProgramRun Tool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {GLYFTOOL};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(argv);
-}
 
 ProgramRun Shell(const std::string& command) { return RunCommand({"/bin/sh", "-c", command}); }
 
@@ -66,14 +60,6 @@ Pixels CellPixels(const Glyph& glyph, int baseline) {
     for (int col = 0; col < glyph.Width; col++)
       if (PixelAt(glyph, col, row)) pixels.insert({col, baseline - row});
   return pixels;
-}
-
-GlyphSet ReadOwn(const std::string& path) {
-  GlyphSet set;
-  int32_t pad = 0;
-  ReadProblem problem;
-  EXPECT_TRUE(ReadOwnFont(ReadBytes(path), set, pad, problem)) << path << ": " << problem.Text;
-  return set;
 }
 
 GlyphSet ReadWith(bool (*reader)(const std::vector<uint8_t>&, GlyphSet&, ReadProblem&), const std::string& path) {

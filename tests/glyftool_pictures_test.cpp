@@ -12,16 +12,10 @@
 
 #include "console_font.h"
 #include "font_formats.h"
+#include "glyftool_test_support.h"
 #include "session_backend.h"
-#include "test_support.h"
 
 namespace {
-
-ProgramRun Tool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {GLYFTOOL};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(argv);
-}
 
 // A picture as ImageMagick decodes it: one grey byte a pixel.
 struct Seen {
@@ -58,20 +52,6 @@ Bytes WideFixture() {
     return k % 2 == 1 ? static_cast<uint8_t>(byte & 0xF0) : byte;
   });
   return BuildFontFile(header, &blocks, bits);
-}
-
-GlyphSet ReadOwn(const std::string& path) {
-  GlyphSet set;
-  int32_t pad = 0;
-  ReadProblem problem;
-  EXPECT_TRUE(ReadOwnFont(ReadBytes(path), set, pad, problem)) << path << ": " << problem.Text;
-  return set;
-}
-
-const Glyph* WithCode(const GlyphSet& set, int32_t code) {
-  for (const Glyph& glyph : set.Glyphs)
-    if (glyph.Code == code) return &glyph;
-  return nullptr;
 }
 
 // --- sheets ----------------------------------------------------------------------

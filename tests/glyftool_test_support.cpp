@@ -1,0 +1,26 @@
+// Running glyftool and reading what it wrote, for its tests.
+#include "glyftool_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include "font_formats.h"
+
+ProgramRun Tool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {GLYFTOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCommand(argv);
+}
+
+GlyphSet ReadOwn(const std::string& path) {
+  GlyphSet set;
+  int32_t pad = 0;
+  ReadProblem problem;
+  EXPECT_TRUE(ReadOwnFont(ReadBytes(path), set, pad, problem)) << path << ": " << problem.Text;
+  return set;
+}
+
+const Glyph* WithCode(const GlyphSet& set, int32_t code) {
+  for (const Glyph& glyph : set.Glyphs)
+    if (glyph.Code == code) return &glyph;
+  return nullptr;
+}
