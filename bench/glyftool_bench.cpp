@@ -120,7 +120,7 @@ void TwoByteCodesOfUnifont(benchmark::State& state) {
   size_t codes = 0;
   for (auto _ : state) {
     Account account;
-    codes = TwoByteCodesOf(source, naming, account).size();
+    codes = TwoByteCodesOf(source, naming, 0x100, account).size();
     benchmark::DoNotOptimize(codes);
   }
   state.counters["codes"] = static_cast<double>(codes);
@@ -144,7 +144,7 @@ void BuildPairUnifont(benchmark::State& state) {
     halfPlan.Header = MakeFontHeader("", "unifont", 8, 16, 0);
     OwnFontPlan widePlan;
     widePlan.Header = MakeFontHeader("", "unifont", 16, 16, 1);
-    std::vector<int32_t> codes = TwoByteCodesOf(source, naming, account);
+    std::vector<int32_t> codes = TwoByteCodesOf(source, naming, 0x100, account);
     if (codes.size() > static_cast<size_t>(MaxWideCodes)) codes.resize(MaxWideCodes);
     int32_t fillers = 0;
     widePlan.Blocks = PlanBlocks(codes, BlockPlanKind::Exact, MaxCodeBlocks, fillers);

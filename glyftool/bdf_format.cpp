@@ -175,6 +175,8 @@ struct BdfReading {
   std::string Family;
   std::string FontName;
   bool HasCodeType = false;
+  // Glyphs of ENCODING -1, left out.
+  int32_t Unnamed = 0;
   std::vector<BdfGlyph> Glyphs;
   std::vector<uint8_t> Pool;
   // The font's rows, in pixels above the baseline: [Bottom, Top).
@@ -269,6 +271,7 @@ bool KeepGlyph(BdfReading& reading, BdfGlyph& glyph) {
   // them by.
   if (glyph.Encoding < 0) {
     reading.Pool.resize(glyph.PoolStart);
+    reading.Unnamed++;
     return true;
   }
   int64_t limit = reading.Unicode ? MaxUnicode : MaxCode;
@@ -383,6 +386,7 @@ std::string FamilyOf(const BdfReading& reading) {
 
 void FinishSet(const BdfReading& reading, GlyphSet& set) {
   set.Family = FamilyOf(reading);
+  set.Unnamed = reading.Unnamed;
   bool wide = false;
   for (const Glyph& glyph : set.Glyphs) wide = wide || glyph.Code > 255;
   set.Codes = reading.Unicode ? CodeSpace::UnicodeOnly : wide ? CodeSpace::TwoByteCodes : CodeSpace::ByteCodes;

@@ -45,13 +45,25 @@ bool ParseCell(const std::string& text, int16_t& width, int16_t& height) {
   return true;
 }
 
-bool ParseCodesOption(const std::string& text, std::vector<int32_t>& codes) {
+bool ParseCodesOption(const std::string& text, std::vector<int32_t>& codes, const char* option) {
   codes.clear();
   if (text.empty()) return true;
   std::string problem;
   if (ParseCodeList(text, codes, problem)) return true;
-  SayProblem("--codes", 0, problem);
+  SayProblem(option, 0, problem);
   return false;
+}
+
+bool HeaderFieldsFit(const std::string& id, const std::string& name) {
+  if (id.size() > 6) {
+    SayProblem("--id " + id, 0, "is " + std::to_string(id.size()) + " bytes: the ID field holds 6");
+    return false;
+  }
+  if (name.size() > 8) {
+    SayProblem("--name " + name, 0, "is " + std::to_string(name.size()) + " bytes: the Name field holds 8");
+    return false;
+  }
+  return true;
 }
 
 bool ParseFormatOption(const std::string& text, FontFormat& format) {
@@ -85,6 +97,12 @@ std::string FieldBytes(const uint8_t* field, size_t size) {
     text += byte;
   }
   return text;
+}
+
+bool MayNameEditorFont(const std::string& output) {
+  if (output.size() <= 3 || output.compare(output.size() - 3, 3, ".gz") != 0) return true;
+  SayProblem(output, 0, "the editors open no gzipped font: name it without .gz");
+  return false;
 }
 
 std::string HexCode(int64_t code) {

@@ -17,8 +17,13 @@ int LoadEncodingOption(const EncodingOptions& options, Encoding& encoding, bool&
 // "WxH" to its two numbers, each 1..255; false after saying why.
 bool ParseCell(const std::string& text, int16_t& width, int16_t& height);
 
-// A --codes list, or an empty list when none was given; false after saying why.
-bool ParseCodesOption(const std::string& text, std::vector<int32_t>& codes);
+// A --codes list (or another option's, named by option), or an empty list
+// when none was given; false after saying why.
+bool ParseCodesOption(const std::string& text, std::vector<int32_t>& codes, const char* option = "--codes");
+
+// False, after saying why, when --id or --name would not fit its field (6 and
+// 8 bytes): a name cut short without a word would be a quiet loss.
+bool HeaderFieldsFit(const std::string& id, const std::string& name);
 
 // The format named by --from or --to; Unknown for an empty name. False after
 // saying why for a name that is no format.
@@ -29,6 +34,10 @@ bool ParseFormatOption(const std::string& text, FontFormat& format);
 std::string FieldText(const uint8_t* field, size_t size);
 // The same bytes as hex, all of them.
 std::string FieldBytes(const uint8_t* field, size_t size);
+
+// An editors' font is never gzipped (neither editor could open it): false,
+// after saying so, for an output named .gz.
+bool MayNameEditorFont(const std::string& output);
 
 // "0x1234"
 std::string HexCode(int64_t code);

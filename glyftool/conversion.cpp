@@ -26,8 +26,16 @@ void NoteIdentity(CodeNaming& naming, Account& account) {
   account.Notes.push_back("codes taken as their own Unicode code points (no --encoding given)");
 }
 
-const Glyph* Take(SourceGlyphs& source, const Glyph* glyph) {
-  if (glyph != nullptr) source.Used[static_cast<size_t>(glyph - source.Set->Glyphs.data())] = true;
+// A glyph the output takes; one set aside by --codes that an alias brings
+// back is the output's after all.
+const Glyph* Take(SourceGlyphs& source, const Glyph* glyph, Account& account) {
+  if (glyph == nullptr) return nullptr;
+  size_t index = static_cast<size_t>(glyph - source.Set->Glyphs.data());
+  source.Used[index] = true;
+  if (source.SetAside[index]) {
+    source.SetAside[index] = false;
+    account.LeftOut--;
+  }
   return glyph;
 }
 
@@ -52,15 +60,16 @@ SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming) {
   source.ByUnicode =
       set.Codes == CodeSpace::UnicodeOnly || (naming.Chosen != nullptr && !source.Lookup.ByUnicode.empty());
   source.Used.assign(set.Glyphs.size(), false);
+  source.SetAside.assign(set.Glyphs.size(), false);
   return source;
 }
 
 const Glyph* FindSourceGlyph(SourceGlyphs& source, CodeNaming& naming, int32_t code, Account& account) {
   const GlyphSet& set = *source.Set;
-  if (!source.ByUnicode) return Take(source, GlyphWithCode(set, source.Lookup, code));
+  if (!source.ByUnicode) return Take(source, GlyphWithCode(set, source.Lookup, code), account);
   int32_t codePoint = CodePointOf(naming, code, account);
   const Glyph* glyph = codePoint >= 0 ? GlyphWithUnicode(set, source.Lookup, static_cast<uint32_t>(codePoint)) : nullptr;
-  if (glyph != nullptr || naming.Chosen == nullptr) return Take(source, glyph);
+  if (glyph != nullptr || naming.Chosen == nullptr) return Take(source, glyph, account);
   auto alias = naming.Chosen->AliasOf.find(code);
   if (alias == naming.Chosen->AliasOf.end()) return nullptr;
   glyph = GlyphWithUnicode(set, source.Lookup, alias->second);
@@ -68,7 +77,7 @@ const Glyph* FindSourceGlyph(SourceGlyphs& source, CodeNaming& naming, int32_t c
   account.Aliased++;
   account.Notes.push_back("alias: code " + Hex(code) + " took the glyph of " + CodePointName(alias->second) +
                           (codePoint >= 0 ? ", the source having none for " + CodePointName(codePoint) : ""));
-  return Take(source, glyph);
+  return Take(source, glyph, account);
 }
 
 void FitBits(const Glyph& glyph, int16_t width, int16_t height, uint8_t* cell, Account& account) {
@@ -166,15 +175,16 @@ std::vector<uint8_t> BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, cons
   return bytes;
 }
 
-std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, Account& account) {
+std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, int32_t lowest, Account& account) {
   std::vector<int32_t> codes;
   const GlyphSet& set = *source.Set;
+  lowest = std::max(lowest, 1);
   if (!source.ByUnicode) {
     for (const Glyph& glyph : set.Glyphs)
-      if (glyph.Code >= 0x100 && glyph.Code <= 0xFFFF) codes.push_back(glyph.Code);
+      if (glyph.Code >= lowest && glyph.Code <= 0xFFFF) codes.push_back(glyph.Code);
   } else if (naming.Chosen != nullptr) {
     for (int32_t code : DefinedCodes(*naming.Chosen)) {
-      if (code < 0x100) continue;
+      if (code < lowest) continue;
       int32_t codePoint = UnicodeOfCode(*naming.Chosen, code);
       bool drawn = codePoint >= 0 && DrawsCodePoint(source.Lookup, static_cast<uint32_t>(codePoint));
       auto alias = naming.Chosen->AliasOf.find(code);
@@ -185,7 +195,8 @@ std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, Ac
     NoteIdentity(naming, account);
     for (const Glyph& glyph : set.Glyphs)
       for (uint32_t codePoint : glyph.Unicode)
-        if (codePoint >= 0x100 && codePoint <= 0xFFFF) codes.push_back(static_cast<int32_t>(codePoint));
+        if (codePoint >= static_cast<uint32_t>(lowest) && codePoint <= 0xFFFF)
+          codes.push_back(static_cast<int32_t>(codePoint));
   }
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
@@ -203,6 +214,7 @@ GlyphSet NamedByUnicode(SourceGlyphs& source, CodeNaming& naming, Account& accou
   named.Family = source.Set->Family;
   std::vector<bool> taken(0x110000, false);
   for (size_t i = 0; i < source.Set->Glyphs.size(); i++) {
+    if (source.SetAside[i]) continue;
     const Glyph& glyph = source.Set->Glyphs[i];
     int32_t codePoint = -1;
     if (source.ByUnicode || (!glyph.Unicode.empty() && naming.Chosen == nullptr))
@@ -228,6 +240,7 @@ GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width
   named.Family = source.Set->Family;
   std::vector<bool> taken(0x10000, false);
   for (size_t i = 0; i < source.Set->Glyphs.size(); i++) {
+    if (source.SetAside[i]) continue;
     const Glyph& glyph = source.Set->Glyphs[i];
     int32_t code = glyph.Code;
     if (source.ByUnicode)
@@ -249,16 +262,27 @@ GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width
   return named;
 }
 
-void KeepCodes(GlyphSet& set, const std::vector<int32_t>& codes) {
+void SetAsideUnchosen(SourceGlyphs& source, CodeNaming& naming, const std::vector<int32_t>& codes, OutputNames names,
+                      Account& account) {
   if (codes.empty()) return;
-  std::vector<bool> keep(0x110000, false);
+  std::vector<bool> chosen(0x110000, false);
   for (int32_t code : codes)
-    if (code >= 0 && code < 0x110000) keep[static_cast<size_t>(code)] = true;
-  auto kept = [&](const Glyph& glyph) -> bool {
-    if (glyph.Code >= 0) return keep[static_cast<size_t>(glyph.Code)];
-    return !glyph.Unicode.empty() && glyph.Unicode.front() < 0x110000 && keep[glyph.Unicode.front()];
-  };
-  set.Glyphs.erase(std::remove_if(set.Glyphs.begin(), set.Glyphs.end(), [&](const Glyph& g) { return !kept(g); }),
-                   set.Glyphs.end());
-  FindCellSize(set);
+    if (code >= 0 && code < 0x110000) chosen[static_cast<size_t>(code)] = true;
+  for (size_t i = 0; i < source.Set->Glyphs.size(); i++) {
+    const Glyph& glyph = source.Set->Glyphs[i];
+    int64_t name = -1;
+    bool hasCodePoint = !glyph.Unicode.empty();
+    if (names == OutputNames::SourceNames)
+      name = glyph.Code >= 0 ? glyph.Code : hasCodePoint ? glyph.Unicode.front() : -1;
+    else if (names == OutputNames::CodePoints)
+      name = hasCodePoint ? glyph.Unicode.front() : glyph.Code >= 0 ? CodePointOf(naming, glyph.Code, account) : -1;
+    else if (source.ByUnicode)
+      name = hasCodePoint ? CodeOfCodePoint(naming, glyph.Unicode.front(), account) : -1;
+    else
+      name = glyph.Code;
+    if (name >= 0 && name < 0x110000 && chosen[static_cast<size_t>(name)]) continue;
+    source.SetAside[i] = true;
+    source.Used[i] = true;
+    account.LeftOut++;
+  }
 }

@@ -37,6 +37,8 @@ struct SourceGlyphs {
   bool ByUnicode = false;
   // Source glyphs that went into the output, by index.
   std::vector<bool> Used;
+  // Source glyphs that --codes left out, by index: not the output's, and no loss.
+  std::vector<bool> SetAside;
 };
 SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming);
 
@@ -73,9 +75,21 @@ std::vector<uint8_t> BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, cons
                                   Account& account);
 
 // The codes a 2-byte-code font made from the source would hold: the
-// source's own codes from 0x100 on, or the codes of the encoding whose code
-// points the source draws.
-std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, Account& account);
+// source's own codes from lowest on (0x100 for the wide font of a pair,
+// whose half-width font takes the codes below), or the 2-byte codes of the
+// encoding whose code points the source draws.
+std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, int32_t lowest, Account& account);
+
+// How an output names a glyph, for --codes.
+enum class OutputNames {
+  FontCodes,    // the output's font codes (the editors' fonts, PSF, raw cells)
+  CodePoints,   // Unicode code points (.hex)
+  SourceNames,  // the source's own: its codes, else its code points (BDF)
+};
+// Sets aside every source glyph whose name in the output is not among codes
+// (an empty list sets none aside). They are counted as left out, not as lost.
+void SetAsideUnchosen(SourceGlyphs& source, CodeNaming& naming, const std::vector<int32_t>& codes, OutputNames names,
+                      Account& account);
 
 // Source glyphs that went nowhere: counted as having no place.
 void CountUnplaced(const SourceGlyphs& source, Account& account);
@@ -89,5 +103,3 @@ GlyphSet NamedByUnicode(SourceGlyphs& source, CodeNaming& naming, Account& accou
 // encoding; all in one cell.
 GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width, int16_t height, Account& account);
 
-// Keeps only the glyphs with the codes given (an empty list keeps all).
-void KeepCodes(GlyphSet& set, const std::vector<int32_t>& codes);

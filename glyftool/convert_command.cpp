@@ -17,6 +17,7 @@ bool EndsWithGz(const std::string& name) {
   return name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0;
 }
 
+
 // Everything one conversion works with.
 struct Conversion {
   const ConvertOptions* Options = nullptr;
@@ -132,7 +133,7 @@ bool PlanOwnFont(Conversion& job, const std::string& output, OwnFontPlan& plan) 
   if (plan.Header.CodeType == 1) {
     if (!job.HaveTemplate && !set.HasHeader) {
       SourceGlyphs probe = PrepareSource(set, job.Naming);
-      std::vector<int32_t> codes = job.Codes.empty() ? TwoByteCodesOf(probe, job.Naming, job.Counts) : job.Codes;
+      std::vector<int32_t> codes = job.Codes.empty() ? TwoByteCodesOf(probe, job.Naming, 1, job.Counts) : job.Codes;
       codes.erase(std::remove(codes.begin(), codes.end(), 0), codes.end());
       if (!PlanTwoByteBlocks(job, codes, plan.Blocks, output)) return false;
       plan.WantedCodes = codes;
@@ -163,20 +164,25 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     case FontFormat::Own: {
       OwnFontPlan plan;
       if (!PlanOwnFont(job, output, plan)) return ExitNotWritten;
+      SetAsideUnchosen(source, job.Naming, job.Codes, OutputNames::FontCodes, job.Counts);
       bytes = BuildOwnFont(source, job.Naming, plan, job.Counts);
       break;
     }
     case FontFormat::Bdf: {
+      SetAsideUnchosen(source, job.Naming, job.Codes, OutputNames::SourceNames, job.Counts);
       GlyphSet set = job.Source.Set;
-      KeepCodes(set, job.Codes);
+      set.Glyphs.clear();
+      for (size_t i = 0; i < source.Set->Glyphs.size(); i++)
+        if (!source.SetAside[i]) set.Glyphs.push_back(source.Set->Glyphs[i]);
+      FindCellSize(set);
       job.Counts.Written = static_cast<int32_t>(set.Glyphs.size());
       std::fill(source.Used.begin(), source.Used.end(), true);
       bytes = WriteBdf(set);
       break;
     }
     case FontFormat::Hex: {
+      SetAsideUnchosen(source, job.Naming, job.Codes, OutputNames::CodePoints, job.Counts);
       GlyphSet set = NamedByUnicode(source, job.Naming, job.Counts);
-      KeepCodes(set, job.Codes);
       bytes = WriteHex(set);
       break;
     }
@@ -185,8 +191,8 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     case FontFormat::Raw: {
       ChooseCell(job, width, height);
       std::string refusal;
+      SetAsideUnchosen(source, job.Naming, job.Codes, OutputNames::FontCodes, job.Counts);
       GlyphSet set = NamedByPosition(source, job.Naming, width, height, job.Counts);
-      KeepCodes(set, job.Codes);
       if (target == FontFormat::Raw) {
         RawLayout layout;
         layout.Width = width;
@@ -255,8 +261,12 @@ int ConvertToPair(Conversion& job) {
   widePlan.Header = halfPlan.Header;
   widePlan.Header.XSize = static_cast<int8_t>(widest);
   widePlan.Header.CodeType = 1;
-  std::vector<int32_t> codes = TwoByteCodesOf(source, job.Naming, job.Counts);
+  std::vector<int32_t> codes = TwoByteCodesOf(source, job.Naming, 0x100, job.Counts);
   if (!job.Codes.empty()) {
+    for (int32_t code : job.Codes)
+      if (code < 0x100) halfPlan.WantedCodes.push_back(code);
+    // A half-width font with no code chosen is all blank fillers.
+    if (halfPlan.WantedCodes.empty()) halfPlan.WantedCodes.push_back(-1);
     std::vector<int32_t> chosen;
     std::set_intersection(codes.begin(), codes.end(), job.Codes.begin(), job.Codes.end(), std::back_inserter(chosen));
     codes = chosen;
@@ -275,6 +285,7 @@ int ConvertToPair(Conversion& job) {
     SayProblem(wide, 0, "not written: " + limit);
     return ExitNotWritten;
   }
+  SetAsideUnchosen(source, job.Naming, job.Codes, OutputNames::FontCodes, job.Counts);
   std::vector<uint8_t> halfFont = BuildOwnFont(source, job.Naming, halfPlan, job.Counts);
   std::vector<uint8_t> wideFont = BuildOwnFont(source, job.Naming, widePlan, job.Counts);
   CountUnplaced(source, job.Counts);
@@ -300,6 +311,7 @@ int RunConvert(const ConvertOptions& options) {
   input.CellHeight = job.CellHeight;
   input.First = options.First;
   if (!ParseCodesOption(options.Codes, job.Codes)) return ExitUsage;
+  if (!HeaderFieldsFit(options.Id, options.Name)) return ExitUsage;
   bool pair = options.Pair.size() == 2;
   if (pair == !options.Output.empty()) {
     SayProblem("convert", 0, "give either -o OUT or --pair HALF WIDE");
@@ -307,7 +319,12 @@ int RunConvert(const ConvertOptions& options) {
   }
   if (!LoadInputFont(options.Input, input, job.Source)) return ExitBadInput;
   job.Counts.PadBitsCleared = job.Source.PadBitsSet;
+  job.Counts.NoPlace = job.Source.Set.Unnamed;
+  if (job.Source.Set.Unnamed > 0)
+    job.Counts.Notes.push_back(std::to_string(job.Source.Set.Unnamed) + " glyphs of " + options.Input +
+                               " have no code (ENCODING -1)");
   std::vector<std::string> inputs = {options.Input};
+  if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);
   if (!options.Template.empty()) {
     InputOptions own;
     own.From = FontFormat::Own;
@@ -316,13 +333,20 @@ int RunConvert(const ConvertOptions& options) {
     inputs.push_back(options.Template);
   }
   if (pair) {
-    if (!MayWriteOver(options.Pair[0], inputs, options.InPlace) || !MayWriteOver(options.Pair[1], inputs, options.InPlace))
-      return ExitNotWritten;
+    if (options.Pair[0] == options.Pair[1] || SameFile(options.Pair[0], options.Pair[1])) {
+      SayProblem(options.Pair[0], 0, "names both fonts of the pair: give two files");
+      return ExitUsage;
+    }
+    for (const std::string& output : options.Pair)
+      if (!MayNameEditorFont(output)) return ExitUsage;
+    for (const std::string& output : options.Pair)
+      if (!MayWriteOver(output, inputs, options.InPlace) || !MayCreateBeside(output)) return ExitNotWritten;
     return ConvertToPair(job);
   }
   if (!MayWriteOver(options.Output, inputs, options.InPlace)) return ExitNotWritten;
   if (target == FontFormat::Unknown) target = FormatOfName(options.Output);
   if (target == FontFormat::Unknown) target = FontFormat::Own;
+  if (target == FontFormat::Own && !MayNameEditorFont(options.Output)) return ExitUsage;
   return ConvertToOne(job, target);
 }
 

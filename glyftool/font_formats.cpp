@@ -58,15 +58,16 @@ const char* FormatName(FontFormat format) {
 }
 
 FontFormat FormatOfName(const std::string& fileName) {
-  if (EndsWith(fileName, ".fnt")) return FontFormat::Own;
-  if (EndsWith(fileName, ".bdf")) return FontFormat::Bdf;
-  if (EndsWith(fileName, ".hex")) return FontFormat::Hex;
-  if (EndsWith(fileName, ".psf") || EndsWith(fileName, ".psf.gz") || EndsWith(fileName, ".psfu") ||
-      EndsWith(fileName, ".psfu.gz"))
-    return FontFormat::Psf2;
-  if (EndsWith(fileName, ".pcf") || EndsWith(fileName, ".pcf.gz")) return FontFormat::Pcf;
-  if (EndsWith(fileName, ".raw") || EndsWith(fileName, ".bin") || EndsWith(fileName, ".rom")) return FontFormat::Raw;
-  if (EndsWith(fileName, ".png")) return FontFormat::Png;
+  // A gzipped file is named by what it holds: FONT.bdf.gz is a BDF font.
+  std::string name = fileName;
+  if (EndsWith(name, ".gz")) name.resize(name.size() - 3);
+  if (EndsWith(name, ".fnt")) return FontFormat::Own;
+  if (EndsWith(name, ".bdf")) return FontFormat::Bdf;
+  if (EndsWith(name, ".hex")) return FontFormat::Hex;
+  if (EndsWith(name, ".psf") || EndsWith(name, ".psfu")) return FontFormat::Psf2;
+  if (EndsWith(name, ".pcf")) return FontFormat::Pcf;
+  if (EndsWith(name, ".raw") || EndsWith(name, ".bin") || EndsWith(name, ".rom")) return FontFormat::Raw;
+  if (EndsWith(name, ".png")) return FontFormat::Png;
   return FontFormat::Unknown;
 }
 

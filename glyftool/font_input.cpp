@@ -125,6 +125,15 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
   bool complete = whole || ReadRest(fd, path, bytes);
   close(fd);
   if (!complete) return false;
+  // Any format may come gzipped, as Debian ships many fonts.
+  if (IsGzip(bytes)) {
+    std::vector<uint8_t> unpacked;
+    if (!Gunzip(bytes, unpacked)) {
+      SayProblem(path, 0, "the gzip stream is damaged or cut short");
+      return false;
+    }
+    bytes = std::move(unpacked);
+  }
   font.Bytes = std::move(bytes);
   font.Format = FormatOf(path, options, font.Bytes);
   ReadProblem problem;

@@ -2,7 +2,10 @@
 // never half-written, and one it replaces keeps what made it the user's.
 #include "font_output.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "file_io.h"
 #include "font_file.h"
@@ -13,6 +16,14 @@ bool SameFile(const std::string& a, const std::string& b) {
   struct stat first, second;
   if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool MayCreateBeside(const std::string& output) {
+  std::string folder = FolderPrefix(output);
+  if (folder.empty()) folder = ".";
+  if (access(folder.c_str(), W_OK | X_OK) == 0) return true;
+  SayProblem(output, 0, std::string("not written: ") + std::strerror(errno));
+  return false;
 }
 
 bool MayWriteOver(const std::string& output, const std::vector<std::string>& inputs, bool inPlace) {

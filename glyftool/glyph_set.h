@@ -55,6 +55,9 @@ struct GlyphSet {
   std::vector<uint8_t> Trailing;
   // A name for the font in formats that have one (BDF's FONT, for example).
   std::string Family;
+  // Glyphs the file holds under no code at all (BDF's ENCODING -1): no
+  // output has a place for them.
+  int32_t Unnamed = 0;
 };
 
 // Where and why a reader gave up: Line is the 1-based line of a text format,

@@ -275,11 +275,15 @@ int RunCheck(const CheckOptions& options) {
           warning("block " + std::to_string(b) + " starts at code 0: wideglyf sees no block from it on");
           break;
         }
-        if (b > 0 && block.Start <= facts.Blocks[b - 1].End) {
-          bool overlaps = block.End >= facts.Blocks[b - 1].Start;
-          warning("block " + std::to_string(b) + " (" + HexCode(block.Start) + "-" + HexCode(block.End) + ") " +
-                  (overlaps ? "overlaps" : "comes before") + " block " + std::to_string(b - 1));
+        std::string named = "block " + std::to_string(b) + " (" + HexCode(block.Start) + "-" + HexCode(block.End) + ")";
+        bool overlaps = false;
+        for (size_t a = 0; a < b && !overlaps; a++) {
+          const CodeBlock& earlier = facts.Blocks[a];
+          overlaps = block.Start <= earlier.End && block.End >= earlier.Start;
+          if (overlaps) warning(named + " overlaps block " + std::to_string(a));
         }
+        if (!overlaps && b > 0 && block.Start <= facts.Blocks[b - 1].End)
+          warning(named + " comes before block " + std::to_string(b - 1));
       }
     }
     if (facts.Readable) {

@@ -122,7 +122,9 @@ int RunMerge(const MergeOptions& options) {
   }
   account.Notes.push_back("merge: " + std::to_string(filled) + " blank glyphs filled, " + std::to_string(replaced) +
                           " replaced, " + std::to_string(stillBlank) + " still blank");
-  if (!WriteEditorFont(options.Output, merged, options.InPlace && SameFile(options.Output, options.Base)))
+  bool overInput = false;
+  for (const std::string& input : inputs) overInput = overInput || SameFile(options.Output, input);
+  if (!WriteEditorFont(options.Output, merged, options.InPlace && overInput))
     return ExitNotWritten;
   PrintAccount(options.Output, account);
   return FinishedStatus(account, options.Strict);

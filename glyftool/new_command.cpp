@@ -26,6 +26,12 @@ int RunNew(const NewOptions& options) {
     SayProblem("new", 0, "a --wide font needs one of --encoding, --charmap, --blocks and --blocks-from");
     return ExitUsage;
   }
+  if (!HeaderFieldsFit(options.Id, options.Name)) return ExitUsage;
+  if (!MayNameEditorFont(options.Output)) return ExitUsage;
+  std::vector<std::string> inputs;
+  if (!options.BlocksFrom.empty()) inputs.push_back(options.BlocksFrom);
+  if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);
+  if (!MayWriteOver(options.Output, inputs, false)) return ExitNotWritten;
   Encoding encoding;
   bool have = false;
   if (int status = LoadEncodingOption(options.Encoding, encoding, have)) return status;
@@ -51,7 +57,7 @@ int RunNew(const NewOptions& options) {
       if (have) {
         for (int32_t code : DefinedCodes(encoding))
           if (code >= 0x100) codes.push_back(code);
-      } else if (!ParseCodesOption(options.Blocks, codes)) {
+      } else if (!ParseCodesOption(options.Blocks, codes, "--blocks")) {
         return ExitUsage;
       }
       codes.erase(std::remove(codes.begin(), codes.end(), 0), codes.end());
@@ -74,7 +80,7 @@ int RunNew(const NewOptions& options) {
   }
   int32_t glyphs = options.Wide ? WideFontCodes(font.Blocks) : 256;
   for (int32_t i = 0; i < glyphs; i++) font.Glyphs.push_back(BlankGlyph(-1, width, height));
-  account.Written = glyphs;
+  account.Written = glyphs - account.BlankFillers;
   if (!WriteOutputFile(options.Output, WriteOwnFont(font), false)) return ExitNotWritten;
   PrintAccount(options.Output, account);
   return ExitDone;

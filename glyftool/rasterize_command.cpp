@@ -327,7 +327,10 @@ int RunRasterize(const RasterizeOptions& options) {
   if (!ParseFormatOption(options.To, target)) return ExitUsage;
   if (target == FontFormat::Unknown) target = FormatOfName(options.Output);
   if (target == FontFormat::Unknown) target = FontFormat::Own;
-  if (!MayWriteOver(options.Output, {options.Font}, false)) return ExitNotWritten;
+  std::vector<std::string> inputs = {options.Font};
+  if (!options.Text.empty()) inputs.push_back(options.Text);
+  if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);
+  if (!MayWriteOver(options.Output, inputs, false)) return ExitNotWritten;
 
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(options.Font, bytes)) return ExitBadInput;

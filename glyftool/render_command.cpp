@@ -70,7 +70,10 @@ bool LoadSampleFonts(const RenderOptions& options, Sample& sample) {
     if (!LoadInputFont(options.Fonts[i], InputOptions(), font.File)) return false;
     const GlyphSet& set = font.File.Set;
     font.Lookup = IndexGlyphs(set);
-    font.Role = set.Codes == CodeSpace::ByteCodes      ? FontRole::Half
+    // A font that says which code point each glyph draws (a PSF's Unicode
+    // table) is looked up by them: its positions are no code of the encoding.
+    font.Role = !font.Lookup.ByUnicode.empty()          ? FontRole::ByUnicode
+                : set.Codes == CodeSpace::ByteCodes    ? FontRole::Half
                 : set.Codes == CodeSpace::TwoByteCodes ? FontRole::Wide
                                                        : FontRole::ByUnicode;
     for (const Glyph& glyph : set.Glyphs) {

@@ -186,6 +186,8 @@ int RunSubset(const SubsetOptions& options) {
   }
   std::vector<std::string> inputs = {options.Input};
   if (plan.compare(0, 5, "from=") == 0) inputs.push_back(plan.substr(5));
+  if (!options.Text.empty()) inputs.push_back(options.Text);
+  if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);
   if (!MayWriteOver(options.Output, inputs, options.InPlace)) return ExitNotWritten;
   if (!options.Text.empty() && !CodesOfText(options, naming, wanted, account)) return ExitBadInput;
   account.PadBitsCleared = source.PadBitsSet;

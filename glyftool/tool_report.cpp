@@ -10,6 +10,7 @@ bool HasLoss(const Account& account) {
 
 void PrintAccount(const std::string& written, const Account& account, std::FILE* stream) {
   for (const std::string& note : account.Notes) std::fprintf(stream, "%s\n", note.c_str());
+  if (account.LeftOut > 0) std::fprintf(stream, "%d glyphs of the source left out by --codes\n", account.LeftOut);
   std::fprintf(stream, "%s: %d glyphs written, %d had no place, %d had no source, %" PRId64
               " pixels clipped, %d blank fillers added, %d codes mapped through an alias, %d glyphs with set pad "
               "bits cleared\n",

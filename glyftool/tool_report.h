@@ -27,6 +27,8 @@ struct Account {
   int32_t BlankFillers = 0;
   int32_t Aliased = 0;
   int32_t PadBitsCleared = 0;
+  // Glyphs the user's --codes left out: said in a note, no loss.
+  int32_t LeftOut = 0;
   // Said before the account line: every alias taken, every code taken as its
   // own code point, every block dropped.
   std::vector<std::string> Notes;

@@ -276,6 +276,24 @@ TEST(GlyftoolEncodings, APsfUnicodeTableDecidesWhichCodeEachGlyphGets) {
   EXPECT_EQ(LitPixels(font.Glyphs[0]) + LitPixels(font.Glyphs[1]), 0);
 }
 
+TEST(GlyftoolEncodings, ASampleFromAPsfDrawsTheGlyphsItsUnicodeTableNames) {
+  ScratchDir dir;
+  GlyphSet psf;
+  Glyph acute = BlankGlyph(0x41, 8, 8), letter = BlankGlyph(0xE9, 8, 8);
+  acute.Unicode = {0xE9};
+  acute.Bits[0] = 0xFF;
+  letter.Unicode = {0x41};
+  letter.Bits[7] = 0xFF;
+  psf.Glyphs = {acute, letter};
+  psf.Width = psf.Height = 8;
+  WriteBytes(dir / "swapped.psf", WritePsf(psf, 2));
+  // Position 0x41 draws U+00E9: "A" must come from position 0xE9, its last row lit.
+  ProgramRun run = Tool({"render", dir / "swapped.psf", "--text", "A", "-o", "-"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("\xe2\x96\x84\xe2\x96\x84\xe2\x96\x84\xe2\x96\x84"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("\xe2\x96\x80"), std::string::npos) << run.Out;
+}
+
 TEST(GlyftoolEncodings, ACodeWithoutItsGlyphTakesTheOtherReadingAndSaysSo) {
   ScratchDir dir;
   // U+301C, Shift_JIS's reading of 0x8160; CP932 reads it as U+FF5E.
@@ -402,6 +420,67 @@ TEST(GlyftoolWrites, AFullDiskEndsWithStatus4AndLeavesTheOldFileAndNoOther) {
   EXPECT_EQ(ReadBytes(disk + "/out.fnt"), old);
   EXPECT_EQ(ListDir(disk).size(), 2u);
   umount2(disk.c_str(), MNT_DETACH);
+}
+
+TEST(GlyftoolWrites, NoInputIsWrittenOverAndAPairIsWrittenWholeOrNotAtAll) {
+  ScratchDir dir;
+  Bytes wide = WideFixture();
+  WriteBytes(dir / "wide.fnt", wide);
+  WriteBytes(dir / "half.fnt", HalfFixture());
+  const std::string map = "0x41 0x41\n", text = "AB\n";
+  WriteBytes(dir / "map.txt", Bytes(map.begin(), map.end()));
+  WriteBytes(dir / "text.txt", Bytes(text.begin(), text.end()));
+  struct Case {
+    const char* What;
+    std::vector<std::string> Args;
+    std::string Kept;
+    int Status;
+  };
+  const Case cases[] = {
+      {"new over its --blocks-from", {"new", "--wide", "--size", "12x12", "--blocks-from", dir / "wide.fnt", "-o", dir / "wide.fnt"},
+       dir / "wide.fnt", 4},
+      {"convert over its --charmap", {"convert", dir / "half.fnt", "--charmap", dir / "map.txt", "-o", dir / "map.txt"},
+       dir / "map.txt", 4},
+      {"subset over its --text", {"subset", dir / "half.fnt", "--text", dir / "text.txt", "--encoding", "ascii", "-o", dir / "text.txt"},
+       dir / "text.txt", 4},
+      {"a pair of one file", {"convert", dir / "wide.fnt", "--pair", dir / "p.fnt", dir / "p.fnt"}, dir / "wide.fnt", 1},
+      {"an editors' font gzipped", {"convert", dir / "half.fnt", "-o", dir / "half.fnt.gz"}, dir / "half.fnt", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Bytes before = ReadBytes(c.Kept);
+    ProgramRun run = Tool(c.Args);
+    EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
+    EXPECT_EQ(ReadBytes(c.Kept), before);
+  }
+  EXPECT_FALSE(FileExists(dir / "p.fnt"));
+  ProgramRun nowhere = Tool({"convert", dir / "wide.fnt", "--pair", dir / "h.fnt", dir / "gone/w.fnt"});
+  EXPECT_EQ(nowhere.Status, 4);
+  EXPECT_FALSE(FileExists(dir / "h.fnt")) << "half of a pair written";
+  // Other formats may be gzipped, and are read back so.
+  ASSERT_EQ(Tool({"convert", dir / "wide.fnt", "-o", dir / "wide.bdf.gz"}).Status, 0);
+  ASSERT_EQ(Tool({"convert", dir / "wide.bdf.gz", "-o", dir / "back.fnt"}).Status, 0);
+  EXPECT_EQ(ReadBytes(dir / "back.fnt"), wide);
+}
+
+TEST(GlyftoolLosses, CodesLeaveGlyphsOutAlikeInEveryFormatAndUnnamedGlyphsAreLost) {
+  ScratchDir dir;
+  WriteBytes(dir / "half.fnt", PadBitsCleared(HalfFixture()));
+  for (const char* output : {"c.fnt", "c.bdf", "c.hex", "c.psf", "c.raw"}) {
+    SCOPED_TRACE(output);
+    ProgramRun run = Tool({"convert", dir / "half.fnt", "-o", dir / output, "--codes", "0x41-0x42", "--strict"});
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find(": 2 glyphs written, 0 had no place"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("254 glyphs of the source left out by --codes"), std::string::npos) << run.Out;
+  }
+  const std::string bdf =
+      "STARTFONT 2.1\nFONT t\nSIZE 8 75 75\nFONTBOUNDINGBOX 8 2 0 0\nCHARS 2\n"
+      "STARTCHAR a\nENCODING 65\nBBX 8 2 0 0\nBITMAP\nFF\n81\nENDCHAR\n"
+      "STARTCHAR b\nENCODING -1\nBBX 8 2 0 0\nBITMAP\n81\nFF\nENDCHAR\nENDFONT\n";
+  WriteBytes(dir / "unnamed.bdf", Bytes(bdf.begin(), bdf.end()));
+  ProgramRun unnamed = Tool({"convert", dir / "unnamed.bdf", "-o", dir / "u.fnt", "--strict"});
+  EXPECT_EQ(unnamed.Status, 3);
+  EXPECT_NE(unnamed.Out.find(": 1 glyphs written, 1 had no place"), std::string::npos) << unnamed.Out;
 }
 
 // --- info, check, diff -----------------------------------------------------------------
