@@ -23,8 +23,10 @@ CodeBlock ReadCodeBlock(const uint8_t* bytes) {
 
 FontHeader MakeFontHeader(const char* id, const char* name, int xSize, int ySize, int codeType) {
   FontHeader header{};
-  std::strncpy(reinterpret_cast<char*>(header.ID), id, sizeof header.ID);
-  std::strncpy(reinterpret_cast<char*>(header.Name), name, sizeof header.Name);
+  // The fields carry no terminating zero of their own: a text that fills one
+  // is kept whole, a longer one cut, a shorter one padded with zeros.
+  std::memcpy(header.ID, id, strnlen(id, sizeof header.ID));
+  std::memcpy(header.Name, name, strnlen(name, sizeof header.Name));
   header.XSize = static_cast<int8_t>(xSize);
   header.YSize = static_cast<int8_t>(ySize);
   header.CodeType = static_cast<int8_t>(codeType);

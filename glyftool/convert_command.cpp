@@ -127,8 +127,16 @@ bool PlanOwnFont(Conversion& job, const std::string& output, OwnFontPlan& plan) 
     plan.Header.XSize = static_cast<int8_t>(job.CellWidth);
     plan.Header.YSize = static_cast<int8_t>(job.CellHeight);
   }
-  if (!options.Id.empty()) std::strncpy(reinterpret_cast<char*>(plan.Header.ID), options.Id.c_str(), 6);
-  if (!options.Name.empty()) std::strncpy(reinterpret_cast<char*>(plan.Header.Name), options.Name.c_str(), 8);
+  // The fields carry no terminating zero of their own; HeaderFieldsFit has
+  // checked that the texts fit.
+  if (!options.Id.empty()) {
+    std::memset(plan.Header.ID, 0, sizeof plan.Header.ID);
+    std::memcpy(plan.Header.ID, options.Id.data(), std::min(options.Id.size(), sizeof plan.Header.ID));
+  }
+  if (!options.Name.empty()) {
+    std::memset(plan.Header.Name, 0, sizeof plan.Header.Name);
+    std::memcpy(plan.Header.Name, options.Name.data(), std::min(options.Name.size(), sizeof plan.Header.Name));
+  }
   plan.WantedCodes = job.Codes;
   if (plan.Header.CodeType == 1) {
     if (!job.HaveTemplate && !set.HasHeader) {
