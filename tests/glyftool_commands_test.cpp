@@ -103,7 +103,9 @@ TEST(GlyftoolRoundTrip, EveryFormatBringsTheFontBackByteForByte) {
     there.insert(there.end(), trip.There.begin(), trip.There.end());
     ProgramRun first = Tool(there);
     ASSERT_EQ(first.Status, 0) << first.Err;
-    if (!trip.Wide) EXPECT_NE(first.Out.find(" 6 glyphs with set pad bits cleared"), std::string::npos) << first.Out;
+    if (!trip.Wide) {
+      EXPECT_NE(first.Out.find(" 6 glyphs with set pad bits cleared"), std::string::npos) << first.Out;
+    }
     std::vector<std::string> back = {"convert", dir / trip.Middle, "-o", dir / "out.fnt"};
     back.insert(back.end(), trip.Back.begin(), trip.Back.end());
     if (trip.WithTemplate) back.insert(back.end(), {"--template", dir / "in.fnt"});
