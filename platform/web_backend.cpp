@@ -105,9 +105,16 @@ void PushExtended(uint8_t scan) {
   Run.Keys.push_back(scan);
 }
 
-// The letter a key stands for, 0..25, from its place on the keyboard (so that
-// Alt, which changes the character on some systems, still gives the letter).
-int LetterOf(const char* place) {
+// The letter a key stands for, 0..25, as the window takes it: the layout's
+// letter, so that Ctrl-Z is the key marked Z on any Latin layout. Only a key
+// whose character is not ASCII (Alt on a Mac, which makes other characters
+// of the letters; a non-Latin layout) goes by its place on the keyboard
+// (KeyA...); a key that gives another ASCII character is no letter.
+int LetterOf(const char* key, const char* place) {
+  bool oneCharacter = key[0] != '\0' && key[1] == '\0';
+  if (oneCharacter && key[0] >= 'a' && key[0] <= 'z') return key[0] - 'a';
+  if (oneCharacter && key[0] >= 'A' && key[0] <= 'Z') return key[0] - 'A';
+  if (oneCharacter && static_cast<unsigned char>(key[0]) < 128) return -1;
   if (std::strncmp(place, "Key", 3) == 0 && place[3] >= 'A' && place[3] <= 'Z' && place[4] == '\0')
     return place[3] - 'A';
   return -1;
@@ -152,9 +159,7 @@ bool TranslateKey(const char* key, const char* place, int mods) {
     return true;
   }
 
-  int letter = LetterOf(place);
-  if (letter < 0 && oneCharacter && key[0] >= 'a' && key[0] <= 'z') letter = key[0] - 'a';
-  if (letter < 0 && oneCharacter && key[0] >= 'A' && key[0] <= 'Z') letter = key[0] - 'A';
+  int letter = LetterOf(key, place);
   if (letter >= 0) {
     if (alt)
       PushExtended(LetterScan[letter]);

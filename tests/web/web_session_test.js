@@ -31,6 +31,9 @@ const up = () => ({what: 'up'});
 // A key as puppeteer names it, with the modifiers held, and the KeyCode the program gets.
 const press = (key, code, modifiers = []) => ({what: 'press', key, code, modifiers});
 const click = (x, y) => [moveTo(x, y), down(), up()];
+// A key as a browser with another keyboard layout reports it: the character
+// the key gives and the key's place on the keyboard.
+const typed = (key, place, code, modifiers = []) => ({what: 'typed', key, place, code, modifiers});
 
 // Each pointer state held for a few reads, as the page's program reads it
 // more than once, and a snapshot after each step; then Esc.
@@ -40,7 +43,7 @@ function scriptOf(actions, snaps) {
     if (a.what === 'move') [x, y] = [a.x, a.y];
     if (a.what === 'down') buttons = 1;
     if (a.what === 'up') buttons = 0;
-    script += a.what === 'press' ? `key ${a.code}\n` : `mouse ${x} ${y} ${buttons} 3\n`;
+    script += a.what === 'press' || a.what === 'typed' ? `key ${a.code}\n` : `mouse ${x} ${y} ${buttons} 3\n`;
     script += `snap ${snaps}/step${i}.pbm\n`;
   });
   return script + 'key Esc\n';
@@ -191,6 +194,15 @@ async function perform(page, a, scale, origin) {
       await page.keyboard.press(a.key);
       for (const m of a.modifiers.slice().reverse()) await page.keyboard.up(m);
       break;
+    case 'typed': {
+      // Sent as the browser's own input, which puppeteer's keyboard, knowing
+      // one layout only, cannot spell.
+      const input = page.input || (page.input = await page.createCDPSession());
+      const modifiers = a.modifiers.reduce((bits, m) => bits | {Alt: 1, Control: 2, Meta: 4, Shift: 8}[m], 0);
+      for (const type of ['rawKeyDown', 'keyUp'])
+        await input.send('Input.dispatchKeyEvent', {type, key: a.key, code: a.place, modifiers});
+      break;
+    }
   }
 }
 
@@ -285,6 +297,11 @@ test('slimglyf in the page edits and saves as its headless twin', async () => {
   a.push(press('ArrowRight', Keys.AltRight, ['Alt']));
   a.push(press('ArrowDown', Keys.AltDown, ['Alt']));
   a.push(...click(400, 96));                        // Clear
+  // Ctrl with the letter the layout gives: a QWERTZ keyboard's Z sits where
+  // QWERTY has Y. A letter of no Latin layout goes by the key's place.
+  a.push(typed('z', 'KeyY', Keys.CtrlZ, ['Control']));  // undo the Clear
+  a.push(...click(400, 96));
+  a.push(typed('я', 'KeyZ', Keys.CtrlZ, ['Control']));
   a.push(...click(400, 324));                       // Save, the first time
   a.push(...click(120, 132));                       // paint again
   a.push(...click(400, 256));                       // LEFT
