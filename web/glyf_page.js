@@ -55,6 +55,7 @@
   // --- handing bytes to the user ------------------------------------------------
 
   const links = {};
+  let writeBackButton = null;  // the step of a write-back that waits for the user
   // A link in the bar that downloads bytes under a name; one per role.
   function offer(role, label, name, bytes) {
     if (links[role]) {
@@ -77,7 +78,11 @@
       links[role].remove();
       delete links[role];
     }
+    if (writeBackButton) writeBackButton.remove();
+    writeBackButton = null;
   }
+
+  function reasonOf(e) { return (e && (e.message || e.name)) || String(e); }
 
   // The name the editors give a font's backup: its extension, if the name has
   // one, replaced by ".bak".
@@ -87,48 +92,98 @@
     return name + '.bak';
   }
 
-  // The backup the editor made beside the font on its first save, if any.
-  function backupIn(module, name) {
-    for (const entry of module.FS.readdir(Folder)) {
-      if (entry !== name && entry[0] !== '.') return entry;
-    }
-    return null;
+  // --- writing back into the opened file ---------------------------------------
+
+  // The browser lets a page ask for leave to write, or show a save picker,
+  // only for a few seconds after the user clicked or typed. Once that moment
+  // has passed, a button in the bar takes the step when the user clicks it.
+  function whenUserActs(current, step) {
+    if (!navigator.userActivation || navigator.userActivation.isActive) return Promise.resolve();
+    return new Promise(function (resolve) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.id = 'write-back';
+      button.textContent = 'Write back into ' + current.name;
+      button.addEventListener('click', function () {
+        button.remove();
+        if (writeBackButton === button) writeBackButton = null;
+        resolve();
+      });
+      if (writeBackButton) writeBackButton.remove();
+      writeBackButton = button;
+      files.appendChild(button);
+      say(current.program + ': saved in the page; to ' + step + ', click "Write back into ' + current.name + '".');
+    });
+  }
+
+  async function mayWrite(current, handle, step) {
+    const mode = {mode: 'readwrite'};
+    if (!handle.queryPermission || (await handle.queryPermission(mode)) === 'granted') return;
+    await whenUserActs(current, step);
+    if ((await handle.requestPermission(mode)) !== 'granted') throw new Error('no leave to write ' + handle.name);
+  }
+
+  // The opened file is overwritten only while it is the file that was read:
+  // a change made on disk since would be lost without a word.
+  async function checkUnchanged(current) {
+    const file = await current.handle.getFile();
+    if (file.lastModified !== current.stamp.lastModified || file.size !== current.stamp.size)
+      throw new Error('font changed on disk');
   }
 
   async function writeInto(handle, bytes) {
-    if (handle.requestPermission && (await handle.requestPermission({mode: 'readwrite'})) !== 'granted')
-      throw new Error('no permission to write ' + handle.name);
     const writable = await handle.createWritable();
     await writable.write(bytes);
     await writable.close();
+  }
+
+  async function writeBack(current, bytes) {
+    // Leave to write is asked first, while the click that saved still counts
+    // as the user's: the backup's picker may be open for longer than that.
+    await mayWrite(current, current.handle, 'write the font back');
+    await checkUnchanged(current);
+    // The opened file is replaced only once its original is kept.
+    if (current.backupName && !current.backupHandle) {
+      await whenUserActs(current, 'choose where the original is kept');
+      const backup = await window.showSaveFilePicker({suggestedName: current.backupName, startIn: current.handle});
+      if (backup.isSameEntry && (await backup.isSameEntry(current.handle))) {
+        // The browser empties the file a save picker is answered with: the
+        // font, checked unchanged just before, gets its own bytes back.
+        await writeInto(backup, current.original);
+        throw new Error('the original cannot be kept in the font itself');
+      }
+      await mayWrite(current, backup, 'keep the original');
+      await writeInto(backup, current.original);
+      current.backupHandle = backup;
+      await checkUnchanged(current);
+    }
+    await writeInto(current.handle, bytes);
+    const file = await current.handle.getFile();
+    current.stamp = {lastModified: file.lastModified, size: file.size};
   }
 
   // The editor has saved: the font in the memory file system is the new one.
   // Its bytes are taken now, and handed over after those of any save before.
   function handOver(current) {
     const bytes = current.module.FS.readFile(current.name);
-    const backup = backupIn(current.module, current.name);
-    if (backup) current.backupName = backup;
     current.saves++;
-    current.handing = current.handing.then(function () { return handBytesOver(current, bytes); });
+    current.handingOver++;
+    current.handing = current.handing.then(function () { return handBytesOver(current, bytes); })
+      .finally(function () { current.handingOver--; });
   }
 
   async function handBytesOver(current, bytes) {
     if (current.handle) {
       try {
-        // The opened file is replaced only once its original is kept.
-        if (!current.backupHandle && current.backupName) {
-          current.backupHandle = await window.showSaveFilePicker({suggestedName: current.backupName, startIn: current.handle});
-          await writeInto(current.backupHandle, current.original);
-        }
-        await writeInto(current.handle, bytes);
+        await writeBack(current, bytes);
         say(current.program + ': saved into ' + current.name +
             (current.backupHandle ? ', the original kept as ' + current.backupHandle.name : '') + '.');
         return;
       } catch (e) {
-        // Without a backup, or without leave to write, the file stays as it is.
+        // Without a backup, without leave to write, or over a file changed
+        // since, the file stays as it is, and so for the rest of the run.
         current.handle = null;
-        say(current.program + ': ' + current.name + ' was not written back (' + (e.message || e.name) +
+        say(current.program + ': ' + current.name + ' was not written back (' + reasonOf(e) +
             '): download the saved font instead.');
       }
     } else {
@@ -147,7 +202,12 @@
         const script = document.createElement('script');
         script.src = program + '.js';
         script.onload = function () { resolve(window[Factories[program]]); };
-        script.onerror = function () { reject(new Error('cannot load ' + program + '.js')); };
+        script.onerror = function () {
+          // A failed load is not kept: the next font of its kind tries again.
+          delete loading[program];
+          script.remove();
+          reject(new Error('cannot load ' + program + '.js'));
+        };
         document.head.appendChild(script);
       });
     }
@@ -169,21 +229,38 @@
     run = null;
   }
 
+  function lineOf(current, text, elsewhere) {
+    if (current.started && current === run) printLine(text);
+    else elsewhere.call(console, text);
+  }
+
   // Code type 1 is a 2-byte-code font; slimglyf tells what else is not its own.
   function programFor(bytes) { return bytes.length > 16 && bytes[16] === 1 ? 'wideglyf' : 'slimglyf'; }
 
-  async function startFont(name, bytes, handle) {
-    if (run && run.marked && !window.confirm('Discard the unsaved changes to ' + run.name + '?')) return;
+  // Changes not yet saved, or saves not yet handed over.
+  function unsaved(current) { return current !== null && (current.marked || current.handingOver > 0); }
+
+  // A font to edit: NAME and its BYTES; HANDLE and STAMP (its time and size)
+  // where it can be written back into; SAMPLE the sample it is, if one.
+  async function startFont(name, bytes, handle, stamp, sample) {
+    if (unsaved(run) && !window.confirm('Discard the unsaved changes to ' + run.name + '?')) return;
     dropRun();
     clearOffers();
+    // The address opens what is on the page: a sample's link, or the bare page.
+    history.replaceState(null, '', sample ? '?font=' + sample : location.pathname);
     name = (name || 'font.fnt').replace(/[\/\0]/g, '_');
     const program = programFor(bytes);
+    // A font named as its own backup would be would have none; any other is
+    // not overwritten until its original is kept.
+    const backupName = backupNameFor(name) !== name ? backupNameFor(name) : null;
     const current = {
-      program, name, handle, original: bytes, marked: false, saves: 0, handing: Promise.resolve(), module: null,
-      number: ++runs,
-      status: null, backupName: null, backupHandle: null, frames: 0, firstFrame: null,
+      program, name, handle, stamp, original: bytes, marked: false, saves: 0, handing: Promise.resolve(),
+      handingOver: 0, module: null, number: ++runs, started: false,
+      status: null, backupName, backupHandle: null, frames: 0, firstFrame: null,
     };
     run = current;
+    // Nothing of the font before stays on the stage, dimmed or not.
+    canvas.hidden = true;
     document.body.classList.remove('ended');
     consoleLines.textContent = '';
     say(program + ': opening ' + name + '…');
@@ -194,7 +271,10 @@
       const factory = await loadFactory(program);
       module = await factory({
         canvas, glyfStage: stage,
-        print: printLine, printErr: printLine,
+        // Until the program runs, the lines are the loader's own (how the
+        // module was compiled): they go to the browser's console.
+        print: function (text) { lineOf(current, text, console.log); },
+        printErr: function (text) { lineOf(current, text, console.warn); },
         glyfOnTitle: function (title) { onTitle(current, title); },
         glyfOnFrame: function (n) {
           current.frames = n;
@@ -216,6 +296,7 @@
     module.FS.writeFile(name, bytes);
     say(program + ': editing ' + name + (handle ? '' : ' (saves are downloaded)') + '.');
     if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+    current.started = true;
     const status = await module.ccall('GlyfRun', 'number', ['string'], [name], {async: true});
     if (current !== run) return;
     current.status = status;
@@ -229,8 +310,14 @@
   // --- where fonts come from -----------------------------------------------------------
 
   async function openFile(file, handle) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    await startFont(file.name, bytes, handle || null);
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      say(file.name + ' could not be read (' + reasonOf(e) + ').');
+      return;
+    }
+    await startFont(file.name, bytes, handle || null, {lastModified: file.lastModified, size: file.size}, null);
   }
 
   async function openSample(which) {
@@ -238,12 +325,16 @@
     if (!name) return;
     // The program the sample needs loads while the sample does.
     loadFactory(which === 'wide' ? 'wideglyf' : 'slimglyf').catch(function () {});
-    const response = await fetch('fonts/' + name);
-    if (!response.ok) {
-      say('the sample ' + name + ' could not be loaded');
+    let bytes;
+    try {
+      const response = await fetch('fonts/' + name);
+      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+      bytes = new Uint8Array(await response.arrayBuffer());
+    } catch (e) {
+      say('the sample ' + name + ' could not be loaded (' + reasonOf(e) + ').');
       return;
     }
-    await startFont(name, new Uint8Array(await response.arrayBuffer()), null);
+    await startFont(name, bytes, null, null, which);
   }
 
   document.getElementById('open').addEventListener('click', async function () {
@@ -257,7 +348,14 @@
     } catch (e) {
       return;  // the user closed the picker
     }
-    await openFile(await handle.getFile(), handle);
+    let file;
+    try {
+      file = await handle.getFile();
+    } catch (e) {
+      say(handle.name + ' could not be read (' + reasonOf(e) + ').');
+      return;
+    }
+    await openFile(file, handle);
   });
   picker.addEventListener('change', function () {
     if (picker.files.length > 0) openFile(picker.files[0], null);
@@ -267,7 +365,6 @@
   for (const link of document.querySelectorAll('a[data-font]')) {
     link.addEventListener('click', function (event) {
       event.preventDefault();
-      history.replaceState(null, '', '?font=' + link.dataset.font);
       openSample(link.dataset.font);
     });
   }
@@ -292,7 +389,7 @@
   });
 
   window.addEventListener('beforeunload', function (event) {
-    if (run && run.marked) {
+    if (unsaved(run)) {
       event.preventDefault();
       event.returnValue = '';
     }
@@ -303,7 +400,7 @@
     get run() {
       return run && {
         program: run.program, name: run.name, status: run.status, frames: run.frames, firstFrame: run.firstFrame,
-        unsaved: run.marked, saves: run.saves, number: run.number,
+        unsaved: run.marked, handingOver: run.handingOver, saves: run.saves, number: run.number,
       };
     },
     readFile(name) { return run && run.module ? Array.from(run.module.FS.readFile(name)) : null; },

@@ -380,10 +380,84 @@ test('the screen is shown at whole scales, letterboxed, the pointer where it poi
   fs.rmSync(twin.dir, {recursive: true, force: true});
 });
 
+// The pickers are the user's part. They are answered here with stand-ins for
+// the handles a browser gives, over files of the page's own private file
+// system (real writable files) in a folder of each case's own. As in the
+// browser, a picker opens, and leave to write the opened file is given, only
+// within moments of the user's click or key (navigator.userActivation);
+// nothing is written without that leave, and the file a save picker is
+// answered with is emptied. The user takes SLOW.picker ms to answer the save
+// picker, SLOW.leave ms to give leave; the backup is put under BACKUPAS, if
+// given, instead of the name the page suggests; with STALE the opened file
+// changes while the page is about to read it.
+async function answerPickers(page, folder, name, bytes, {slow = {}, backupAs = null, stale = false} = {}) {
+  await page.evaluate(async (folder, name, data, slow, backupAs, stale) => {
+    const root = await (await navigator.storage.getDirectory()).getDirectoryHandle(folder, {create: true});
+    const write = async (handle, data) => {
+      const w = await handle.createWritable();
+      await w.write(new Uint8Array(data));
+      await w.close();
+    };
+    await write(await root.getFileHandle(name, {create: true}), data);
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms || 0));
+    const userActs = () => {
+      if (!navigator.userActivation.isActive) throw new DOMException('User activation is required.', 'SecurityError');
+    };
+    window.pickersAsked = [];
+    function standIn(real, mode) {
+      return {
+        kind: 'file', name: real.name, real,
+        async queryPermission(d) { return d && d.mode === 'readwrite' ? mode : 'granted'; },
+        async requestPermission(d) {
+          if (!d || d.mode !== 'readwrite' || mode === 'granted') return 'granted';
+          userActs();
+          window.pickersAsked.push('leave ' + real.name);
+          await pause(slow.leave);
+          return (mode = 'granted');
+        },
+        async getFile() {
+          const file = await real.getFile();
+          if (stale) await write(real, data.concat([0]));
+          return file;
+        },
+        async createWritable(options) {
+          if (mode !== 'granted') throw new DOMException('No leave to write.', 'NotAllowedError');
+          return real.createWritable(options);
+        },
+        isSameEntry(other) { return real.isSameEntry(other.real || other); },
+      };
+    }
+    window.showOpenFilePicker = async () => {
+      userActs();
+      window.pickersAsked.push('open');
+      return [standIn(await root.getFileHandle(name), 'prompt')];
+    };
+    window.showSaveFilePicker = async (options) => {
+      userActs();
+      window.pickersAsked.push('save ' + options.suggestedName);
+      await pause(slow.picker);
+      // The file picked is emptied, as the browser does once the user agrees to replace it.
+      const real = await root.getFileHandle(backupAs || options.suggestedName, {create: true});
+      await (await real.createWritable()).close();
+      return standIn(real, 'granted');
+    };
+  }, folder, name, Array.from(bytes), slow, backupAs, stale);
+}
+
+function readBackIn(page, folder) {
+  return (name) => page.evaluate(async (folder, n) => {
+    const root = await (await navigator.storage.getDirectory()).getDirectoryHandle(folder);
+    try {
+      return Array.from(new Uint8Array(await (await (await root.getFileHandle(n)).getFile()).arrayBuffer()));
+    } catch (e) {
+      return null;
+    }
+  }, folder, name);
+}
+
 // Where the browser lets the page write files, a save goes back into the very
-// file that was opened, after the original is kept as its backup. The pickers
-// are the user's part and are answered here with files of the page's own
-// private file system, which are real writable file handles.
+// file that was opened, after the original is kept as its backup, even when
+// the user takes long over the backup's picker.
 test('a save goes back into the opened file, the original kept as the backup', async () => {
   const fontName = 'half8x16.fnt', backupName = 'half8x16.bak';
   const font = fs.readFileSync(path.join(samplesDir, fontName));
@@ -391,25 +465,8 @@ test('a save goes back into the opened file, the original kept as the backup', a
   const twin = runTwin('slimglyf', fontName, font, actions);
   const before = downloads.length;
   const page = await openPage('');
-  await page.evaluate(async (name, data) => {
-    const root = await navigator.storage.getDirectory();
-    const w = await (await root.getFileHandle(name, {create: true})).createWritable();
-    await w.write(new Uint8Array(data));
-    await w.close();
-    window.pickersAsked = [];
-    window.showOpenFilePicker = async () => {
-      window.pickersAsked.push('open');
-      return [await root.getFileHandle(name)];
-    };
-    window.showSaveFilePicker = async (options) => {
-      window.pickersAsked.push('save ' + options.suggestedName);
-      return root.getFileHandle(options.suggestedName, {create: true});
-    };
-  }, fontName, Array.from(font));
-  const readBack = (name) => page.evaluate(async (n) => {
-    const root = await navigator.storage.getDirectory();
-    return Array.from(new Uint8Array(await (await (await root.getFileHandle(n)).getFile()).arrayBuffer()));
-  }, name);
+  await answerPickers(page, 'slow-picker', fontName, font, {slow: {picker: 6000}});
+  const readBack = readBackIn(page, 'slow-picker');
 
   await page.click('#open');
   await waitFor(page, () => window.glyfPage.run && window.glyfPage.run.frames > 0, null, 'the first frame');
@@ -428,15 +485,82 @@ test('a save goes back into the opened file, the original kept as the backup', a
   await waitFor(page, () => window.glyfPage.run.saves === 2 && !window.glyfPage.run.unsaved, null, 'the second save');
   await page.keyboard.press('Escape');
   await waitFor(page, () => window.glyfPage.run.status === 0, null, 'the program to end');
-  await new Promise((r) => setTimeout(r, 200));  // any write still under way
+  await waitFor(page, () => window.glyfPage.run.handingOver === 0, null, 'the writes to end');
   assert.deepStrictEqual(Buffer.from(await readBack(fontName)), fs.readFileSync(path.join(twin.dir, fontName)));
   assert.deepStrictEqual(Buffer.from(await readBack(backupName)), fs.readFileSync(path.join(twin.dir, backupName)));
   // The backup is asked for once a run; nothing is downloaded.
-  assert.deepStrictEqual(await page.evaluate(() => window.pickersAsked), ['open', 'save ' + backupName]);
+  assert.deepStrictEqual(await page.evaluate(() => window.pickersAsked),
+    ['open', 'leave ' + fontName, 'save ' + backupName]);
   assert.strictEqual(downloads.length, before);
   assert.deepStrictEqual(page.errors, []);
   await page.close();
   fs.rmSync(twin.dir, {recursive: true, force: true});
+});
+
+// A write-back step the browser no longer allows by the time it comes waits
+// for the user's click on a button; the opened file is never overwritten
+// without its original kept, nor over a change made to it on disk: the saved
+// font is downloaded instead.
+test('writing back waits for the user where it must, and never loses the original', async () => {
+  const font = fs.readFileSync(path.join(samplesDir, 'half8x16.fnt'));
+  const changed = Buffer.concat([font, Buffer.from('changed')]);
+  const cases = [
+    // Leave to write takes the user longer than the moment a picker may open in.
+    {name: 'slowleave.fnt', slow: {leave: 6000}, button: true, asked: ['open', 'leave slowleave.fnt', 'save slowleave.bak'],
+      status: /saved into slowleave\.fnt, the original kept as slowleave\.bak/, font: 'saved', backup: ['slowleave.bak', font]},
+    // A name that is all extension still has a backup of its own name.
+    {name: '.fnt', asked: ['open', 'leave .fnt', 'save .bak'], status: /saved into \.fnt, the original kept as \.bak/,
+      font: 'saved', backup: ['.bak', font]},
+    // The user picks the font itself to keep the original in: the picker
+    // empties it, and the page puts the font back as it was.
+    {name: 'itself.fnt', backupAs: 'itself.fnt', asked: ['open', 'leave itself.fnt', 'save itself.bak'],
+      status: /itself\.fnt was not written back \(the original cannot be kept in the font itself\)/, font: font,
+      download: true},
+    // Another program wrote the font after the page read it.
+    {name: 'changed.fnt', change: true, asked: ['open', 'leave changed.fnt'],
+      status: /changed\.fnt was not written back \(font changed on disk\)/, font: changed, download: true},
+    // The file changes under the page as it reads it: nothing is opened.
+    {name: 'stale.fnt', stale: true, asked: ['open'], status: /stale\.fnt could not be read/},
+  ];
+  for (const c of cases) {
+    const folder = 'case' + c.name;
+    const before = downloads.length;
+    const page = await openPage('');
+    await answerPickers(page, folder, c.name, font, {slow: c.slow, backupAs: c.backupAs, stale: c.stale});
+    const readBack = readBackIn(page, folder);
+    await page.click('#open');
+    if (c.stale) {
+      await waitFor(page, (re) => new RegExp(re).test(document.getElementById('status').textContent), c.status.source,
+        `${c.name}: the read's failure`);
+      assert.strictEqual(await page.evaluate(() => window.glyfPage.run), null, c.name);
+    } else {
+      await waitFor(page, () => window.glyfPage.run && window.glyfPage.run.frames > 0, null, `${c.name}: the first frame`);
+      if (c.change) await page.evaluate(async (folder, name, data) => {
+        const root = await (await navigator.storage.getDirectory()).getDirectoryHandle(folder);
+        const w = await (await root.getFileHandle(name)).createWritable();
+        await w.write(new Uint8Array(data));
+        await w.close();
+      }, folder, c.name, Array.from(changed));
+      const box = await (await page.$('#screen')).boundingBox();
+      for (const a of [...click(104, 108), ...click(400, 324)]) await perform(page, a, box.width / 640, box);
+      if (c.button) {
+        await waitFor(page, () => document.getElementById('write-back'), null, `${c.name}: the button`);
+        assert.strictEqual(await page.$eval('#write-back', (b) => b.textContent), 'Write back into ' + c.name);
+        await page.click('#write-back');
+      }
+      await waitFor(page, (re) => new RegExp(re).test(document.getElementById('status').textContent) &&
+        window.glyfPage.run.handingOver === 0, c.status.source, `${c.name}: the save handed over`);
+      const saved = Buffer.from(await page.evaluate((n) => window.glyfPage.readFile(n), c.name));
+      assert.notDeepStrictEqual(saved, font, `${c.name}: the save changed the font`);
+      assert.deepStrictEqual(Buffer.from(await readBack(c.name)), c.font === 'saved' ? saved : c.font, `${c.name}: the file`);
+      if (c.backup) assert.deepStrictEqual(Buffer.from(await readBack(c.backup[0])), c.backup[1], `${c.name}: the backup`);
+      if (c.download) assert.deepStrictEqual((await savedDownloads(c.name, 1))[0], saved, `${c.name}: the download`);
+      assert.strictEqual(downloads.length - before, c.download ? 1 : 0, `${c.name}: downloads`);
+    }
+    assert.deepStrictEqual(await page.evaluate(() => window.pickersAsked), c.asked, `${c.name}: what the user was asked`);
+    assert.deepStrictEqual(page.errors, [], c.name);
+    await page.close();
+  }
 });
 
 // --- refusals ----------------------------------------------------------------------
@@ -488,13 +612,17 @@ test('fonts the programs refuse show their lines, and the page opens the next fo
       number, `${c.name}: the refusal`);
     const shown = await page.evaluate(() => ({
       run: window.glyfPage.run, console: document.getElementById('console').textContent,
-      status: document.getElementById('status').textContent,
+      status: document.getElementById('status').textContent, screenHidden: document.getElementById('screen').hidden,
+      address: location.search,
     }));
     assert.strictEqual(shown.run.program, c.program, c.name);
     assert.strictEqual(shown.run.status, 1, c.name);
     assert.strictEqual(shown.run.frames, 0, `${c.name}: no screen was shown`);
     assert.strictEqual(shown.console, c.lines, c.name);
     assert.match(shown.status, /did not open/, c.name);
+    // Nothing of the font before is left on the stage, nor in the address.
+    assert.ok(shown.screenHidden, `${c.name}: the screen before is gone`);
+    assert.strictEqual(shown.address, '', `${c.name}: the address names no sample`);
     assert.deepStrictEqual(dialogs, unsaved ? ['confirm'] : [], `${c.name}: asked before the unsaved changes went`);
 
     // The page goes on: the next font opens and is edited.
@@ -502,6 +630,7 @@ test('fonts the programs refuse show their lines, and the page opens the next fo
     await waitFor(page, (n) => window.glyfPage.run && window.glyfPage.run.number > n + 1 && window.glyfPage.run.frames > 0,
       number, `${c.name}: the next font`);
     assert.strictEqual(await page.evaluate(() => document.getElementById('console').textContent), '');
+    assert.strictEqual(await page.evaluate(() => location.search), '?font=half');
     const box = await (await page.$('#screen')).boundingBox();
     await page.mouse.click(box.x + box.width * 108 / 640, box.y + box.height * 108 / 480);
     await waitFor(page, () => window.glyfPage.run.unsaved, null, `${c.name}: a change in the next font`);
@@ -513,6 +642,52 @@ test('fonts the programs refuse show their lines, and the page opens the next fo
     await new Promise((r) => setTimeout(r, 50));
   assert.deepStrictEqual(dialogs, ['beforeunload']);
   assert.ok(await page.evaluate(() => window.glyfPage.run.unsaved), 'the page stayed with its changes');
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});
+
+// A program or a sample that fails to load says so, and the page goes on: a
+// program that failed once loads for the next font of its kind. The loader's
+// own lines (a .wasm served as another type is compiled the slow way) go to
+// the browser's console, not among the program's.
+test('what fails to load is said, and tried again next time', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1400, height: 1200, deviceScaleFactor: 1});
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  const logged = [];
+  page.on('console', (m) => logged.push(m.text()));
+  let failing = [];
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    const file = new URL(request.url()).pathname.slice(1);
+    if (failing.includes(file)) return request.abort('failed');
+    if (file.endsWith('.wasm')) {
+      return request.respond({status: 200, contentType: 'application/octet-stream',
+        body: fs.readFileSync(path.join(webDir, file))});
+    }
+    return request.continue();
+  });
+  await page.goto(server.url + '?font=half');
+  await waitFor(page, () => window.glyfPage.run && window.glyfPage.run.frames > 0, null, 'the first frame');
+  assert.ok(logged.some((l) => /falling back/.test(l)), `the loader's lines in the browser's console: ${logged}`);
+  assert.strictEqual(await page.$eval('#console', (e) => e.textContent), '');
+
+  const steps = [
+    {failing: ['wideglyf.js'], status: /wideglyf could not be loaded/},
+    {failing: ['fonts/wide16.fnt'], status: /the sample wide16\.fnt could not be loaded/},
+    {failing: [], status: /wideglyf: editing wide16\.fnt/},
+  ];
+  for (const step of steps) {
+    failing = step.failing;
+    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    await page.click('#sample-wide');
+    await waitFor(page, (re) => new RegExp(re).test(document.getElementById('status').textContent), step.status.source,
+      `with ${step.failing} failing`);
+  }
+  await waitFor(page, () => window.glyfPage.run.frames > 0, null, 'the wide sample\'s first frame');
+  assert.strictEqual(await page.evaluate(() => window.glyfPage.run.program), 'wideglyf');
+  assert.strictEqual(await page.$eval('#console', (e) => e.textContent), '');
   assert.deepStrictEqual(page.errors, []);
   await page.close();
 });
