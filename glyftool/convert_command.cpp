@@ -121,7 +121,19 @@ bool PlanOwnFont(Conversion& job, const std::string& output, OwnFontPlan& plan) 
   } else {
     int16_t width = 0, height = 0;
     ChooseCell(job, width, height);
+    if (width > 127 || height > 127) {
+      SayProblem(output, 0, "not written: glyph size " + std::to_string(width) + "x" + std::to_string(height) +
+                                ": the editors take widths and heights of 1 to 127");
+      return false;
+    }
     plan.Header = MakeFontHeader("", DefaultName(set, job.Source.Path).c_str(), width, height, CodeTypeFor(job));
+  }
+  int16_t wantWidth = job.CellWidth > 0 && !job.HaveTemplate ? job.CellWidth : plan.Header.XSize;
+  int16_t wantHeight = job.CellWidth > 0 && !job.HaveTemplate ? job.CellHeight : plan.Header.YSize;
+  if (wantWidth > 127 || wantHeight > 127) {
+    SayProblem(output, 0, "not written: glyph size " + std::to_string(wantWidth) + "x" + std::to_string(wantHeight) +
+                              ": the editors take widths and heights of 1 to 127");
+    return false;
   }
   if (job.CellWidth > 0 && !job.HaveTemplate) {
     plan.Header.XSize = static_cast<int8_t>(job.CellWidth);

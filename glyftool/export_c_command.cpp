@@ -293,8 +293,8 @@ std::string HeaderText(const Export& job, const std::string& fontPath, const std
                      " */\n";
   std::string guard = "GLYF_" + up + "_H";
   text += "#ifndef " + guard + "\n#define " + guard + "\n\n#include <stddef.h>\n#include <stdint.h>\n\n";
-  text += "#define " + up + "_WIDTH " + std::to_string(job.Width) + "\n";
-  text += "#define " + up + "_HEIGHT " + std::to_string(job.Height) + "\n";
+  text += "#define " + up + "_CELL_WIDTH " + std::to_string(job.Width) + "\n";
+  text += "#define " + up + "_CELL_HEIGHT " + std::to_string(job.Height) + "\n";
   text += "#define " + up + "_GLYPH_BYTES " + std::to_string(glyphBytes) + "\n";
   text += "#define " + up + "_GLYPH_COUNT " + std::to_string(job.Glyphs.size()) + "\n";
   if (withBlocks) text += "#define " + up + "_BLOCK_COUNT " + std::to_string(job.Runs.size()) + "\n";

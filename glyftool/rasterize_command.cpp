@@ -349,11 +349,26 @@ int RunRasterize(const RasterizeOptions& options) {
   // formats write only the glyphs drawn.
   std::vector<int32_t> ownCodes;
   if (target == FontFormat::Own) {
+    // The editors' codes are 16-bit: a glyph beyond U+FFFF has no place in them.
+    auto& glyphs = made.Set.Glyphs;
+    size_t drawn = glyphs.size();
+    glyphs.erase(std::remove_if(glyphs.begin(), glyphs.end(),
+                                [](const Glyph& g) { return !g.Unicode.empty() && g.Unicode.front() > 0xFFFF; }),
+                 glyphs.end());
+    if (glyphs.size() < drawn) {
+      int32_t beyond = static_cast<int32_t>(drawn - glyphs.size());
+      job.Counts.NoPlace += beyond;
+      job.Counts.Notes.push_back(std::to_string(beyond) + " glyphs beyond U+FFFF have no place in an editors' font");
+    }
     for (int32_t code : job.Codes)
       if (code <= 0xFFFF) ownCodes.push_back(code);
   } else
     job.Counts.NoSource += static_cast<int32_t>(job.Lacking.size());
 
+  if (made.Set.Glyphs.empty()) {
+    SayProblem(options.Output, 0, "not written: the font draws none of the characters asked for");
+    return ExitNotWritten;
+  }
   ConvertOptions convert;
   convert.Output = options.Output;
   convert.To = FormatName(target);

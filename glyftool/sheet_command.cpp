@@ -101,6 +101,10 @@ int RunSheet(const SheetOptions& options) {
     cells[static_cast<size_t>(i)] = found->second;
     account.Written++;
   }
+  if (account.Written == 0) {
+    SayProblem(options.Output, 0, "not written: the font has no glyph to draw there");
+    return ExitNotWritten;
+  }
   int32_t elsewhere = static_cast<int32_t>(byPlace.size()) - account.Written;
   if (elsewhere > 0)
     account.Notes.push_back(std::to_string(elsewhere) + " glyphs of other pages not drawn (page " +

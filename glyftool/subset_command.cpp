@@ -130,7 +130,8 @@ std::vector<int32_t> CodesInFont(const GlyphSet& font, const GlyphLookup& lookup
     without += " " + HexCode(code);
   }
   if (!without.empty()) account.Notes.push_back("codes with no glyph in the font:" + without);
-  account.NoSource = wanted.WithoutGlyph;
+  // A character of the text with no code is one the font cannot print either.
+  account.NoSource = wanted.WithoutGlyph + wanted.TextWithoutCode;
   return kept;
 }
 

@@ -341,6 +341,32 @@ TEST(GlyftoolRefusals, WhatAnEditorWouldRefuseIsNotWrittenAndTheLineSaysByHowMuc
   }
 }
 
+TEST(GlyftoolRefusals, OutputsThatWouldMisleadAreNotWritten) {
+  ScratchDir dir;
+  WriteBytes(dir / "half.fnt", HalfFixture());
+  WriteBytes(dir / "wide.fnt", WideFixture());
+  struct Case {
+    const char* What;
+    std::vector<std::string> Args;
+    const char* Says;
+  };
+  const Case cases[] = {
+      {"an editors' font named as PSF", {"resize", dir / "half.fnt", "--scale", "2", "-o", dir / "out.psf"},
+       "not psf2"},
+      {"a sheet of a page with no glyph", {"sheet", dir / "wide.fnt", "--page", "0x99", "-o", dir / "out.png"},
+       "no glyph to draw"},
+      {"a cell past what the editors take", {"convert", dir / "half.fnt", "--cell", "200x16", "-o", dir / "out.fnt"},
+       "glyph size 200x16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ProgramRun run = Tool(c.Args);
+    EXPECT_EQ(run.Status, 4) << run.Out;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    EXPECT_EQ(ListDir(dir.Path).size(), 2u);
+  }
+}
+
 TEST(GlyftoolRefusals, DamagedInputEndsWithStatus2NamingFileAndLineAndWritesNothing) {
   struct Case {
     const char* What;

@@ -101,15 +101,15 @@ const char* const PrintGlyphs = R"(#include "font.h"
 
 static int Lit(const uint8_t *g, int x, int y) {
 #if defined(ROW_MSB)
-  return (g[y * ((TF_WIDTH + 7) / 8) + x / 8] >> (7 - x % 8)) & 1;
+  return (g[y * ((TF_CELL_WIDTH + 7) / 8) + x / 8] >> (7 - x % 8)) & 1;
 #elif defined(ROW_LSB)
-  return (g[y * ((TF_WIDTH + 7) / 8) + x / 8] >> (x % 8)) & 1;
+  return (g[y * ((TF_CELL_WIDTH + 7) / 8) + x / 8] >> (x % 8)) & 1;
 #elif defined(COL_MSB)
-  return (g[x * ((TF_HEIGHT + 7) / 8) + y / 8] >> (7 - y % 8)) & 1;
+  return (g[x * ((TF_CELL_HEIGHT + 7) / 8) + y / 8] >> (7 - y % 8)) & 1;
 #elif defined(COL_LSB)
-  return (g[x * ((TF_HEIGHT + 7) / 8) + y / 8] >> (y % 8)) & 1;
+  return (g[x * ((TF_CELL_HEIGHT + 7) / 8) + y / 8] >> (y % 8)) & 1;
 #else
-  return (g[(y / 8) * TF_WIDTH + x] >> (y % 8)) & 1;
+  return (g[(y / 8) * TF_CELL_WIDTH + x] >> (y % 8)) & 1;
 #endif
 }
 
@@ -122,8 +122,8 @@ int main(int argc, char **argv) {
       printf("none\n");
       continue;
     }
-    for (y = 0; y < TF_HEIGHT; y++) {
-      for (x = 0; x < TF_WIDTH; x++) putchar(Lit(g, x, y) ? '#' : '.');
+    for (y = 0; y < TF_CELL_HEIGHT; y++) {
+      for (x = 0; x < TF_CELL_WIDTH; x++) putchar(Lit(g, x, y) ? '#' : '.');
       putchar('\n');
     }
   }
@@ -290,7 +290,7 @@ TEST(GlyftoolSubset, TheCharactersOfATextKeepTheirGlyphsInBlocksPlannedAnew) {
         << run.Out;
     EXPECT_NE(run.Out.find("text characters with no code: U+1F600"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("codes with no glyph in the font: 0x20 0x41\n"), std::string::npos) << run.Out;
-    EXPECT_NE(run.Out.find("out.fnt: 3 glyphs written, 0 had no place, 2 had no source, 0 pixels clipped, " +
+    EXPECT_NE(run.Out.find("out.fnt: 3 glyphs written, 0 had no place, 3 had no source, 0 pixels clipped, " +
                            std::to_string(c.Fillers) + " blank fillers added"),
               std::string::npos)
         << run.Out;
