@@ -387,6 +387,7 @@ std::string FamilyOf(const BdfReading& reading) {
 void FinishSet(const BdfReading& reading, GlyphSet& set) {
   set.Family = FamilyOf(reading);
   set.Unnamed = reading.Unnamed;
+  set.Ascent = static_cast<int16_t>(std::max<int64_t>(0, std::min<int64_t>(reading.Top, reading.Top - reading.Bottom)));
   bool wide = false;
   for (const Glyph& glyph : set.Glyphs) wide = wide || glyph.Code > 255;
   set.Codes = reading.Unicode ? CodeSpace::UnicodeOnly : wide ? CodeSpace::TwoByteCodes : CodeSpace::ByteCodes;
@@ -594,7 +595,8 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
     width = std::max<int32_t>(set.Width, 0);
     height = std::max<int32_t>(set.Height, 0);
   }
-  int32_t descent = (height + 4) / 8;
+  // The source's baseline where it has one; else an eighth of the height below it.
+  int32_t descent = set.Ascent > 0 && set.Ascent <= height ? height - set.Ascent : (height + 4) / 8;
   int32_t ascent = height - descent;
   int64_t averageWidth = set.Glyphs.empty() ? width * 10 : (widthSum * 10 + static_cast<int64_t>(set.Glyphs.size()) / 2) /
                                                                 static_cast<int64_t>(set.Glyphs.size());

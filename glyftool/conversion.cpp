@@ -212,6 +212,7 @@ GlyphSet NamedByUnicode(SourceGlyphs& source, CodeNaming& naming, Account& accou
   GlyphSet named;
   named.Codes = CodeSpace::UnicodeOnly;
   named.Family = source.Set->Family;
+  named.Ascent = source.Set->Ascent;
   std::vector<bool> taken(0x110000, false);
   for (size_t i = 0; i < source.Set->Glyphs.size(); i++) {
     if (source.SetAside[i]) continue;
@@ -238,6 +239,7 @@ GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width
   GlyphSet named;
   named.Codes = CodeSpace::ByteCodes;
   named.Family = source.Set->Family;
+  named.Ascent = source.Set->Ascent;
   std::vector<bool> taken(0x10000, false);
   for (size_t i = 0; i < source.Set->Glyphs.size(); i++) {
     if (source.SetAside[i]) continue;

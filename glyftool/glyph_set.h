@@ -55,6 +55,9 @@ struct GlyphSet {
   std::vector<uint8_t> Trailing;
   // A name for the font in formats that have one (BDF's FONT, for example).
   std::string Family;
+  // Rows of the cell above the baseline, where the source says (BDF, an
+  // outline font drawn); 0 when it does not.
+  int16_t Ascent = 0;
   // Glyphs the file holds under no code at all (BDF's ENCODING -1): no
   // output has a place for them.
   int32_t Unnamed = 0;

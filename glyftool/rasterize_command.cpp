@@ -279,6 +279,7 @@ GlyphSet PlaceGlyphs(Rasterizing& job, int16_t width, int16_t height, int32_t ba
   GlyphSet set;
   set.Codes = CodeSpace::UnicodeOnly;
   set.Family = job.Font.Face->family_name != nullptr ? job.Font.Face->family_name : "";
+  set.Ascent = static_cast<int16_t>(baseline + 1 > 0 && baseline + 1 <= height ? baseline + 1 : 0);
   std::vector<std::string> clipped;
   for (const DrawnGlyph& drawn : job.Drawn) {
     Glyph glyph = BlankGlyph(-1, width, height);

@@ -216,6 +216,26 @@ TEST(GlyftoolRealFonts, ADebianConsoleFontAndUnifontComeBackFromOurFormat) {
   EXPECT_EQ(compared, 94 + 256);
 }
 
+TEST(GlyftoolRealFonts, ABdfWrittenKeepsTheSourcesBaseline) {
+  const std::string pcf = "/usr/share/fonts/X11/misc/10x20.pcf.gz";
+  if (!FileExists(pcf)) GTEST_SKIP() << "xfonts-base is not installed";
+  ScratchDir dir;
+  ASSERT_EQ(Tool({"convert", pcf, "-o", dir / "ours.bdf"}).Status, 0);
+  ProgramRun theirs = RunCommand({"/bin/sh", "-c", "pcf2bdf " + pcf + " > '" + dir / "theirs.bdf" + "'"});
+  ASSERT_EQ(theirs.Status, 0) << theirs.Err;
+  auto property = [](const std::string& file, const std::string& name) {
+    Bytes bytes = ReadBytes(file);
+    std::string text(bytes.begin(), bytes.end());
+    size_t at = text.find("\n" + name + " ");
+    return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  };
+  for (const char* name : {"FONT_ASCENT", "FONT_DESCENT", "FONTBOUNDINGBOX"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(property(dir / "theirs.bdf", name).empty());
+    EXPECT_EQ(property(dir / "ours.bdf", name), property(dir / "theirs.bdf", name));
+  }
+}
+
 // --- one known glyph per encoding, from Unifont ------------------------------------
 
 TEST(GlyftoolEncodings, EachPresetFindsUnifontsGlyphForAKnownCode) {
