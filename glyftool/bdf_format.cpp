@@ -203,6 +203,7 @@ bool ReadProperty(BdfReading& reading, std::string_view line, GlyphSet& set) {
     if (ParseQuoted(rest, text)) {
       for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
       reading.Unicode = text == "ISO10646";
+      set.Registry = text;
     }
   } else if (name == "FAMILY_NAME") {
     if (ParseQuoted(rest, text)) reading.Family = text;

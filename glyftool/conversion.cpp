@@ -53,6 +53,34 @@ int32_t CodeOfCodePoint(CodeNaming& naming, uint32_t codePoint, Account& account
   return codePoint <= 0xFFFF ? static_cast<int32_t>(codePoint) : -1;
 }
 
+void NameByRegistry(GlyphSet& set, const CodeNaming& naming, Account& account) {
+  if (naming.Chosen == nullptr || set.Codes == CodeSpace::UnicodeOnly) return;
+  struct RegistryRow {
+    const char* Prefix;
+    const char* Preset;
+    int32_t Offset;  // added to a row/cell code to give the preset's code
+  };
+  static const RegistryRow Registries[] = {
+      {"JISX0208", "jis", 0}, {"GB2312", "gb2312", 0x8080}, {"KSC5601", "euc-kr", 0x8080}};
+  const RegistryRow* row = nullptr;
+  for (const RegistryRow& r : Registries)
+    if (set.Registry.compare(0, std::char_traits<char>::length(r.Prefix), r.Prefix) == 0) row = &r;
+  if (row == nullptr) return;
+  Encoding registry;
+  std::string problem;
+  if (!LoadEncoding(row->Preset, registry, problem)) return;
+  int32_t named = 0;
+  for (Glyph& glyph : set.Glyphs) {
+    if (glyph.Code < 0 || !glyph.Unicode.empty()) continue;
+    int32_t codePoint = UnicodeOfCode(registry, glyph.Code + row->Offset);
+    if (codePoint < 0) continue;
+    glyph.Unicode = {static_cast<uint32_t>(codePoint)};
+    named++;
+  }
+  account.Notes.push_back("the source's " + set.Registry + " codes read as Unicode through " + row->Preset + " (" +
+                          std::to_string(named) + " glyphs), to find their codes in " + naming.Chosen->Name);
+}
+
 SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming) {
   SourceGlyphs source;
   source.Set = &set;

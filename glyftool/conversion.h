@@ -42,6 +42,13 @@ struct SourceGlyphs {
 };
 SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming);
 
+// An X font's codes in a national character set (JIS X 0208, GB 2312,
+// KS C 5601 row/cell codes) are no codes of the encoding the user names:
+// when one is named, each glyph learns its code point from its registry, so
+// that it finds its code in that encoding, and a note says so. Nothing is
+// done for other registries.
+void NameByRegistry(GlyphSet& set, const CodeNaming& naming, Account& account);
+
 // The source glyph for a font code: by code when the source has codes, else
 // by the code's code point, else by its other reading where the encoding has
 // one (noted as an alias). Null when none.

@@ -339,6 +339,7 @@ int RunConvert(const ConvertOptions& options) {
   }
   if (!LoadInputFont(options.Input, input, job.Source)) return ExitBadInput;
   job.Counts.PadBitsCleared = job.Source.PadBitsSet;
+  NameByRegistry(job.Source.Set, job.Naming, job.Counts);
   job.Counts.NoPlace = job.Source.Set.Unnamed;
   if (job.Source.Set.Unnamed > 0)
     job.Counts.Notes.push_back(std::to_string(job.Source.Set.Unnamed) + " glyphs of " + options.Input +

@@ -55,6 +55,9 @@ struct GlyphSet {
   std::vector<uint8_t> Trailing;
   // A name for the font in formats that have one (BDF's FONT, for example).
   std::string Family;
+  // The character set the source names its codes in, as BDF's and PCF's
+  // CHARSET_REGISTRY says it ("JISX0208.1983", "ISO10646"); empty when unknown.
+  std::string Registry;
   // Rows of the cell above the baseline, where the source says (BDF, an
   // outline font drawn); 0 when it does not.
   int16_t Ascent = 0;

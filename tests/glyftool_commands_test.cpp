@@ -236,6 +236,26 @@ TEST(GlyftoolRealFonts, ABdfWrittenKeepsTheSourcesBaseline) {
   }
 }
 
+TEST(GlyftoolRealFonts, AnXFontInJisRowCellCodesTakesItsShiftJisCodes) {
+  const std::string pcf = "/usr/share/fonts/X11/misc/jiskan16.pcf.gz";
+  if (!FileExists(pcf)) GTEST_SKIP() << "xfonts-base is not installed";
+  ScratchDir dir;
+  ProgramRun run = Tool({"convert", pcf, "--encoding", "sjis", "-o", dir / "sjis.fnt"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("JISX0208"), std::string::npos) << run.Out;
+  ProgramRun lint = Tool({"check", "--strict", "--encoding", "sjis", dir / "sjis.fnt"});
+  EXPECT_EQ(lint.Status, 0) << lint.Out;
+  ASSERT_EQ(Tool({"convert", pcf, "-o", dir / "jis.fnt"}).Status, 0);
+  GlyphSet sjis = ReadOwn(dir / "sjis.fnt"), jis = ReadOwn(dir / "jis.fnt");
+  // U+4E9C: JIS row/cell 0x3021, Shift_JIS 0x889F.
+  const Glyph* a = WithCode(sjis, 0x889F);
+  const Glyph* b = WithCode(jis, 0x3021);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_GT(LitPixels(*a), 0);
+  EXPECT_EQ(a->Bits, b->Bits);
+}
+
 // --- one known glyph per encoding, from Unifont ------------------------------------
 
 TEST(GlyftoolEncodings, EachPresetFindsUnifontsGlyphForAKnownCode) {
