@@ -77,12 +77,25 @@ Module.glyfDevices = (function () {
       }
     }
     function noMenu(event) { event.preventDefault(); }
+    // A canvas whose pixels the browser dropped (its context lost, as after a
+    // GPU reset, then restored) is painted again whole from what the program
+    // last showed, which the pixels the image views still hold.
+    function restored() {
+      if (!image) return;
+      if (image.data.buffer !== HEAPU8.buffer) {
+        const pixels = image.pixels;
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), 640, 480);
+        image.pixels = pixels;
+      }
+      context.putImageData(image, 0, 0);
+    }
     // (Written without destructuring, which the compiler's JS optimizer of
     // this Emscripten cannot read.)
     const listeners = [
       {on: stage, type: 'pointerdown', fn: down}, {on: stage, type: 'pointermove', fn: pointer},
       {on: stage, type: 'pointerup', fn: pointer}, {on: stage, type: 'pointercancel', fn: pointer},
       {on: stage, type: 'contextmenu', fn: noMenu}, {on: window, type: 'keydown', fn: key},
+      {on: canvas, type: 'contextrestored', fn: restored},
     ];
     for (const l of listeners) l.on.addEventListener(l.type, l.fn);
     channel = new MessageChannel();

@@ -374,6 +374,18 @@ test('the screen is shown at whole scales, letterboxed, the pointer where it poi
       assert.strictEqual(differingPixels(Buffer.from(got.bits), want), 0, `${what}, step ${i}: the screen differs`);
       assert.strictEqual(got.blurred, 0, `${what}, step ${i}: screen pixels not shown as solid squares`);
     }
+    if (view === views[0]) {
+      // A context the browser lost and gave back holds no pixels: the page
+      // paints the whole screen again, with no change of the program's.
+      await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+        canvas.dispatchEvent(new Event('contextrestored'));
+      });
+      const want = pbmPixels(path.join(twin.snaps, `step${actions.length - 1}.pbm`));
+      const got = await shownScreen(page);
+      assert.strictEqual(differingPixels(Buffer.from(got.bits), want), 0, `${what}: the screen after a context restored`);
+    }
     assert.deepStrictEqual(page.errors || [], []);
     await page.close();
   }
