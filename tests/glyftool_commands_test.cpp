@@ -4,6 +4,8 @@
 // half-written or overwritten file behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -470,6 +472,99 @@ TEST(GlyftoolWrites, TheInputIsWrittenOverOnlyInPlaceAndThenKeepsItsBackup) {
   EXPECT_EQ(ReadBytes(dir / "font.bak"), font);
   EXPECT_EQ(ReadOwn(dir / "font.fnt").Header.Name[0], 'N');
   EXPECT_EQ(ListDir(dir.Path).size(), 2u);
+}
+
+// glyftool run with a disk that fails the Nth write to a file with EIO.
+ProgramRun ToolFailingWrite(int n, const std::string& marker, const std::vector<std::string>& args) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string options = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
+  std::vector<std::string> argv = {"/usr/bin/env", "LD_PRELOAD=" WRITE_FAULT_SHIM,
+                                   "ASAN_OPTIONS=" + options + "verify_asan_link_order=0",
+                                   "GLYF_FAIL_WRITE=" + std::to_string(n), "GLYF_FAIL_MARKER=" + marker, GlyftoolPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCommand(argv);
+}
+
+TEST(GlyftoolWrites, AWriteThatFailsAnywhereLeavesTheOldFileWholeAndSaysWhy) {
+  struct Case {
+    const char* What;
+    bool InPlace;
+  };
+  for (const Case& c : {Case{"over another file", false}, Case{"over the input, in place", true}}) {
+    SCOPED_TRACE(c.What);
+    int faults = 0;
+    for (int n = 1; n < 50; n++) {
+      ScratchDir dir;
+      Bytes old = HalfFixture();
+      WriteBytes(dir / "in.fnt", WideFixture());
+      WriteBytes(dir / "out.fnt", old);
+      std::string input = c.InPlace ? dir / "out.fnt" : dir / "in.fnt";
+      std::vector<std::string> args = {"convert", input, "-o", dir / "out.fnt", "--name", "NEW"};
+      if (c.InPlace) args.push_back("--in-place");
+      std::string marker = dir / "fired";
+      ProgramRun run = ToolFailingWrite(n, marker, args);
+      if (!FileExists(marker)) {
+        // Past the last write: the font is the new one, whole.
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(ReadOwn(dir / "out.fnt").Header.Name[0], 'N');
+        break;
+      }
+      faults++;
+      SCOPED_TRACE("write " + std::to_string(n));
+      EXPECT_EQ(run.Status, 4) << run.Out;
+      EXPECT_NE(run.Err.find("not written: "), std::string::npos) << run.Err;
+      EXPECT_NE(run.Err.find("Input/output error"), std::string::npos) << run.Err;
+      EXPECT_EQ(ReadBytes(dir / "out.fnt"), old);
+      std::vector<std::string> left = ListDir(dir.Path);
+      std::sort(left.begin(), left.end());
+      std::vector<std::string> expected = {"fired", "in.fnt", "out.fnt"};
+      // A backup made before the failing write stays beside the font.
+      if (c.InPlace && FileExists(dir / "out.bak")) {
+        EXPECT_EQ(ReadBytes(dir / "out.bak"), old);
+        expected.push_back("out.bak");
+      }
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(left, expected);
+    }
+    EXPECT_GT(faults, 0) << "no write was failed";
+  }
+}
+
+TEST(GlyftoolWrites, AFileOfAnotherUserOrBehindALinkKeepsWhatMakesItThatFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give files to other users and run as them";
+  constexpr uid_t Owner = 65533;
+  ScratchDir dir;
+  ASSERT_EQ(chmod(dir.Path.c_str(), 0755), 0);
+  std::string shared = dir / "shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  WriteBytes(dir / "in.fnt", WideFixture());
+  ASSERT_EQ(chmod((dir / "in.fnt").c_str(), 0644), 0);
+  Bytes old = HalfFixture();
+  // Another user's font in a shared folder, which the writer may write but,
+  // the folder being sticky, not replace: it is written in place.
+  std::string theirs = shared + "/theirs.fnt";
+  WriteBytes(theirs, old);
+  ASSERT_EQ(chown(theirs.c_str(), Owner, Owner), 0);
+  ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+  ProgramRun asWriter = RunCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", GlyftoolPath(),
+                                    "convert", dir / "in.fnt", "-o", theirs});
+  ASSERT_EQ(asWriter.Status, 0) << asWriter.Out << asWriter.Err;
+  struct stat info;
+  ASSERT_EQ(stat(theirs.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, Owner);
+  EXPECT_EQ(info.st_mode & 07777, 0666u);
+  EXPECT_EQ(ReadBytes(theirs), ReadBytes(dir / "in.fnt"));
+  // A font named through a symbolic link: the link stays, its target is written.
+  ASSERT_EQ(mkdir((dir / "fonts").c_str(), 0755), 0);
+  WriteBytes(dir / "fonts/real.fnt", old);
+  ASSERT_EQ(symlink("fonts/real.fnt", (dir / "link.fnt").c_str()), 0);
+  ProgramRun linked = Tool({"convert", dir / "in.fnt", "-o", dir / "link.fnt"});
+  ASSERT_EQ(linked.Status, 0) << linked.Err;
+  struct stat link;
+  ASSERT_EQ(lstat((dir / "link.fnt").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(ReadBytes(dir / "fonts/real.fnt"), ReadBytes(dir / "in.fnt"));
 }
 
 TEST(GlyftoolWrites, AFullDiskEndsWithStatus4AndLeavesTheOldFileAndNoOther) {

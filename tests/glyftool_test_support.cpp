@@ -5,8 +5,10 @@
 
 #include "font_formats.h"
 
+const char* GlyftoolPath() { return GLYFTOOL; }
+
 ProgramRun Tool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {GLYFTOOL};
+  std::vector<std::string> argv = {GlyftoolPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunCommand(argv);
 }

@@ -8,6 +8,9 @@
 #include "glyph_set.h"
 #include "test_support.h"
 
+// The program's path.
+const char* GlyftoolPath();
+
 // glyftool with the arguments given.
 ProgramRun Tool(const std::vector<std::string>& args);
 

@@ -21,6 +21,9 @@ endforeach()
 # rasterize checked against otf2bdf and the PCF reader against pcf2bdf and
 # bdftopcf.
 glyf_test(glyftool_commands_test glyftool_commands_test.cpp LIBS glyftool_test_support)
+# Writes failed one by one through the preloaded shim of the editors' tests.
+target_compile_definitions(glyftool_commands_test PRIVATE WRITE_FAULT_SHIM="$<TARGET_FILE:write_fault_shim>")
+add_dependencies(glyftool_commands_test write_fault_shim)
 glyf_test(glyftool_firmware_test glyftool_firmware_test.cpp LIBS glyftool_test_support)
 glyf_test(glyftool_pictures_test glyftool_pictures_test.cpp LIBS glyftool_test_support)
 target_compile_definitions(glyftool_pictures_test PRIVATE GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")
