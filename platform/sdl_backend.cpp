@@ -22,6 +22,7 @@
 
 #include "device_backend.h"
 #include "keys.h"
+#include "pc_keyboard.h"
 #include "screen.h"
 #include "x11_late_wakeups.h"
 
@@ -31,25 +32,21 @@ constexpr uint8_t EscByte = KeyEsc;
 
 // --- keyboard translation -------------------------------------------------
 
-// Keys that reach a DOS program as 0 followed by a scan code, per modifier.
-struct ExtendedKey {
+// The window's keys that have bytes of their own on a PC keyboard.
+struct NamedKey {
   SDL_Keycode Key;
-  uint8_t Plain, Shift, Ctrl, Alt;
+  PcKey Pc;
 };
-constexpr ExtendedKey ExtendedKeys[] = {
-    {SDLK_F1, 59, 84, 94, 104},     {SDLK_F2, 60, 85, 95, 105},     {SDLK_F3, 61, 86, 96, 106},
-    {SDLK_F4, 62, 87, 97, 107},     {SDLK_F5, 63, 88, 98, 108},     {SDLK_F6, 64, 89, 99, 109},
-    {SDLK_F7, 65, 90, 100, 110},    {SDLK_F8, 66, 91, 101, 111},    {SDLK_F9, 67, 92, 102, 112},
-    {SDLK_F10, 68, 93, 103, 113},   {SDLK_F11, 133, 135, 137, 139}, {SDLK_F12, 134, 136, 138, 140},
-    {SDLK_HOME, 71, 71, 119, 151},
-    {SDLK_UP, ScanCodeOf(KeyUp), ScanCodeOf(KeyUp), 141, ScanCodeOf(KeyAltUp)},
-    {SDLK_PAGEUP, ScanCodeOf(KeyPgUp), ScanCodeOf(KeyPgUp), 132, 153},
-    {SDLK_LEFT, ScanCodeOf(KeyLeft), ScanCodeOf(KeyLeft), 115, ScanCodeOf(KeyAltLeft)},
-    {SDLK_RIGHT, ScanCodeOf(KeyRight), ScanCodeOf(KeyRight), 116, ScanCodeOf(KeyAltRight)},
-    {SDLK_END, 79, 79, 117, 159},
-    {SDLK_DOWN, ScanCodeOf(KeyDown), ScanCodeOf(KeyDown), 145, ScanCodeOf(KeyAltDown)},
-    {SDLK_PAGEDOWN, ScanCodeOf(KeyPgDn), ScanCodeOf(KeyPgDn), 118, 161},
-    {SDLK_INSERT, 82, 82, 146, 162}, {SDLK_DELETE, 83, 83, 147, 163},
+constexpr NamedKey NamedKeys[] = {
+    {SDLK_F1, PcKey::F1},         {SDLK_F2, PcKey::F2},         {SDLK_F3, PcKey::F3},
+    {SDLK_F4, PcKey::F4},         {SDLK_F5, PcKey::F5},         {SDLK_F6, PcKey::F6},
+    {SDLK_F7, PcKey::F7},         {SDLK_F8, PcKey::F8},         {SDLK_F9, PcKey::F9},
+    {SDLK_F10, PcKey::F10},       {SDLK_F11, PcKey::F11},       {SDLK_F12, PcKey::F12},
+    {SDLK_HOME, PcKey::Home},     {SDLK_UP, PcKey::Up},         {SDLK_PAGEUP, PcKey::PageUp},
+    {SDLK_LEFT, PcKey::Left},     {SDLK_RIGHT, PcKey::Right},   {SDLK_END, PcKey::End},
+    {SDLK_DOWN, PcKey::Down},     {SDLK_PAGEDOWN, PcKey::PageDown}, {SDLK_INSERT, PcKey::Insert},
+    {SDLK_DELETE, PcKey::Delete}, {SDLK_RETURN, PcKey::Enter},  {SDLK_KP_ENTER, PcKey::Enter},
+    {SDLK_BACKSPACE, PcKey::Backspace}, {SDLK_TAB, PcKey::Tab}, {SDLK_ESCAPE, PcKey::Escape},
 };
 
 // With Num Lock off the keypad doubles as the cursor block; with it on, its
@@ -64,23 +61,6 @@ constexpr KeypadKey KeypadKeys[] = {
     {SDLK_KP_2, SDLK_DOWN}, {SDLK_KP_3, SDLK_PAGEDOWN}, {SDLK_KP_0, SDLK_INSERT},
     {SDLK_KP_PERIOD, SDLK_DELETE},
 };
-
-// Control keys that are ordinary bytes, with what Ctrl and Alt make of them
-// (Alt gives 0 and a scan code; 0 in a column means the plain byte).
-struct ControlKey {
-  SDL_Keycode Key;
-  uint8_t Plain, ShiftScan, Ctrl, CtrlScan, AltScan;
-};
-constexpr ControlKey ControlKeys[] = {
-    {SDLK_RETURN, 13, 0, 10, 0, 28},  {SDLK_KP_ENTER, 13, 0, 10, 0, 28},
-    {SDLK_BACKSPACE, 8, 0, 127, 0, 14}, {SDLK_TAB, 9, 15, 0, 148, 165},
-    {SDLK_ESCAPE, KeyEsc, 0, KeyEsc, 0, 1},
-};
-
-// PC scan codes of the letter keys a..z, which Alt with a letter delivers.
-constexpr uint8_t LetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 
 // Everything a window run changes, in one record: Open starts each run from a
 // fresh one.
@@ -167,9 +147,8 @@ bool OnScreen(int windowX, int windowY) {
 // Every key counts: typed ahead or repeated by a held key, each is handled.
 void PushByte(uint8_t b) { Run.Keys.push_back(b); }
 
-void PushExtended(uint8_t scan) {
-  Run.Keys.push_back(0);
-  Run.Keys.push_back(scan);
+void Push(const PcBytes& bytes) {
+  for (uint8_t i = 0; i < bytes.Count; i++) Run.Keys.push_back(bytes.Bytes[i]);
 }
 
 // Queues the bytes for a key-down; true when the press is dealt with here and
@@ -190,53 +169,14 @@ bool TranslateKey(const SDL_Keysym& keysym) {
     for (const KeypadKey& k : KeypadKeys)
       if (k.Pad == key) key = k.Same;
   }
-  for (const ExtendedKey& k : ExtendedKeys) {
+  for (const NamedKey& k : NamedKeys) {
     if (k.Key != key) continue;
-    PushExtended(alt ? k.Alt : ctrl ? k.Ctrl : shift ? k.Shift : k.Plain);
-    return true;
-  }
-  for (const ControlKey& k : ControlKeys) {
-    if (k.Key != key) continue;
-    if (alt)
-      PushExtended(k.AltScan);
-    else if (ctrl && k.CtrlScan)
-      PushExtended(k.CtrlScan);
-    else if (ctrl)
-      PushByte(k.Ctrl);
-    else if (shift && k.ShiftScan)
-      PushExtended(k.ShiftScan);
-    else
-      PushByte(k.Plain);
+    Push(PcKeyBytes(k.Pc, shift, ctrl, alt));
     return true;
   }
   if (!ctrl && !alt) return false;
-
-  if (key >= SDLK_a && key <= SDLK_z) {
-    if (alt)
-      PushExtended(LetterScan[key - SDLK_a]);
-    else
-      PushByte(static_cast<uint8_t>(key - SDLK_a + 1));
-  } else if (ctrl) {
-    switch (key) {
-      case SDLK_LEFTBRACKET: PushByte(27); break;
-      case SDLK_BACKSLASH: PushByte(28); break;
-      case SDLK_RIGHTBRACKET: PushByte(29); break;
-      case SDLK_SPACE: PushByte(32); break;
-      default: break;
-    }
-  } else {
-    switch (key) {
-      case SDLK_1: case SDLK_2: case SDLK_3: case SDLK_4: case SDLK_5:
-      case SDLK_6: case SDLK_7: case SDLK_8: case SDLK_9:
-        PushExtended(static_cast<uint8_t>(120 + key - SDLK_1));
-        break;
-      case SDLK_0: PushExtended(129); break;
-      case SDLK_MINUS: PushExtended(130); break;
-      case SDLK_EQUALS: PushExtended(131); break;
-      case SDLK_SPACE: PushExtended(57); break;
-      default: break;
-    }
-  }
+  // SDL's keycodes of the ASCII keys are their characters.
+  if (key > 0 && key < 128) Push(PcCharacterBytes(static_cast<char>(key), ctrl, alt));
   // Whatever else Ctrl or Alt is held with makes no byte, and no text either.
   return true;
 }

@@ -16,50 +16,30 @@
 
 #include "device_backend.h"
 #include "keys.h"
+#include "pc_keyboard.h"
 #include "screen.h"
 
 namespace {
 
 // --- keyboard translation -------------------------------------------------
 
-// Keys that reach a DOS program as 0 followed by a scan code, per modifier,
-// by the name the page gives the key.
-struct ExtendedKey {
+// The page's keys that have bytes of their own on a PC keyboard, by the
+// name the page gives the key.
+struct NamedKey {
   const char* Key;
-  uint8_t Plain, Shift, Ctrl, Alt;
+  PcKey Pc;
 };
-constexpr ExtendedKey ExtendedKeys[] = {
-    {"F1", 59, 84, 94, 104},     {"F2", 60, 85, 95, 105},     {"F3", 61, 86, 96, 106},
-    {"F4", 62, 87, 97, 107},     {"F5", 63, 88, 98, 108},     {"F6", 64, 89, 99, 109},
-    {"F7", 65, 90, 100, 110},    {"F8", 66, 91, 101, 111},    {"F9", 67, 92, 102, 112},
-    {"F10", 68, 93, 103, 113},   {"F11", 133, 135, 137, 139}, {"F12", 134, 136, 138, 140},
-    {"Home", 71, 71, 119, 151},
-    {"ArrowUp", ScanCodeOf(KeyUp), ScanCodeOf(KeyUp), 141, ScanCodeOf(KeyAltUp)},
-    {"PageUp", ScanCodeOf(KeyPgUp), ScanCodeOf(KeyPgUp), 132, 153},
-    {"ArrowLeft", ScanCodeOf(KeyLeft), ScanCodeOf(KeyLeft), 115, ScanCodeOf(KeyAltLeft)},
-    {"ArrowRight", ScanCodeOf(KeyRight), ScanCodeOf(KeyRight), 116, ScanCodeOf(KeyAltRight)},
-    {"End", 79, 79, 117, 159},
-    {"ArrowDown", ScanCodeOf(KeyDown), ScanCodeOf(KeyDown), 145, ScanCodeOf(KeyAltDown)},
-    {"PageDown", ScanCodeOf(KeyPgDn), ScanCodeOf(KeyPgDn), 118, 161},
-    {"Insert", 82, 82, 146, 162},  {"Delete", 83, 83, 147, 163},
+constexpr NamedKey NamedKeys[] = {
+    {"F1", PcKey::F1},           {"F2", PcKey::F2},         {"F3", PcKey::F3},
+    {"F4", PcKey::F4},           {"F5", PcKey::F5},         {"F6", PcKey::F6},
+    {"F7", PcKey::F7},           {"F8", PcKey::F8},         {"F9", PcKey::F9},
+    {"F10", PcKey::F10},         {"F11", PcKey::F11},       {"F12", PcKey::F12},
+    {"Home", PcKey::Home},       {"ArrowUp", PcKey::Up},    {"PageUp", PcKey::PageUp},
+    {"ArrowLeft", PcKey::Left},  {"ArrowRight", PcKey::Right}, {"End", PcKey::End},
+    {"ArrowDown", PcKey::Down},  {"PageDown", PcKey::PageDown}, {"Insert", PcKey::Insert},
+    {"Delete", PcKey::Delete},   {"Enter", PcKey::Enter},   {"Backspace", PcKey::Backspace},
+    {"Tab", PcKey::Tab},         {"Escape", PcKey::Escape},
 };
-
-// Control keys that are ordinary bytes, with what Ctrl and Alt make of them
-// (Alt gives 0 and a scan code; 0 in a column means the plain byte).
-struct ControlKey {
-  const char* Key;
-  uint8_t Plain, ShiftScan, Ctrl, CtrlScan, AltScan;
-};
-constexpr ControlKey ControlKeys[] = {
-    {"Enter", 13, 0, 10, 0, 28},
-    {"Backspace", 8, 0, 127, 0, 14},
-    {"Tab", 9, 15, 0, 148, 165},
-    {"Escape", KeyEsc, 0, KeyEsc, 0, 1},
-};
-
-// PC scan codes of the letter keys a..z, which Alt with a letter delivers.
-constexpr uint8_t LetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // The modifier bits the page sends with a key.
 constexpr int ShiftHeld = 1, CtrlHeld = 2, AltHeld = 4, AltGraphHeld = 8;
@@ -100,9 +80,8 @@ char PageKeyPlace[64];
 
 void PushByte(uint8_t b) { Run.Keys.push_back(b); }
 
-void PushExtended(uint8_t scan) {
-  Run.Keys.push_back(0);
-  Run.Keys.push_back(scan);
+void Push(const PcBytes& bytes) {
+  for (uint8_t i = 0; i < bytes.Count; i++) Run.Keys.push_back(bytes.Bytes[i]);
 }
 
 // The letter a key stands for, 0..25, as the window takes it: the layout's
@@ -131,23 +110,9 @@ bool TranslateKey(const char* key, const char* place, int mods) {
   // what the user means.
   if ((mods & AltGraphHeld) != 0 || (ctrl && alt)) ctrl = alt = false;
 
-  for (const ExtendedKey& k : ExtendedKeys) {
+  for (const NamedKey& k : NamedKeys) {
     if (std::strcmp(k.Key, key) != 0) continue;
-    PushExtended(alt ? k.Alt : ctrl ? k.Ctrl : shift ? k.Shift : k.Plain);
-    return true;
-  }
-  for (const ControlKey& k : ControlKeys) {
-    if (std::strcmp(k.Key, key) != 0) continue;
-    if (alt)
-      PushExtended(k.AltScan);
-    else if (ctrl && k.CtrlScan)
-      PushExtended(k.CtrlScan);
-    else if (ctrl)
-      PushByte(k.Ctrl);
-    else if (shift && k.ShiftScan)
-      PushExtended(k.ShiftScan);
-    else
-      PushByte(k.Plain);
+    Push(PcKeyBytes(k.Pc, shift, ctrl, alt));
     return true;
   }
   bool oneCharacter = key[0] != '\0' && key[1] == '\0';
@@ -161,33 +126,11 @@ bool TranslateKey(const char* key, const char* place, int mods) {
 
   int letter = LetterOf(key, place);
   if (letter >= 0) {
-    if (alt)
-      PushExtended(LetterScan[letter]);
-    else
-      PushByte(static_cast<uint8_t>(letter + 1));
+    Push(PcCharacterBytes(static_cast<char>('a' + letter), ctrl, alt));
     return true;
   }
   if (!oneCharacter) return false;  // Ctrl or Alt alone, or with a key of no byte
-  char c = key[0];
-  if (ctrl) {
-    switch (c) {
-      case '[': PushByte(27); break;
-      case '\\': PushByte(28); break;
-      case ']': PushByte(29); break;
-      case ' ': PushByte(32); break;
-      default: break;
-    }
-  } else if (c >= '1' && c <= '9') {
-    PushExtended(static_cast<uint8_t>(120 + c - '1'));
-  } else {
-    switch (c) {
-      case '0': PushExtended(129); break;
-      case '-': PushExtended(130); break;
-      case '=': PushExtended(131); break;
-      case ' ': PushExtended(57); break;
-      default: break;
-    }
-  }
+  Push(PcCharacterBytes(key[0], ctrl, alt));
   // Whatever else Ctrl or Alt is held with makes no byte, and the page leaves
   // it alone too.
   return true;
