@@ -104,8 +104,8 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
   int fd = OpenInput(path);
   if (fd < 0) return false;
   // The first bytes tell the format, unless they start a gzip stream, which
-  // must be unpacked whole; a .hex file is read in pieces from there on, any
-  // other file whole.
+  // is read and unpacked whole first; a .hex file is read in pieces from
+  // there on, any other file whole.
   std::vector<uint8_t> bytes(FormatProbeBytes);
   ssize_t got = ReadUpTo(fd, bytes.data(), bytes.size(), 0);
   if (got < 0) {
@@ -115,8 +115,7 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
   }
   bytes.resize(static_cast<size_t>(got));
   bool whole = bytes.size() < FormatProbeBytes;
-  if ((whole || options.From != FontFormat::Unknown || !IsGzip(bytes)) &&
-      FormatOf(path, options, bytes) == FontFormat::Hex) {
+  if (!IsGzip(bytes) && FormatOf(path, options, bytes) == FontFormat::Hex) {
     font.Format = FontFormat::Hex;
     bool read = ReadHexFile(fd, path, options.CellHeight > 0 ? options.CellHeight : 16, font.Set);
     close(fd);
