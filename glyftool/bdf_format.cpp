@@ -1,21 +1,25 @@
 // BDF 2.1 fonts, read and written: the header and properties, each glyph's
-// box placed in the font's cell, and the GLYF_* properties that carry an
-// editor's header, block table and trailing bytes through a BDF file.
+// box placed in the font's rows with its origin and advance kept, and the
+// GLYF_* properties that carry an editor's header, block table and trailing
+// bytes through a BDF file.
 //
 // Where a glyph's pixels land. BDF gives each glyph a box (BBX w h x y) placed
 // against the glyph's origin on the baseline, and the font a box
 // (FONTBOUNDINGBOX) that most fonts use as their cell. A glyph read here is
 //   - as high as the font's rows: FONTBOUNDINGBOX's, grown to take in any
-//     glyph box that reaches above or below them, so every glyph of a font
-//     has the same rows and its pixels sit on its row from the baseline;
+//     glyph box that reaches above or below them and the baseline itself, so
+//     every glyph of a font has the same rows and its pixels sit on its row
+//     from the baseline;
 //   - as wide as its advance (DWIDTH, or FONTBOUNDINGBOX's width when it has
 //     none), grown to take in box pixels left of the origin or past the
-//     advance, with column 0 at the origin (or at the leftmost such pixel).
-// So a fixed-cell font (Unifont's 8- and 16-wide glyphs, what WriteBdf
-// writes, the X misc fonts) comes out at its cell with every pixel in place,
-// a font with ink-tight boxes comes out at its cell too, and no pixel is
-// dropped here: a glyph that overflows its cell comes out larger, and the
-// conversion clips it to the target's size and counts what it clipped.
+//     advance, with the origin at column OriginX (0 unless pixels lie left
+//     of it).
+// Each glyph keeps its advance and its box, so a BDF written from it has
+// every DWIDTH, BBX and pixel of the source. A fixed-cell font (Unifont's 8-
+// and 16-wide glyphs, the X misc fonts) comes out at its cell with every
+// pixel in place; a proportional font's glyphs come out as wide as they
+// reach, and a conversion into cells counts each glyph whose advance or
+// origin the cell changes, and clips and counts what the cell cannot hold.
 #include "font_formats.h"
 
 #include <algorithm>
@@ -174,6 +178,7 @@ struct BdfReading {
   bool Unicode = false;
   std::string Family;
   std::string FontName;
+  std::string SizeLine;
   bool HasCodeType = false;
   // Glyphs of ENCODING -1, left out.
   int32_t Unnamed = 0;
@@ -199,11 +204,17 @@ bool ReadProperty(BdfReading& reading, std::string_view line, GlyphSet& set) {
   std::string_view rest = line;
   std::string_view name = TakeWord(rest);
   std::string text;
-  if (name == "CHARSET_REGISTRY") {
+  bool kept = name.rfind("GLYF_", 0) != 0 && name != "CHARSET_REGISTRY" && name != "CHARSET_ENCODING";
+  if (kept && !name.empty()) set.Properties.push_back(std::string(TrimmedOf(line)));
+  if (name == "CHARSET_REGISTRY" || name == "CHARSET_ENCODING") {
     if (ParseQuoted(rest, text)) {
       for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-      reading.Unicode = text == "ISO10646";
-      set.Registry = text;
+      if (name == "CHARSET_ENCODING") {
+        set.CharsetEncoding = text;
+      } else {
+        reading.Unicode = text == "ISO10646";
+        set.Registry = text;
+      }
     }
   } else if (name == "FAMILY_NAME") {
     if (ParseQuoted(rest, text)) reading.Family = text;
@@ -291,8 +302,9 @@ bool KeepGlyph(BdfReading& reading, BdfGlyph& glyph) {
 }
 
 // From STARTCHAR to ENDCHAR.
-bool ReadGlyph(BdfReading& reading) {
+bool ReadGlyph(BdfReading& reading, std::string_view name) {
   BdfGlyph glyph;
+  int32_t startLine = reading.Cursor.Line;
   bool hasEncoding = false;
   bool hasBox = false;
   std::string_view line;
@@ -320,7 +332,12 @@ bool ReadGlyph(BdfReading& reading) {
       if (!hasEncoding) return Fail(reading, "BITMAP before ENCODING");
       if (!hasBox) return Fail(reading, "BITMAP before BBX");
       glyph.PoolStart = reading.Pool.size();
-      if (!ReadBitmap(reading, glyph)) return false;
+      if (!ReadBitmap(reading, glyph)) {
+        if (reading.Cursor.Next >= reading.Cursor.End && reading.Problem->Text.rfind("truncated", 0) == 0)
+          reading.Problem->Text = "truncated inside the glyph " + std::string(TrimmedOf(name)) + " of line " +
+                                  std::to_string(startLine) + ": no ENDCHAR";
+        return false;
+      }
       return KeepGlyph(reading, glyph);
     } else if (keyword == "ENDCHAR") {
       return Fail(reading, "ENDCHAR of a glyph without BITMAP");
@@ -328,7 +345,8 @@ bool ReadGlyph(BdfReading& reading) {
       return Fail(reading, std::string(keyword) + " inside a glyph: no ENDCHAR");
     }
   }
-  return FailTruncated(reading, "ENDCHAR");
+  return Fail(reading, "truncated inside the glyph " + std::string(TrimmedOf(name)) + " of line " +
+                           std::to_string(startLine) + ": no ENDCHAR");
 }
 
 // Copies a glyph's box rows into its place in the glyph.
@@ -361,6 +379,12 @@ void BuildGlyphs(const BdfReading& reading, GlyphSet& set) {
       right = std::max<int64_t>(right, source.BoxX + source.BoxWidth);
     }
     Glyph glyph = BlankGlyph(-1, static_cast<int16_t>(right - left), height);
+    glyph.OriginX = static_cast<int16_t>(-left);
+    glyph.Advance = static_cast<int16_t>(source.Advance);
+    glyph.BoxWidth = static_cast<int16_t>(source.BoxWidth);
+    glyph.BoxHeight = static_cast<int16_t>(source.BoxHeight);
+    glyph.BoxX = static_cast<int16_t>(source.BoxX);
+    glyph.BoxY = static_cast<int16_t>(source.BoxY);
     if (reading.Unicode)
       glyph.Unicode.push_back(static_cast<uint32_t>(source.Encoding));
     else
@@ -387,8 +411,10 @@ std::string FamilyOf(const BdfReading& reading) {
 
 void FinishSet(const BdfReading& reading, GlyphSet& set) {
   set.Family = FamilyOf(reading);
+  set.FontName = reading.FontName;
+  set.SizeLine = reading.SizeLine;
   set.Unnamed = reading.Unnamed;
-  set.Ascent = static_cast<int16_t>(std::max<int64_t>(0, std::min<int64_t>(reading.Top, reading.Top - reading.Bottom)));
+  set.Ascent = static_cast<int16_t>(reading.Top);
   bool wide = false;
   for (const Glyph& glyph : set.Glyphs) wide = wide || glyph.Code > 255;
   set.Codes = reading.Unicode ? CodeSpace::UnicodeOnly : wide ? CodeSpace::TwoByteCodes : CodeSpace::ByteCodes;
@@ -442,6 +468,8 @@ bool ReadBdf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& prob
       return Fail(reading, std::string(keyword) + " after the glyphs");
     if (keyword == "FONT") {
       reading.FontName = std::string(TrimmedOf(rest));
+    } else if (keyword == "SIZE") {
+      reading.SizeLine = std::string(TrimmedOf(rest));
     } else if (keyword == "FONTBOUNDINGBOX") {
       if (!TakeIntegers(rest, values, 4, MaxBdfOffset) || values[0] < 0 || values[1] < 0 ||
           values[0] > MaxBdfPixels || values[1] > MaxBdfPixels)
@@ -463,11 +491,14 @@ bool ReadBdf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& prob
       if (declaredChars < 0) return Fail(reading, "STARTCHAR before CHARS");
       if (declaredChars == 0) return Fail(reading, "more glyphs than CHARS says");
       reading.HasGlyphs = true;
-      if (!ReadGlyph(reading)) return false;
+      if (!ReadGlyph(reading, rest)) return false;
       declaredChars--;
     } else if (keyword == "ENDFONT") {
       if (declaredChars > 0)
         return Fail(reading, "CHARS says " + std::to_string(declaredChars) + " more glyphs than the font has");
+      reading.Bottom = std::min<int64_t>(reading.Bottom, 0);
+      reading.Top = std::max<int64_t>(reading.Top, 0);
+      if (reading.Top - reading.Bottom > MaxBdfPixels) return Fail(reading, "the glyphs' rows span more than 1024 pixels");
       BuildGlyphs(reading, set);
       FinishSet(reading, set);
       return true;
@@ -575,55 +606,118 @@ std::string GlyphName(const Glyph& glyph, bool unicode, size_t index) {
   return name;
 }
 
+// The box a glyph is written with: the source's BBX where it still holds
+// all of the glyph's ink inside the glyph, else the whole glyph from its
+// origin. Row 0 of the box is its top row in the glyph.
+struct WrittenBox {
+  int32_t Width, Height, X, Y;
+  int32_t Column, Row;
+};
+
+WrittenBox BoxToWrite(const Glyph& glyph, int32_t ascent) {
+  WrittenBox whole{glyph.Width, glyph.Height, -glyph.OriginX, ascent - glyph.Height, 0, 0};
+  if (glyph.BoxWidth < 0 || glyph.Bits.size() != static_cast<size_t>(RowBytesOf(glyph.Width)) * glyph.Height)
+    return whole;
+  WrittenBox box{glyph.BoxWidth, glyph.BoxHeight, glyph.BoxX, glyph.BoxY, glyph.OriginX + glyph.BoxX,
+                 ascent - (glyph.BoxY + glyph.BoxHeight)};
+  if (box.Column < 0 || box.Row < 0 || box.Column + box.Width > glyph.Width || box.Row + box.Height > glyph.Height)
+    return whole;
+  int32_t inside = 0;
+  for (int32_t y = box.Row; y < box.Row + box.Height; y++)
+    for (int32_t x = box.Column; x < box.Column + box.Width; x++) inside += PixelAt(glyph, x, y);
+  return inside == LitPixels(glyph) ? box : whole;
+}
+
+// The FONT name: the source's, its charset fields set to what is written
+// when it is an XLFD name; else one made of the family and sizes.
+std::string FontNameToWrite(const GlyphSet& set, const std::string& made, const std::string& registry,
+                            const std::string& encoding) {
+  const std::string& name = set.FontName;
+  if (name.empty()) return made;
+  if (std::count(name.begin(), name.end(), '-') != 14 || name[0] != '-') return name;
+  size_t cut = name.rfind('-', name.rfind('-') - 1);
+  return name.substr(0, cut + 1) + registry + "-" + encoding;
+}
+
+bool HasProperty(const std::vector<std::string>& properties, std::string_view name) {
+  for (std::string_view line : properties) {
+    if (TakeWord(line) == name) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-// Every glyph is written with its box from its origin, as wide as its
-// advance and with its top row at the top of the font's cell, so that
-// ReadBdf puts each pixel back where it was. The cell is the widest and
-// tallest glyph, its baseline an eighth of its height above the bottom.
+// Every glyph is written with its advance and its box from its origin (the
+// source's own, for glyphs read from BDF or PCF), so that ReadBdf puts each
+// pixel back where it was; a glyph without metrics of its own is its whole
+// cell, advancing by its width. The baseline is the source's where it has
+// one; else an eighth of the tallest glyph's height above its bottom. A
+// source's FONT, SIZE and properties are kept; the charset properties say
+// how the codes written are to be read.
 std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
   bool unicode = set.Codes == CodeSpace::UnicodeOnly;
   int32_t width = 0, height = 0;
-  int64_t widthSum = 0;
-  bool oneWidth = true;
+  int64_t advanceSum = 0;
+  bool oneAdvance = true;
+  auto advanceOf = [](const Glyph& glyph) { return glyph.Advance >= 0 ? glyph.Advance : glyph.Width; };
   for (const Glyph& glyph : set.Glyphs) {
     width = std::max<int32_t>(width, glyph.Width);
     height = std::max<int32_t>(height, glyph.Height);
-    widthSum += glyph.Width;
-    oneWidth = oneWidth && glyph.Width == set.Glyphs.front().Width;
+    advanceSum += advanceOf(glyph);
+    oneAdvance = oneAdvance && advanceOf(glyph) == advanceOf(set.Glyphs.front());
   }
   if (set.Glyphs.empty()) {
     width = std::max<int32_t>(set.Width, 0);
     height = std::max<int32_t>(set.Height, 0);
   }
-  // The source's baseline where it has one; else an eighth of the height below it.
   int32_t descent = set.Ascent > 0 && set.Ascent <= height ? height - set.Ascent : (height + 4) / 8;
   int32_t ascent = height - descent;
-  int64_t averageWidth = set.Glyphs.empty() ? width * 10 : (widthSum * 10 + static_cast<int64_t>(set.Glyphs.size()) / 2) /
+  int64_t averageWidth = set.Glyphs.empty() ? width * 10 : (advanceSum * 10 + static_cast<int64_t>(set.Glyphs.size()) / 2) /
                                                                 static_cast<int64_t>(set.Glyphs.size());
   std::string family = FamilyToWrite(set);
-  const char* registry = unicode ? "ISO10646" : "FontSpecific";
-  const char* encoding = unicode ? "1" : "0";
-  const char* spacing = oneWidth ? "C" : "P";
+  std::string registry = unicode ? "ISO10646" : set.Registry.empty() ? "FontSpecific" : set.Registry;
+  std::string encoding = unicode ? "1" : set.Registry.empty() || set.CharsetEncoding.empty() ? "0" : set.CharsetEncoding;
+  const char* spacing = oneAdvance ? "C" : "P";
 
-  std::vector<std::string> properties = {
-      "FOUNDRY \"glyftool\"",
-      "FAMILY_NAME " + Quoted(family),
-      "WEIGHT_NAME \"Medium\"",
-      "SLANT \"R\"",
-      "SETWIDTH_NAME \"Normal\"",
-      "ADD_STYLE_NAME \"\"",
-      "PIXEL_SIZE " + std::to_string(height),
-      "POINT_SIZE " + std::to_string(height * 10),
-      "RESOLUTION_X 75",
-      "RESOLUTION_Y 75",
-      std::string("SPACING \"") + spacing + "\"",
-      "AVERAGE_WIDTH " + std::to_string(averageWidth),
-      std::string("CHARSET_REGISTRY \"") + registry + "\"",
-      std::string("CHARSET_ENCODING \"") + encoding + "\"",
-      "FONT_ASCENT " + std::to_string(ascent),
-      "FONT_DESCENT " + std::to_string(descent),
-  };
+  // The glyphs' boxes, and the font's box that holds them all.
+  std::vector<WrittenBox> boxes;
+  boxes.reserve(set.Glyphs.size());
+  int32_t left = 0, bottom = 0, right = 0, top = 0;
+  for (const Glyph& glyph : set.Glyphs) {
+    boxes.push_back(BoxToWrite(glyph, ascent));
+    const WrittenBox& box = boxes.back();
+    if (boxes.size() == 1) {
+      left = box.X, bottom = box.Y, right = box.X + box.Width, top = box.Y + box.Height;
+      continue;
+    }
+    left = std::min(left, box.X);
+    bottom = std::min(bottom, box.Y);
+    right = std::max(right, box.X + box.Width);
+    top = std::max(top, box.Y + box.Height);
+  }
+  if (set.Glyphs.empty()) left = 0, bottom = -descent, right = width, top = ascent;
+
+  std::vector<std::string> properties = set.Properties;
+  if (properties.empty())
+    properties = {
+        "FOUNDRY \"glyftool\"",
+        "FAMILY_NAME " + Quoted(family),
+        "WEIGHT_NAME \"Medium\"",
+        "SLANT \"R\"",
+        "SETWIDTH_NAME \"Normal\"",
+        "ADD_STYLE_NAME \"\"",
+        "PIXEL_SIZE " + std::to_string(height),
+        "POINT_SIZE " + std::to_string(height * 10),
+        "RESOLUTION_X 75",
+        "RESOLUTION_Y 75",
+        std::string("SPACING \"") + spacing + "\"",
+        "AVERAGE_WIDTH " + std::to_string(averageWidth),
+    };
+  properties.push_back("CHARSET_REGISTRY " + Quoted(registry));
+  properties.push_back("CHARSET_ENCODING " + Quoted(encoding));
+  if (!HasProperty(properties, "FONT_ASCENT")) properties.push_back("FONT_ASCENT " + std::to_string(ascent));
+  if (!HasProperty(properties, "FONT_DESCENT")) properties.push_back("FONT_DESCENT " + std::to_string(descent));
   for (std::string& line : HeaderProperties(set)) properties.push_back(std::move(line));
 
   std::vector<uint8_t> out;
@@ -631,12 +725,13 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
   for (const Glyph& glyph : set.Glyphs) bitsBytes += glyph.Bits.size();
   out.reserve(2048 + set.Glyphs.size() * 96 + bitsBytes * 2 + static_cast<size_t>(height) * set.Glyphs.size());
   AppendLine(out, "STARTFONT 2.1");
-  AppendLine(out, "FONT -glyftool-" + XlfdField(family) + "-Medium-R-Normal--" + std::to_string(height) + "-" +
-                      std::to_string(height * 10) + "-75-75-" + spacing + "-" + std::to_string(averageWidth) + "-" +
-                      registry + "-" + encoding);
-  AppendLine(out, "SIZE " + std::to_string(height) + " 75 75");
-  AppendLine(out, "FONTBOUNDINGBOX " + std::to_string(width) + " " + std::to_string(height) + " 0 " +
-                      std::to_string(-descent));
+  std::string made = "-glyftool-" + XlfdField(family) + "-Medium-R-Normal--" + std::to_string(height) + "-" +
+                     std::to_string(height * 10) + "-75-75-" + spacing + "-" + std::to_string(averageWidth) + "-" +
+                     registry + "-" + encoding;
+  AppendLine(out, "FONT " + FontNameToWrite(set, made, registry, encoding));
+  AppendLine(out, "SIZE " + (set.SizeLine.empty() ? std::to_string(height) + " 75 75" : set.SizeLine));
+  AppendLine(out, "FONTBOUNDINGBOX " + std::to_string(right - left) + " " + std::to_string(top - bottom) + " " +
+                      std::to_string(left) + " " + std::to_string(bottom));
   AppendLine(out, "STARTPROPERTIES " + std::to_string(properties.size()));
   for (const std::string& line : properties) AppendLine(out, line);
   AppendLine(out, "ENDPROPERTIES");
@@ -644,19 +739,30 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
   char line[192];
   for (size_t index = 0; index < set.Glyphs.size(); index++) {
     const Glyph& glyph = set.Glyphs[index];
+    const WrittenBox& box = boxes[index];
     int64_t code = unicode ? (glyph.Unicode.empty() ? -1 : static_cast<int64_t>(glyph.Unicode[0])) : glyph.Code;
-    int32_t swidth = height > 0 ? (glyph.Width * 1000 + height / 2) / height : 0;
-    std::snprintf(line, sizeof line, "STARTCHAR %s\nENCODING %lld\nSWIDTH %d 0\nDWIDTH %d 0\nBBX %d %d 0 %d\nBITMAP\n",
-                  GlyphName(glyph, unicode, index).c_str(), static_cast<long long>(code), swidth, glyph.Width, glyph.Width,
-                  glyph.Height, ascent - glyph.Height);
+    int32_t advance = advanceOf(glyph);
+    int32_t swidth = height > 0 ? (advance * 1000 + height / 2) / height : 0;
+    std::snprintf(line, sizeof line, "STARTCHAR %s\nENCODING %lld\nSWIDTH %d 0\nDWIDTH %d 0\nBBX %d %d %d %d\nBITMAP\n",
+                  GlyphName(glyph, unicode, index).c_str(), static_cast<long long>(code), swidth, advance, box.Width,
+                  box.Height, box.X, box.Y);
     AppendText(out, line);
     size_t rowBytes = static_cast<size_t>(RowBytesOf(glyph.Width));
-    for (int32_t row = 0; rowBytes > 0 && row < glyph.Height; row++) {
+    size_t boxRowBytes = static_cast<size_t>(RowBytesOf(box.Width));
+    bool whole = box.Column == 0 && box.Width == glyph.Width;
+    uint8_t row[MaxBdfPixels / 8 + 1];
+    for (int32_t y = box.Row; boxRowBytes > 0 && y < box.Row + box.Height; y++) {
       // A glyph short of its bits still gets all its rows, blank.
-      if ((row + 1) * rowBytes <= glyph.Bits.size())
-        AppendHex(out, glyph.Bits.data() + row * rowBytes, rowBytes);
-      else
-        out.insert(out.end(), 2 * rowBytes, '0');
+      if ((y + 1) * rowBytes > glyph.Bits.size()) {
+        out.insert(out.end(), 2 * boxRowBytes, '0');
+      } else if (whole) {
+        AppendHex(out, glyph.Bits.data() + y * rowBytes, rowBytes);
+      } else {
+        std::memset(row, 0, boxRowBytes);
+        for (int32_t x = 0; x < box.Width; x++)
+          if (PixelAt(glyph, box.Column + x, y)) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        AppendHex(out, row, boxRowBytes);
+      }
       out.push_back('\n');
     }
     AppendLine(out, "ENDCHAR");

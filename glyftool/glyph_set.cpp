@@ -23,6 +23,10 @@ void SetPixel(Glyph& glyph, int32_t x, int32_t y, bool lit) {
   byte = lit ? (byte | mask) : (byte & ~mask);
 }
 
+bool CellChangesMetrics(const Glyph& glyph, int32_t cellWidth) {
+  return glyph.OriginX != 0 || (glyph.Advance >= 0 && glyph.Advance != cellWidth);
+}
+
 int32_t LitPixels(const Glyph& glyph) {
   int32_t lit = 0;
   for (uint8_t byte : glyph.Bits) lit += static_cast<int32_t>(std::bitset<8>(byte).count());

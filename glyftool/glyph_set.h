@@ -31,7 +31,25 @@ struct Glyph {
   int16_t Height = 0;
   // Glyphs of up to 32 bytes (16 x 16) keep their bits in the record.
   SmallVector<uint8_t, 32> Bits;
+  // Where the glyph stands against its origin, for sources whose glyphs
+  // carry their own metrics (BDF and PCF): the origin is OriginX columns
+  // right of column 0, on the set's baseline (Ascent rows below the top);
+  // Advance is how far the next glyph's origin lies (DWIDTH), -1 when the
+  // source gives none and the glyph's width is its advance.
+  int16_t OriginX = 0;
+  int16_t Advance = -1;
+  // The box the source gave the glyph (BDF's BBX: its size, then its lower
+  // left corner from the origin, y upwards), so that a BDF written keeps it;
+  // BoxWidth -1 when the source gave none.
+  int16_t BoxWidth = -1;
+  int16_t BoxHeight = 0;
+  int16_t BoxX = 0;
+  int16_t BoxY = 0;
 };
+
+// True when a glyph has metrics of its own that a cell of that width would
+// change: an advance other than the width, or its origin not at column 0.
+bool CellChangesMetrics(const Glyph& glyph, int32_t cellWidth);
 
 // How the glyphs of a set are named.
 enum class CodeSpace {
@@ -56,10 +74,20 @@ struct GlyphSet {
   // A name for the font in formats that have one (BDF's FONT, for example).
   std::string Family;
   // The character set the source names its codes in, as BDF's and PCF's
-  // CHARSET_REGISTRY says it ("JISX0208.1983", "ISO10646"); empty when unknown.
+  // CHARSET_REGISTRY says it ("JISX0208.1983", "ISO10646"), and the form of
+  // its codes as CHARSET_ENCODING says it ("0", "1"); empty when unknown.
   std::string Registry;
+  std::string CharsetEncoding;
+  // What else a BDF or PCF source says of itself, for a BDF written from it:
+  // its FONT name, its SIZE line's numbers and its properties as BDF lines
+  // (COPYRIGHT "...", PIXEL_SIZE 16), in the source's order, less the
+  // CHARSET_* and GLYF_* ones, which the fields above carry.
+  std::string FontName;
+  std::string SizeLine;
+  std::vector<std::string> Properties;
   // Rows of the cell above the baseline, where the source says (BDF, an
-  // outline font drawn); 0 when it does not.
+  // outline font drawn); 0 when it does not. A BDF or PCF font's rows always
+  // take in the baseline, so every glyph's origin lies on or under them.
   int16_t Ascent = 0;
   // Glyphs the file holds under no code at all (BDF's ENCODING -1): no
   // output has a place for them.

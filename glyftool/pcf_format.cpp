@@ -4,7 +4,7 @@
 // offset and count checked against the bytes.
 //
 // A PCF file is a BDF font compiled: it is read here into the BDF it stands
-// for (the text pcf2bdf writes, less the properties no reader here uses) and
+// for (the text pcf2bdf writes, every property included) and
 // that text is read by ReadBdf. So a PCF and its BDF give the same glyphs,
 // placed by one rule, with one reading of the registry and of the GLYF_*
 // properties that carry an editor's header through BDF and bdftopcf.
@@ -107,6 +107,12 @@ struct PcfReading {
   // Code -> glyph index, in code order.
   std::vector<std::pair<int32_t, uint32_t>> Codes;
   bool HasBounds = false;
+  // The font's own ascent and descent (the accelerators') and its default
+  // character (the encodings'), which pcf2bdf writes as properties when
+  // the properties table has none of those names.
+  bool HasFontRows = false;
+  int32_t FontAscent = 0, FontDescent = 0;
+  int32_t DefaultChar = NoGlyph;
   PcfMetrics MinBounds, MaxBounds;
   std::string Problem;
 };
@@ -233,7 +239,8 @@ bool ReadMetrics(PcfReading& reading) {
   TableReader reader = OpenTable(reading, *table, format);
   bool compressed = (format & FormatMask) == CompressedMetrics;
   if (!compressed && (format & FormatMask) != DefaultFormat) return Fail(reading, "metrics in an unknown format");
-  int64_t count = compressed ? reader.Int16() : reader.Int32();
+  // The compressed count is unsigned: fonts of 32768 glyphs and more are common.
+  int64_t count = compressed ? static_cast<int64_t>(reader.Take(2)) : reader.Int32();
   size_t each = compressed ? 5 : 12;
   if (count < 0 || !reader.Has(static_cast<size_t>(count) * each))
     return Fail(reading, "truncated: the metrics run off their table");
@@ -273,7 +280,7 @@ bool ReadEncodings(PcfReading& reading) {
   if ((format & FormatMask) != DefaultFormat) return Fail(reading, "encodings in an unknown format");
   int32_t firstCell = reader.Int16(), lastCell = reader.Int16();
   int32_t firstRow = reader.Int16(), lastRow = reader.Int16();
-  reader.Int16();  // the default character
+  reading.DefaultChar = static_cast<int32_t>(reader.Take(2));
   if (reader.Short) return Fail(reading, "truncated: the encodings table");
   if (firstCell < 0 || lastCell > 255 || firstCell > lastCell || firstRow < 0 || lastRow > 255 || firstRow > lastRow)
     return Fail(reading, "encodings of byte ranges " + std::to_string(firstRow) + "-" + std::to_string(lastRow) +
@@ -303,7 +310,11 @@ bool ReadAccelerators(PcfReading& reading) {
   uint32_t kind = format & FormatMask;
   if (kind != DefaultFormat && kind != AcceleratorsWithInk && kind != InkBounds)
     return Fail(reading, "accelerators in an unknown format");
-  reader.Skip(8 + 12);  // flags, font ascent and descent, overlap
+  reader.Skip(8);  // flags
+  reading.FontAscent = reader.Int32();
+  reading.FontDescent = reader.Int32();
+  reading.HasFontRows = true;
+  reader.Skip(4);  // overlap
   reading.MinBounds = TakeMetrics(reader, false);
   reading.MaxBounds = TakeMetrics(reader, false);
   if (reader.Short) return Fail(reading, "truncated: the accelerators table");
@@ -383,22 +394,37 @@ void AppendLine(std::string& out, const std::string& line) {
 bool WriteBdfText(PcfReading& reading, std::string& out) {
   std::string fontName = "unnamed";
   std::vector<std::string> properties;
+  int32_t pointSize = 0, resolutionX = 0, resolutionY = 0;
   for (const PcfProperty& property : reading.Properties) {
     if (property.Name == "FONT" && property.IsString) {
       fontName = BdfValue(property);
       fontName = fontName.substr(1, fontName.size() - 2);
+      continue;
     }
-    if (property.Name == "CHARSET_REGISTRY" || property.Name == "FAMILY_NAME" || property.Name.rfind("GLYF_", 0) == 0) {
-      bool plainName = property.Name.find_first_of(" \t\r\n") == std::string::npos;
-      if (plainName) properties.push_back(property.Name + " " + BdfValue(property));
-    }
+    if (!property.IsString && property.Name == "POINT_SIZE") pointSize = property.Value;
+    if (!property.IsString && property.Name == "RESOLUTION_X") resolutionX = property.Value;
+    if (!property.IsString && property.Name == "RESOLUTION_Y") resolutionY = property.Value;
+    bool plainName = !property.Name.empty() && property.Name.find_first_of(" \t\r\n\"") == std::string::npos;
+    if (plainName) properties.push_back(property.Name + " " + BdfValue(property));
   }
+  auto named = [&](const char* name) {
+    return std::any_of(reading.Properties.begin(), reading.Properties.end(),
+                       [&](const PcfProperty& property) { return property.Name == name; });
+  };
+  if (reading.DefaultChar != NoGlyph && !named("DEFAULT_CHAR"))
+    properties.push_back("DEFAULT_CHAR " + std::to_string(reading.DefaultChar));
+  if (reading.HasFontRows && !named("FONT_DESCENT")) properties.push_back("FONT_DESCENT " + std::to_string(reading.FontDescent));
+  if (reading.HasFontRows && !named("FONT_ASCENT")) properties.push_back("FONT_ASCENT " + std::to_string(reading.FontAscent));
   FindBounds(reading);
   const PcfMetrics& low = reading.MinBounds;
   const PcfMetrics& high = reading.MaxBounds;
   AppendLine(out, "STARTFONT 2.1");
   AppendLine(out, "FONT " + fontName);
   char line[160];
+  if (pointSize > 0 && resolutionX > 0 && resolutionY > 0) {
+    std::snprintf(line, sizeof line, "SIZE %d %d %d", (pointSize + 5) / 10, resolutionX, resolutionY);
+    AppendLine(out, line);
+  }
   std::snprintf(line, sizeof line, "FONTBOUNDINGBOX %d %d %d %d", high.Right - low.Left, high.Ascent + high.Descent,
                 low.Left, -high.Descent);
   AppendLine(out, line);

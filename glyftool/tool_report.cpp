@@ -1,21 +1,28 @@
 // The account line and the problem lines.
 #include "tool_report.h"
 
-#include <cinttypes>
 #include <cstdio>
 
 bool HasLoss(const Account& account) {
-  return account.NoPlace > 0 || account.PixelsClipped > 0 || account.PadBitsCleared > 0;
+  return account.NoPlace > 0 || account.PixelsClipped > 0 || account.PadBitsCleared > 0 || account.Respaced > 0;
+}
+
+std::string Counted(int64_t count, const std::string& noun, const std::string& plural) {
+  return std::to_string(count) + " " + (count == 1 ? noun : plural.empty() ? noun + "s" : plural);
 }
 
 void PrintAccount(const std::string& written, const Account& account, std::FILE* stream) {
   for (const std::string& note : account.Notes) std::fprintf(stream, "%s\n", note.c_str());
-  if (account.LeftOut > 0) std::fprintf(stream, "%d glyphs of the source left out by --codes\n", account.LeftOut);
-  std::fprintf(stream, "%s: %d glyphs written, %d had no place, %d had no source, %" PRId64
-              " pixels clipped, %d blank fillers added, %d codes mapped through an alias, %d glyphs with set pad "
-              "bits cleared\n",
-              written.c_str(), account.Written, account.NoPlace, account.NoSource, account.PixelsClipped,
-              account.BlankFillers, account.Aliased, account.PadBitsCleared);
+  if (account.LeftOut > 0)
+    std::fprintf(stream, "%s of the source left out by --codes\n", Counted(account.LeftOut, "glyph").c_str());
+  std::string line = written + ": " + Counted(account.Written, "glyph") + " written, " +
+                     std::to_string(account.NoPlace) + " had no place, " + std::to_string(account.NoSource) +
+                     " had no source, " + Counted(account.PixelsClipped, "pixel") + " clipped, " +
+                     Counted(account.BlankFillers, "blank filler") + " added, " +
+                     Counted(account.Aliased, "code") + " mapped through an alias, " +
+                     Counted(account.PadBitsCleared, "glyph") + " with set pad bits cleared, " +
+                     Counted(account.Respaced, "glyph") + " moved or respaced by the cell";
+  std::fprintf(stream, "%s\n", line.c_str());
   std::fflush(stream);
 }
 

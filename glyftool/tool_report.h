@@ -27,6 +27,10 @@ struct Account {
   int32_t BlankFillers = 0;
   int32_t Aliased = 0;
   int32_t PadBitsCleared = 0;
+  // Glyphs a fixed cell moved against their origin or gave another advance
+  // (a proportional font's glyphs put in cells): a loss, though every pixel
+  // may be there.
+  int32_t Respaced = 0;
   // Glyphs the user's --codes left out: said in a note, no loss.
   int32_t LeftOut = 0;
   // Said before the account line: every alias taken, every code taken as its
@@ -35,6 +39,10 @@ struct Account {
 };
 
 bool HasLoss(const Account& account);
+
+// "1 glyph", "2 glyphs": count and noun, the noun given in the singular and
+// made plural with an s (or with plural, when given).
+std::string Counted(int64_t count, const std::string& noun, const std::string& plural = "");
 
 // "OUT: 256 glyphs written, 0 had no place, ..." on standard output (or the
 // stream given, when standard output carries the result), after the notes.
