@@ -73,12 +73,19 @@ class SmallVector {
     Grow(Count + 1);
     data()[Count++] = item;
   }
-  // New elements are value-initialized (zero for bytes and code points).
-  void resize(size_t count) { assign(count, T()); }
-  void assign(size_t count, T item) {
+  // The elements there are kept up to count; new ones are value-initialized
+  // (zero for bytes and code points).
+  void resize(size_t count) {
     size_t keep = std::min(count, static_cast<size_t>(Count));
     Grow(count);
-    std::fill(data() + keep, data() + count, item);
+    std::fill(data() + keep, data() + count, T());
+    Count = static_cast<uint32_t>(count);
+  }
+  // count copies of item, and nothing of what was there.
+  void assign(size_t count, T item) {
+    Count = 0;
+    Grow(count);
+    std::fill(data(), data() + count, item);
     Count = static_cast<uint32_t>(count);
   }
   void assign(const T* first, const T* last) {
