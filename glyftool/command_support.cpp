@@ -1,6 +1,7 @@
 // Option parsing and text shared by the commands.
 #include "command_support.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,11 +34,21 @@ int LoadEncodingOption(const EncodingOptions& options, Encoding& encoding, bool&
   return ExitDone;
 }
 
+std::string SizeProblem(const std::string& text, int32_t most, int32_t& width, int32_t& height) {
+  const char* end = text.data() + text.size();
+  std::from_chars_result w = std::from_chars(text.data(), end, width);
+  std::from_chars_result h{end, std::errc::invalid_argument};
+  if (w.ec == std::errc() && w.ptr != end && *w.ptr == 'x') h = std::from_chars(w.ptr + 1, end, height);
+  bool size = h.ec == std::errc() && h.ptr == end && width >= 1 && height >= 1 && width <= most && height <= most;
+  if (size) return "";
+  return "not a size WxH with each of 1 to " + std::to_string(most);
+}
+
 bool ParseCell(const std::string& text, int16_t& width, int16_t& height) {
-  int w = 0, h = 0;
-  char end = 0;
-  if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 1 || h < 1 || w > 255 || h > 255) {
-    SayProblem(text, 0, "not a size WxH with each of 1 to 255");
+  int32_t w = 0, h = 0;
+  std::string problem = SizeProblem(text, MaxCellSide, w, h);
+  if (!problem.empty()) {
+    SayProblem(text, 0, problem);
     return false;
   }
   width = static_cast<int16_t>(w);

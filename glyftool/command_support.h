@@ -14,7 +14,18 @@
 // given. Returns ExitDone, or the status to end with after saying why.
 int LoadEncodingOption(const EncodingOptions& options, Encoding& encoding, bool& have);
 
-// "WxH" to its two numbers, each 1..255; false after saying why.
+// The one reading of every WxH option (a cell, a glyph size, a display):
+// "8x16" to its two numbers, each 1..most, digits only. "" when it is one,
+// else why not; the command line's validators say the same.
+std::string SizeProblem(const std::string& text, int32_t most, int32_t& width, int32_t& height);
+// The largest cell side a font of glyftool's has: BDF and PSF glyphs may be
+// this big; the editors take up to 127.
+constexpr int32_t MaxCellSide = 255;
+// A display larger than this (render's --frame) is no display a font tool
+// previews.
+constexpr int32_t MaxFrameSide = 4096;
+
+// "WxH" to its two numbers, each 1..MaxCellSide; false after saying why.
 bool ParseCell(const std::string& text, int16_t& width, int16_t& height);
 
 // A --codes list (or another option's, named by option), or an empty list

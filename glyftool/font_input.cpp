@@ -15,9 +15,6 @@
 
 namespace {
 
-// Fonts are small; a bigger file is surely not one, and reading it whole
-// would only exhaust memory.
-constexpr off_t MaxInputBytes = 256 << 20;
 // Enough of a file's start to tell its format.
 constexpr size_t FormatProbeBytes = 64 << 10;
 
@@ -31,9 +28,33 @@ FontFormat FormatOf(const std::string& path, const InputOptions& options, const 
   return FontFormat::Own;
 }
 
+std::string TooLarge() { return "larger than " + std::to_string(MaxFontBytes >> 20) + " MiB: not a font"; }
+
+bool IsStandardInput(const std::string& path) { return path == "-"; }
+
+// Standard input read to its end, as a pipe gives it; false after saying why.
+bool ReadStandardInput(std::vector<uint8_t>& bytes) {
+  constexpr size_t Piece = size_t{64} << 10;
+  bytes.clear();
+  for (;;) {
+    size_t have = bytes.size();
+    if (have > MaxFontBytes) {
+      SayProblem("-", 0, TooLarge());
+      return false;
+    }
+    bytes.resize(have + Piece);
+    ssize_t got = read(STDIN_FILENO, bytes.data() + have, Piece);
+    bytes.resize(have + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    if (got == 0) return true;
+    if (got < 0 && errno != EINTR) {
+      SayProblem("-", 0, std::strerror(errno));
+      return false;
+    }
+  }
+}
 
 // The file open for reading once it is known to be a regular file of at
-// most 256 MiB; -1 after saying why not.
+// most MaxFontBytes; -1 after saying why not.
 int OpenInput(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -46,8 +67,8 @@ int OpenInput(const std::string& path) {
     close(fd);
     return -1;
   }
-  if (info.st_size > MaxInputBytes) {
-    SayProblem(path, 0, "larger than 256 MiB: not a font");
+  if (static_cast<uint64_t>(info.st_size) > MaxFontBytes) {
+    SayProblem(path, 0, TooLarge());
     close(fd);
     return -1;
   }
@@ -59,7 +80,7 @@ bool ReadRest(int fd, const std::string& path, std::vector<uint8_t>& bytes) {
   struct stat info;
   if (fstat(fd, &info) != 0) info.st_size = 0;
   size_t have = bytes.size();
-  size_t total = std::max(have, static_cast<size_t>(std::min<off_t>(info.st_size, MaxInputBytes)));
+  size_t total = std::max(have, static_cast<size_t>(std::min<off_t>(info.st_size, static_cast<off_t>(MaxFontBytes))));
   bytes.resize(total, 0);
   ssize_t got = ReadUpTo(fd, bytes.data() + have, total - have, static_cast<off_t>(have));
   if (got < 0) {
@@ -68,6 +89,13 @@ bool ReadRest(int fd, const std::string& path, std::vector<uint8_t>& bytes) {
   }
   bytes.resize(have + static_cast<size_t>(got));
   return true;
+}
+
+// False, after saying so, for a font of no glyph.
+bool HasGlyphs(const std::string& path, const GlyphSet& set) {
+  if (!set.Glyphs.empty()) return true;
+  SayProblem(path, 0, "holds no glyphs");
+  return false;
 }
 
 // A .hex file's glyphs read piece by piece; false after saying why.
@@ -79,7 +107,7 @@ bool ReadHexFile(int fd, const std::string& path, int16_t height, GlyphSet& set)
     return got;
   };
   ReadProblem problem;
-  if (ReadHexPieces(readAt, height, set, problem)) return true;
+  if (ReadHexPieces(readAt, height, set, problem)) return HasGlyphs(path, set);
   if (error != 0)
     SayProblem(path, 0, std::strerror(error));
   else
@@ -91,6 +119,7 @@ bool ReadHexFile(int fd, const std::string& path, int16_t height, GlyphSet& set)
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
+  if (IsStandardInput(path)) return ReadStandardInput(bytes);
   int fd = OpenInput(path);
   if (fd < 0) return false;
   bool read = ReadRest(fd, path, bytes);
@@ -101,6 +130,10 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
 bool LoadInputFont(const std::string& path, const InputOptions& options, InputFont& font) {
   font = InputFont();
   font.Path = path;
+  if (IsStandardInput(path)) {
+    std::vector<uint8_t> bytes;
+    return ReadStandardInput(bytes) && ParseInputFont(path, std::move(bytes), options, font);
+  }
   int fd = OpenInput(path);
   if (fd < 0) return false;
   // The first bytes tell the format, unless they start a gzip stream, which
@@ -123,12 +156,22 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
   }
   bool complete = whole || ReadRest(fd, path, bytes);
   close(fd);
-  if (!complete) return false;
+  return complete && ParseInputFont(path, std::move(bytes), options, font);
+}
+
+bool ParseInputFont(const std::string& path, std::vector<uint8_t> bytes, const InputOptions& options,
+                    InputFont& font) {
+  font = InputFont();
+  font.Path = path;
   // Any format may come gzipped, as Debian ships many fonts.
   if (IsGzip(bytes)) {
     std::vector<uint8_t> unpacked;
-    if (!Gunzip(bytes, unpacked)) {
-      SayProblem(path, 0, "the gzip stream is damaged or cut short");
+    Unpacking unpacking = GunzipWithin(bytes, unpacked);
+    if (unpacking != Unpacking::Whole) {
+      SayProblem(path, 0, unpacking == Unpacking::OverLimit
+                              ? "the gzip stream unpacks to more than " + std::to_string(MaxFontBytes >> 20) +
+                                    " MiB: not a font"
+                              : std::string("the gzip stream is damaged or cut short"));
       return false;
     }
     bytes = std::move(unpacked);
@@ -186,5 +229,5 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
   }
   // The glyphs are all a command needs from here on.
   font.Bytes = std::vector<uint8_t>();
-  return true;
+  return HasGlyphs(path, font.Set);
 }

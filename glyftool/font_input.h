@@ -29,8 +29,25 @@ struct InputFont {
   int32_t PadBitsSet = 0;
 };
 
-// Reads the whole file (at most 256 MiB) into bytes; false after saying why.
+// Fonts are small: a file bigger than this, or a gzip stream that unpacks
+// to more, is surely not one, and reading it whole would only exhaust memory.
+constexpr size_t MaxFontBytes = size_t{256} << 20;
+
+// What unpacking a gzip stream came to (gzip_stream.cpp): whole, damaged or
+// cut short, or past MaxFontBytes. Gunzip is true exactly when it is Whole;
+// bytes are then the unpacked stream, else empty.
+enum class Unpacking { Whole, Damaged, OverLimit };
+Unpacking GunzipWithin(const std::vector<uint8_t>& packed, std::vector<uint8_t>& bytes);
+
+// Reads the whole file (at most MaxFontBytes) into bytes, a path of - from
+// standard input; false after saying why.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 
-// Reads and parses the font; false after saying why, with the file and line.
+// Reads and parses the font (- is standard input); false after saying why,
+// with the file and line. A font of no glyph is refused here, for every
+// command alike: there is nothing to convert, check or draw.
 bool LoadInputFont(const std::string& path, const InputOptions& options, InputFont& font);
+// The same for a file's bytes already read whole (info reads them first for
+// what it shows of an editors' font).
+bool ParseInputFont(const std::string& path, std::vector<uint8_t> bytes, const InputOptions& options,
+                    InputFont& font);

@@ -2,6 +2,7 @@
 // one (as Debian ships its console fonts) and packing one that is the same
 // bytes for the same input.
 #include "font_formats.h"
+#include "font_input.h"
 
 #include <zlib.h>
 
@@ -9,9 +10,6 @@
 
 namespace {
 
-// No font comes near this: a stream that unpacks to more is damaged or made
-// to exhaust memory, and is refused.
-constexpr size_t UnpackedLimit = size_t{256} << 20;
 constexpr size_t Piece = size_t{64} << 10;
 
 // gzip's header tells no more than the system that packed the stream; one
@@ -25,23 +23,32 @@ bool IsGzip(const std::vector<uint8_t>& bytes) {
 }
 
 bool Gunzip(const std::vector<uint8_t>& packed, std::vector<uint8_t>& bytes) {
+  return GunzipWithin(packed, bytes) == Unpacking::Whole;
+}
+
+Unpacking GunzipWithin(const std::vector<uint8_t>& packed, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  if (!IsGzip(packed)) return false;
+  if (!IsGzip(packed)) return Unpacking::Damaged;
   z_stream stream{};
   // 16 + window bits: a gzip header and trailer, whose CRC and length zlib checks.
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return false;
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return Unpacking::Damaged;
   stream.next_in = const_cast<Bytef*>(packed.data());
   size_t inputLeft = packed.size();
-  bool whole = false;
+  // No font comes near MaxFontBytes: a stream that unpacks to more is made
+  // to exhaust memory, or damaged, and is refused as too large.
+  Unpacking result = Unpacking::Damaged;
   for (;;) {
     if (stream.avail_in == 0) {
       uInt take = static_cast<uInt>(std::min<size_t>(inputLeft, 1u << 30));
       stream.avail_in = take;
       inputLeft -= take;
     }
-    if (bytes.size() >= UnpackedLimit) break;
+    if (bytes.size() >= MaxFontBytes) {
+      result = Unpacking::OverLimit;
+      break;
+    }
     size_t have = bytes.size();
-    size_t room = std::min(Piece + have, UnpackedLimit) - have;
+    size_t room = std::min(Piece + have, MaxFontBytes) - have;
     bytes.resize(have + room);
     stream.next_out = bytes.data() + have;
     stream.avail_out = static_cast<uInt>(room);
@@ -52,7 +59,7 @@ bool Gunzip(const std::vector<uint8_t>& packed, std::vector<uint8_t>& bytes) {
       // member is damage.
       size_t rest = stream.avail_in + inputLeft;
       if (rest == 0) {
-        whole = true;
+        result = Unpacking::Whole;
         break;
       }
       const uint8_t* next = packed.data() + (packed.size() - rest);
@@ -64,8 +71,8 @@ bool Gunzip(const std::vector<uint8_t>& packed, std::vector<uint8_t>& bytes) {
     if (status != Z_OK && status != Z_BUF_ERROR) break;
   }
   inflateEnd(&stream);
-  if (!whole) bytes.clear();
-  return whole;
+  if (result != Unpacking::Whole) bytes.clear();
+  return result;
 }
 
 std::vector<uint8_t> Gzip(const std::vector<uint8_t>& bytes) {
