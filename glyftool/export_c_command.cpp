@@ -280,11 +280,14 @@ std::string HeaderText(const Export& job, const std::string& fontPath, const std
   const char* codeType = lastCode <= 0xFFFF ? "uint16_t" : "uint32_t";
   const char* indexType = job.Glyphs.size() <= 0xFFFF ? "uint16_t" : "uint32_t";
   std::string base = fontPath.substr(fontPath.rfind('/') + 1);
-  std::string name = outputPath.substr(outputPath.rfind('/') + 1);
-  std::string text = "/* " + name + ": made by glyftool export-c from " + base + ".\n *\n * " +
-                     std::to_string(job.Glyphs.size()) + " glyphs of " + std::to_string(job.Width) + "x" +
-                     std::to_string(job.Height) + " pixels, " + std::to_string(glyphBytes) +
-                     " bytes each, in code order; layout " + job.LayoutText + ":\n" + LayoutDescription(job) +
+  // On standard output the header has no name of its own yet.
+  std::string made = IsStandardStream(outputPath)
+                         ? std::string("Made")
+                         : outputPath.substr(outputPath.rfind('/') + 1) + ": made";
+  std::string text = "/* " + made + " by glyftool export-c from " + base + ".\n *\n * " +
+                     Counted(static_cast<int64_t>(job.Glyphs.size()), "glyph") + " of " + std::to_string(job.Width) +
+                     "x" + std::to_string(job.Height) + " pixels, " + Counted(glyphBytes, "byte") +
+                     " each, in code order; layout " + job.LayoutText + ":\n" + LayoutDescription(job) +
                      " * " + s + "_glyph(code) gives the " + up + "_GLYPH_BYTES bytes of a code's glyph, or NULL\n"
                      " * when the font has none" +
                      (withBlocks ? "; " + s + "_blocks[] lists the runs of codes, each with the index in\n * " + s +

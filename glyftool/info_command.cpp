@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "font_limits.h"
 #include "tool_report.h"
+#include "utf8.h"
 
 namespace {
 
@@ -98,23 +99,39 @@ FontFacts GatherFacts(const InputFont& font, const Encoding* encoding) {
   return facts;
 }
 
+// A JSON string of text: UTF-8 passes as it is (a file name fönt.fnt reads
+// back as fönt.fnt); a byte that is no UTF-8 becomes U+FFFD, as a reader
+// shows it, since a JSON text is UTF-8 throughout; quotes, backslashes and
+// control characters are escaped.
 std::string JsonText(const std::string& text) {
   std::string quoted = "\"";
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (u < 0x20 || u >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      quoted += escaped;
-    } else {
-      quoted += c;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t good = at + Utf8Prefix(text.data() + at, text.size() - at);
+    for (; at < good; at++) {
+      char c = text[at];
+      if (c == '"' || c == '\\') {
+        quoted += '\\';
+        quoted += c;
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+        quoted += escaped;
+      } else {
+        quoted += c;
+      }
+    }
+    if (at < text.size()) {
+      quoted += "\\ufffd";
+      at++;
     }
   }
   return quoted + "\"";
 }
+
+// A header byte as the file holds it: the editors read the sizes and the
+// code type as signed bytes, but a user compares them with the file's bytes.
+unsigned HeaderByte(int8_t value) { return static_cast<uint8_t>(value); }
 
 const char* CodeTypeText(int8_t codeType) {
   if (codeType == 0) return "1-byte codes (slimglyf)";
@@ -129,11 +146,14 @@ void PrintFactsText(const InputFont& font, const FontFacts& facts, const std::st
   std::printf("ID: \"%s\" (%s)\n", FieldText(h.ID, 6).c_str(), FieldBytes(h.ID, 6).c_str());
   std::printf("Name: \"%s\" (%s)\n", FieldText(h.Name, 8).c_str(), FieldBytes(h.Name, 8).c_str());
   GlyphGeometry geometry = ComputeGlyphGeometry(h);
-  std::printf("glyph size: %dx%d (%d bytes a row, %d a glyph)\n", h.XSize, h.YSize, geometry.RowBytes,
-              geometry.GlyphBytes);
-  std::printf("code type: %d, %s\n", h.CodeType, CodeTypeText(h.CodeType));
+  if (h.XSize >= 1 && h.YSize >= 1)
+    std::printf("glyph size: %ux%u (%d bytes a row, %d a glyph)\n", HeaderByte(h.XSize), HeaderByte(h.YSize),
+                geometry.RowBytes, geometry.GlyphBytes);
+  else
+    std::printf("glyph size: %ux%u (the editors take 1 to 127 each)\n", HeaderByte(h.XSize), HeaderByte(h.YSize));
+  std::printf("code type: %u, %s\n", HeaderByte(h.CodeType), CodeTypeText(h.CodeType));
   if (h.CodeType == 1) {
-    std::printf("blocks: %d\n", facts.BlockCount);
+    std::printf("blocks: %u\n", HeaderByte(facts.BlockCount));
     for (size_t b = 0; b < facts.Blocks.size(); b++) {
       const CodeBlock& block = facts.Blocks[b];
       std::printf("  %3zu: 0x%04X-0x%04X (%d codes)\n", b, block.Start, block.End,
@@ -169,7 +189,8 @@ void PrintFactsJson(const InputFont& font, const FontFacts& facts, const std::st
               JsonText(FieldBytes(h.ID, 6)).c_str());
   std::printf("  \"name\": %s,\n  \"name_bytes\": %s,\n", JsonText(FieldText(h.Name, 8)).c_str(),
               JsonText(FieldBytes(h.Name, 8)).c_str());
-  std::printf("  \"width\": %d,\n  \"height\": %d,\n  \"code_type\": %d,\n", h.XSize, h.YSize, h.CodeType);
+  std::printf("  \"width\": %u,\n  \"height\": %u,\n  \"code_type\": %u,\n", HeaderByte(h.XSize), HeaderByte(h.YSize),
+              HeaderByte(h.CodeType));
   std::printf("  \"blocks\": [");
   for (size_t b = 0; b < facts.Blocks.size() && h.CodeType == 1; b++)
     std::printf("%s{\"start\": %u, \"end\": %u}", b > 0 ? ", " : "", facts.Blocks[b].Start, facts.Blocks[b].End);
@@ -190,14 +211,36 @@ void PrintFactsJson(const InputFont& font, const FontFacts& facts, const std::st
   std::printf("\n}\n");
 }
 
+// The format a file to inspect is in: --from, else its bytes, else its
+// name; Unknown and Raw are read as the editors' own, which has no magic.
+FontFormat FormatToInspect(const std::string& path, const std::vector<uint8_t>& bytes, FontFormat from) {
+  FontFormat format = from != FontFormat::Unknown ? from : FormatOfBytes(bytes);
+  if (format == FontFormat::Unknown) format = FormatOfName(path);
+  return format == FontFormat::Unknown || format == FontFormat::Raw ? FontFormat::Own : format;
+}
+
+// What info and check say of a font in another format.
+std::string NotAnEditorFont(FontFormat format) {
+  const char* kind = format == FontFormat::Bdf    ? "a BDF font"
+                     : format == FontFormat::Pcf  ? "a PCF font"
+                     : format == FontFormat::Hex  ? "a Unifont .hex font"
+                     : format == FontFormat::Psf1 ? "a PSF1 console font"
+                     : format == FontFormat::Psf2 ? "a PSF2 console font"
+                     : format == FontFormat::Png  ? "a glyph sheet (PNG)"
+                                                  : "a font of another format";
+  return std::string(kind) + ", which neither editor opens: glyftool convert makes an editors' font of it";
+}
+
 // A font in another format: what it holds, and that the editors need it converted.
 void PrintOtherFormat(const InputFont& font, bool json) {
   const GlyphSet& set = font.Set;
   const char* codes = set.Codes == CodeSpace::UnicodeOnly ? "unicode" : set.Codes == CodeSpace::ByteCodes ? "byte" : "two-byte";
+  std::string editors = NotAnEditorFont(font.Format);
   if (json) {
     std::printf("{\n  \"file\": %s,\n  \"format\": \"%s\",\n  \"glyphs\": %zu,\n  \"width\": %d,\n  \"height\": %d,\n"
-                "  \"codes\": \"%s\",\n  \"slimglyf\": \"not an editor font\",\n  \"wideglyf\": \"not an editor font\"\n}\n",
-                JsonText(font.Path).c_str(), FormatName(font.Format), set.Glyphs.size(), set.Width, set.Height, codes);
+                "  \"codes\": \"%s\",\n  \"slimglyf\": %s,\n  \"wideglyf\": %s\n}\n",
+                JsonText(font.Path).c_str(), FormatName(font.Format), set.Glyphs.size(), set.Width, set.Height, codes,
+                JsonText(editors).c_str(), JsonText(editors).c_str());
     return;
   }
   std::printf("file: %s\nformat: %s\nglyphs: %zu\n", font.Path.c_str(), FormatName(font.Format), set.Glyphs.size());
@@ -205,7 +248,7 @@ void PrintOtherFormat(const InputFont& font, bool json) {
     std::printf("glyph size: %dx%d\n", set.Width, set.Height);
   else
     std::printf("glyph size: several\n");
-  std::printf("codes: %s\nslimglyf, wideglyf: not an editor font; glyftool convert makes one\n", codes);
+  std::printf("codes: %s\nslimglyf, wideglyf: %s\n", codes, editors.c_str());
 }
 
 }  // namespace
@@ -218,10 +261,10 @@ int RunInfo(const InfoOptions& options) {
   InputOptions input = options.Input;
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(options.Font, bytes)) return ExitBadInput;
-  FontFormat format = input.From != FontFormat::Unknown ? input.From : FormatOfBytes(bytes);
-  if (format == FontFormat::Unknown) format = FormatOfName(options.Font);
-  if (format != FontFormat::Own && format != FontFormat::Unknown && format != FontFormat::Raw) {
-    if (!LoadInputFont(options.Font, input, font)) return ExitBadInput;
+  FontFormat format = FormatToInspect(options.Font, bytes, input.From);
+  if (format != FontFormat::Own) {
+    input.From = format;
+    if (!ParseInputFont(options.Font, std::move(bytes), input, font)) return ExitBadInput;
     PrintOtherFormat(font, options.Json);
     return ExitDone;
   }
@@ -257,13 +300,18 @@ int RunCheck(const CheckOptions& options) {
       errors++;
       continue;
     }
+    FontFormat format = FormatToInspect(path, font.Bytes, FontFormat::Unknown);
+    if (format != FontFormat::Own) {
+      error(NotAnEditorFont(format));
+      continue;
+    }
     FontFacts facts = GatherFacts(font, have ? &encoding : nullptr);
     const FontHeader& h = facts.Header;
     const char* refusal = h.CodeType == 1 ? facts.WideRefusal : facts.HalfRefusal;
     if (!facts.HasHeader)
       error("shorter than a font header");
     else if (h.CodeType != 0 && h.CodeType != 1)
-      error("neither editor opens it: code type " + std::to_string(h.CodeType));
+      error("neither editor opens it: code type " + std::to_string(HeaderByte(h.CodeType)));
     else if (refusal != nullptr)
       error(std::string(h.CodeType == 1 ? "wideglyf" : "slimglyf") + " refuses it: " + Line(refusal));
     else if (!facts.Readable)
@@ -288,18 +336,19 @@ int RunCheck(const CheckOptions& options) {
     }
     if (facts.Readable) {
       if (facts.Length < facts.ExpectedLength)
-        warning("short file: " + std::to_string(facts.Length) + " of " + std::to_string(facts.ExpectedLength) +
-                " bytes; the editors read the missing glyphs as blank");
-      if (facts.TrailingBytes > 0) warning(std::to_string(facts.TrailingBytes) + " trailing bytes after the last glyph");
+        warning("short file: " + std::to_string(facts.Length) + " of " + Counted(facts.ExpectedLength, "byte") +
+                "; the editors read the missing glyphs as blank");
+      if (facts.TrailingBytes > 0) warning(Counted(facts.TrailingBytes, "trailing byte") + " after the last glyph");
       if (facts.PadBitsSet > 0)
-        warning(std::to_string(facts.PadBitsSet) + " glyphs with set pad bits; the editors clear them on save");
+        warning(Counted(facts.PadBitsSet, "glyph") + " with set pad bits; the editors clear them on save");
       if (facts.HaveEncoding && facts.UndefinedInBlocks > 0)
-        warning(std::to_string(facts.UndefinedInBlocks) + " codes of the blocks that " +
+        warning(Counted(facts.UndefinedInBlocks, "code") + " of the blocks that " +
                 (!options.Encoding.Name.empty() ? options.Encoding.Name : options.Encoding.Charmap) +
                 " does not define");
     }
   }
-  std::printf("%zu fonts checked: %d errors, %d warnings\n", options.Fonts.size(), errors, warnings);
+  std::printf("%s checked: %s, %s\n", Counted(static_cast<int64_t>(options.Fonts.size()), "font").c_str(),
+              Counted(errors, "error").c_str(), Counted(warnings, "warning").c_str());
   if (errors > 0) return ExitBadInput;
   return options.Strict && warnings > 0 ? ExitLoss : ExitDone;
 }

@@ -32,10 +32,6 @@ const char* CodeTypeName(int32_t codeType) { return codeType == 0 ? "1-byte code
 // An extra font that merge can take; false after saying why not.
 bool FitsBase(const InputFont& extra, const InputFont& base) {
   const GlyphSet& set = extra.Set;
-  if (set.Glyphs.empty()) {
-    SayProblem(extra.Path, 0, "holds no glyphs");
-    return false;
-  }
   if (set.Width != base.Set.Width || set.Height != base.Set.Height) {
     std::string size =
         set.Width == 0 ? std::string("glyphs of several sizes") : "glyphs of " + SizeText(set.Width, set.Height);
@@ -66,6 +62,7 @@ int RunMerge(const MergeOptions& options) {
     SayProblem("--prefer " + options.Prefer, 0, "is base or extra");
     return ExitUsage;
   }
+  if (!MayWriteTo(options.Output, FontFormat::Own)) return ExitUsage;
   InputFont base;
   if (!LoadEditorFont(options.Base, base)) return ExitBadInput;
   std::vector<InputFont> extras(options.Extras.size());
@@ -117,10 +114,10 @@ int RunMerge(const MergeOptions& options) {
       if (!IsBlank(glyph) && GlyphWithCode(base.Set, baseLookup, glyph.Code) == nullptr) outside++;
     if (outside == 0) continue;
     account.NoPlace += outside;
-    account.Notes.push_back(options.Extras[i] + ": " + std::to_string(outside) +
-                            " drawn glyphs at codes the base has no place for");
+    account.Notes.push_back(options.Extras[i] + ": " + Counted(outside, "drawn glyph") +
+                            " at codes the base has no place for");
   }
-  account.Notes.push_back("merge: " + std::to_string(filled) + " blank glyphs filled, " + std::to_string(replaced) +
+  account.Notes.push_back("merge: " + Counted(filled, "blank glyph") + " filled, " + std::to_string(replaced) +
                           " replaced, " + std::to_string(stillBlank) + " still blank");
   bool overInput = false;
   for (const std::string& input : inputs) overInput = overInput || SameFile(options.Output, input);

@@ -27,7 +27,7 @@ int RunNew(const NewOptions& options) {
     return ExitUsage;
   }
   if (!HeaderFieldsFit(options.Id, options.Name)) return ExitUsage;
-  if (!MayNameEditorFont(options.Output)) return ExitUsage;
+  if (!MayNameEditorFont(options.Output) || !MayWriteTo(options.Output, FontFormat::Own)) return ExitUsage;
   std::vector<std::string> inputs;
   if (!options.BlocksFrom.empty()) inputs.push_back(options.BlocksFrom);
   if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);
@@ -62,7 +62,7 @@ int RunNew(const NewOptions& options) {
       }
       codes.erase(std::remove(codes.begin(), codes.end(), 0), codes.end());
       if (codes.size() > static_cast<size_t>(MaxWideCodes)) {
-        SayProblem(options.Output, 0, "not written: " + std::to_string(codes.size()) + " codes, " +
+        SayProblem(options.Output, 0, "not written: " + Counted(static_cast<int64_t>(codes.size()), "code") + ", " +
                                           std::to_string(codes.size() - MaxWideCodes) +
                                           " more than the 32767 wideglyf takes (choose fewer with --blocks)");
         return ExitNotWritten;

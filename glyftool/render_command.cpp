@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <iconv.h>
 
 #include "command_support.h"
 #include "commands.h"
@@ -16,11 +15,10 @@
 #include "font_output.h"
 #include "png_image.h"
 #include "tool_report.h"
+#include "utf8.h"
 
 namespace {
 
-// A display larger than this is no display a font tool previews.
-constexpr int32_t MaxFrameSide = 4096;
 constexpr int32_t MaxRenderScale = 16;
 // libpng takes no picture wider or higher than this.
 constexpr int64_t MaxPictureSide = 1000000;
@@ -96,29 +94,10 @@ bool LoadSampleFonts(const RenderOptions& options, Sample& sample) {
 
 // The text's code points; false after saying where it is no UTF-8.
 bool DecodeText(const std::string& text, std::vector<uint32_t>& codePoints) {
-  iconv_t decoder = iconv_open("UTF-32LE", "UTF-8");
-  if (decoder == reinterpret_cast<iconv_t>(-1)) {
-    SayProblem("--text", 0, "the C library cannot read UTF-8 here");
-    return false;
-  }
-  std::vector<char> in(text.begin(), text.end());
-  std::vector<char> out(4 * in.size() + 4);
-  char* from = in.data();
-  size_t left = in.size();
-  char* to = out.data();
-  size_t room = out.size();
-  size_t done = iconv(decoder, &from, &left, &to, &room);
-  iconv_close(decoder);
-  if (done == static_cast<size_t>(-1)) {
-    SayProblem("--text", 0, "not UTF-8 from byte " + std::to_string(from - in.data() + 1) + " on");
-    return false;
-  }
-  auto* bytes = reinterpret_cast<const uint8_t*>(out.data());
-  size_t count = (out.size() - room) / 4;
-  for (size_t i = 0; i < count; i++)
-    codePoints.push_back(bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16 |
-                         static_cast<uint32_t>(bytes[4 * i + 3]) << 24);
-  return true;
+  std::string problem;
+  if (DecodeUtf8(text, codePoints, problem)) return true;
+  SayProblem("--text", 0, problem);
+  return false;
 }
 
 std::string CharacterName(uint32_t codePoint) {
@@ -207,7 +186,7 @@ std::vector<uint8_t> DrawDevice(Sample& sample, int32_t width, int32_t height, b
   }
   if (framed && firstOut != nullptr)
     sample.Counts.Notes.push_back("outside the " + std::to_string(width) + "x" + std::to_string(height) + " frame: " +
-                                  std::to_string(whole) + " glyphs wholly, " + std::to_string(part) +
+                                  Counted(whole, "glyph") + " wholly, " + std::to_string(part) +
                                   " in part, from line " + std::to_string(firstOut->Line) + ", character " +
                                   std::to_string(firstOut->Column) + " on");
   return lit;
@@ -261,19 +240,10 @@ std::string TerminalText(const GreyImage& image) {
 }
 
 bool ParseFrame(const std::string& text, int32_t& width, int32_t& height) {
-  int w = 0, h = 0;
-  char end = 0;
-  if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 1 || h < 1) {
-    SayProblem("--frame " + text, 0, "not a display size WxH");
-    return false;
-  }
-  if (w > MaxFrameSide || h > MaxFrameSide) {
-    SayProblem("--frame " + text, 0, "larger than the " + std::to_string(MaxFrameSide) + " pixels a side a display may be");
-    return false;
-  }
-  width = w;
-  height = h;
-  return true;
+  std::string problem = SizeProblem(text, MaxFrameSide, width, height);
+  if (problem.empty()) return true;
+  SayProblem("--frame " + text, 0, problem);
+  return false;
 }
 
 }  // namespace
@@ -320,7 +290,7 @@ int RunRender(const RenderOptions& options) {
   if (!sample.Missing.empty()) {
     std::string list;
     for (const std::string& missing : sample.Missing) list += (list.empty() ? "" : ", ") + missing;
-    sample.Counts.Notes.push_back(std::to_string(sample.Counts.NoSource) + " characters drawn blank: " + list +
+    sample.Counts.Notes.push_back(Counted(sample.Counts.NoSource, "character") + " drawn blank: " + list +
                                   (sample.Counts.NoSource > static_cast<int32_t>(sample.Missing.size()) ? ", ..." : ""));
   }
   GreyImage image = Picture(lit, width, height, options.Scale, options.Grid, framed);

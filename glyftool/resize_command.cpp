@@ -88,6 +88,7 @@ int RunResize(const ResizeOptions& options) {
   }
   int32_t dx = 0, dy = 0;
   if (!options.Offset.empty() && !ParseOffset(options.Offset, dx, dy)) return ExitUsage;
+  if (!MayWriteTo(options.Output, FontFormat::Own)) return ExitUsage;
 
   InputFont source;
   if (!LoadEditorFont(options.Input, source)) return ExitBadInput;
@@ -124,11 +125,11 @@ int RunResize(const ResizeOptions& options) {
     if (lost == 0) continue;
     losers++;
     account.PixelsClipped += lost;
-    account.Notes.push_back("code " + HexCode(glyph.Code) + ": " + std::to_string(lost) + " pixels lost");
+    account.Notes.push_back("code " + HexCode(glyph.Code) + ": " + Counted(lost, "pixel") + " lost");
   }
   account.Notes.push_back("resize: " + std::to_string(font.Width) + "x" + std::to_string(font.Height) + " to " +
                           std::to_string(place.Width) + "x" + std::to_string(place.Height) + ", " +
-                          std::to_string(losers) + " glyphs lost pixels");
+                          Counted(losers, "glyph") + " lost pixels");
   if (!WriteEditorFont(options.Output, resized, options.InPlace && SameFile(options.Output, options.Input)))
     return ExitNotWritten;
   PrintAccount(options.Output, account);

@@ -49,6 +49,7 @@ int RunSheet(const SheetOptions& options) {
   }
   int32_t page = -1;
   if (!options.Page.empty() && !ParsePage(options.Page, page)) return ExitUsage;
+  if (!MayWriteTo(options.Output, FontFormat::Png)) return ExitUsage;
   InputFont font;
   if (!LoadInputFont(options.Font, options.Input, font)) return ExitBadInput;
   if (!MayWriteOver(options.Output, {options.Font}, false)) return ExitNotWritten;
@@ -107,7 +108,7 @@ int RunSheet(const SheetOptions& options) {
   }
   int32_t elsewhere = static_cast<int32_t>(byPlace.size()) - account.Written;
   if (elsewhere > 0)
-    account.Notes.push_back(std::to_string(elsewhere) + " glyphs of other pages not drawn (page " +
+    account.Notes.push_back(Counted(elsewhere, "glyph") + " of other pages not drawn (page " +
                             HexCode(page) + " holds " + HexCode(layout.First) + "-" + HexCode(last) + ")");
   account.Notes.push_back("cells of " + std::to_string(width) + "x" + std::to_string(height) + " from code " +
                           HexCode(layout.First) + ", " + std::to_string(layout.Columns) +

@@ -2,8 +2,6 @@
 // list or by the characters of a text file, a 2-byte-code font's block table
 // planned anew for them (or taken from another font), a half-width font
 // keeping its 256 places with the other glyphs blanked.
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -16,6 +14,7 @@
 #include "font_limits.h"
 #include "font_output.h"
 #include "tool_report.h"
+#include "utf8.h"
 
 namespace {
 
@@ -26,51 +25,27 @@ std::string CodePointName(uint32_t codePoint) {
 }
 
 // The code points of a UTF-8 text, in the order they first appear, each
-// once. False after naming the line that is not UTF-8.
+// once. False after saying where it is not UTF-8.
 bool ReadTextCharacters(const std::string& path, std::vector<uint32_t>& characters) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes)) return false;
-  iconv_t decoder = iconv_open("UTF-32LE", "UTF-8");
-  if (decoder == reinterpret_cast<iconv_t>(-1)) {
-    SayProblem(path, 0, "cannot read UTF-8: the C library has no converter for it");
+  std::vector<uint32_t> text;
+  std::string problem;
+  if (!DecodeUtf8(std::string(bytes.begin(), bytes.end()), text, problem)) {
+    SayProblem(path, 0, problem);
     return false;
   }
   std::set<uint32_t> seen;
-  size_t start = 0;
-  int32_t line = 1;
-  bool good = true;
-  while (start < bytes.size() && good) {
-    size_t end = start;
-    while (end < bytes.size() && bytes[end] != '\n') end++;
-    std::vector<char> in(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                         bytes.begin() + static_cast<std::ptrdiff_t>(end));
-    std::vector<char> out(in.size() * 4 + 4);
-    char* inAt = in.data();
-    size_t inLeft = in.size();
-    char* outAt = out.data();
-    size_t outLeft = out.size();
-    iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(decoder, &inAt, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1)) {
-      SayProblem(path, line, "not UTF-8 (byte " + std::to_string(inAt - in.data() + 1) + " of the line)");
-      good = false;
-      break;
-    }
-    for (char* at = out.data(); at + 4 <= outAt; at += 4) {
-      const unsigned char* c = reinterpret_cast<const unsigned char*>(at);
-      uint32_t codePoint = c[0] | c[1] << 8 | c[2] << 16 | static_cast<uint32_t>(c[3]) << 24;
-      // Line ends, tabs and a byte order mark are never printed as glyphs.
-      if (codePoint < 0x20 || codePoint == 0x7F || codePoint == 0xFEFF) continue;
-      if (seen.insert(codePoint).second) characters.push_back(codePoint);
-    }
-    start = end + 1;
-    line++;
+  for (uint32_t codePoint : text) {
+    // Line ends, tabs and a byte order mark are never printed as glyphs.
+    if (codePoint < 0x20 || codePoint == 0x7F || codePoint == 0xFEFF) continue;
+    if (seen.insert(codePoint).second) characters.push_back(codePoint);
   }
-  iconv_close(decoder);
-  if (good && characters.empty()) {
+  if (characters.empty()) {
     SayProblem(path, 0, "holds no character to print: nothing to keep");
     return false;
   }
-  return good;
+  return true;
 }
 
 // What a subset asks for and what it could not find.
@@ -168,6 +143,7 @@ int RunSubset(const SubsetOptions& options) {
     SayProblem("--blocks " + plan, 0, "no such plan (exact, per-lead, from=FONT)");
     return ExitUsage;
   }
+  if (!MayWriteTo(options.Output, FontFormat::Own)) return ExitUsage;
   Encoding encoding;
   bool haveEncoding = false;
   if (int status = LoadEncodingOption(options.Encoding, encoding, haveEncoding)) return status;
@@ -244,11 +220,12 @@ int RunSubset(const SubsetOptions& options) {
     }
   std::string characters;
   if (!options.Text.empty())
-    characters = ", " + std::to_string(wanted.WithoutGlyph) + " text characters with no glyph, " +
+    characters = ", " + Counted(wanted.WithoutGlyph, "text character") + " with no glyph, " +
                  std::to_string(wanted.TextWithoutCode) + " with no code";
-  account.Notes.push_back("subset: " + std::to_string(kept.size()) + " glyphs kept, " + std::to_string(dropped) +
-                          " dropped (" + std::to_string(drawn) + " of them drawn)" + characters +
-                          (wide ? ", " + std::to_string(subset.Blocks.size()) + " blocks" : ""));
+  account.Notes.push_back("subset: " + Counted(static_cast<int64_t>(kept.size()), "glyph") + " kept, " +
+                          std::to_string(dropped) + " dropped (" + std::to_string(drawn) + " of them drawn)" +
+                          characters +
+                          (wide ? ", " + Counted(static_cast<int64_t>(subset.Blocks.size()), "block") : ""));
   if (!WriteEditorFont(options.Output, subset, options.InPlace && SameFile(options.Output, options.Input)))
     return ExitNotWritten;
   PrintAccount(options.Output, account);
