@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "command_support.h"
 #include "commands.h"
 #include "encodings.h"
 #include "tool_report.h"
@@ -17,11 +18,32 @@ void AddEncodingOptions(CLI::App* command, EncodingOptions& encoding) {
                       "a mapping file of two columns, code and Unicode, in place of --encoding");
 }
 
+// A WxH option's check, in CLI11's terms: the reading and its message are
+// SizeProblem's.
+CLI::Validator SizeOf(int32_t most) {
+  return CLI::Validator(
+      [most](std::string& text) {
+        int32_t width = 0, height = 0;
+        std::string problem = SizeProblem(text, most, width, height);
+        return problem.empty() ? problem : text + ": " + problem;
+      },
+      "WxH");
+}
+
 void AddInputOptions(CLI::App* command, std::string& from, std::string& cell, int32_t& first) {
-  command->add_option("--from", from, "the input's format: own, bdf, hex, psf1, psf2, raw, pcf, png (else from its name or bytes)");
-  command->add_option("--cell", cell, "WxH: the cell of raw input (and of the output); the glyph height of .hex input");
+  command->add_option("--from", from,
+                      "the input's format: own, bdf, hex, psf1, psf2, raw, pcf, png (else from its bytes or name)");
+  command->add_option("--cell", cell, "WxH: the cell of raw input and of a glyph sheet (and of the output); the glyph "
+                                      "height of .hex input")
+      ->check(SizeOf(MaxCellSide));
   command->add_option("--first", first, "the code of the first glyph of raw input or output");
 }
+
+// What every command's help ends with: how - and devices are read and written.
+constexpr const char* StreamsNote =
+    "A file named - is standard input, read whole; an output named - is standard output, the account then going to "
+    "standard error (a binary format only when standard output is no terminal). A device such as /dev/null is "
+    "written as it is, with no new file beside it.";
 
 }  // namespace
 
@@ -30,6 +52,7 @@ int main(int argc, char** argv) {
                "Exit status: 0 done, 1 usage, 2 input unreadable or invalid, 3 a loss under --strict, "
                "4 output not written."};
   app.require_subcommand(1);
+  app.footer(StreamsNote);
 
   InfoOptions info;
   std::string infoFrom, infoCell;
@@ -51,7 +74,9 @@ int main(int argc, char** argv) {
   CLI::App* newCommand = app.add_subcommand("new", "a blank font that the editors open");
   newCommand->add_flag("--half", made.Half, "a half-width font of 256 glyphs (slimglyf)");
   newCommand->add_flag("--wide", made.Wide, "a 2-byte-code font (wideglyf)");
-  newCommand->add_option("--size", made.Size, "WxH, the glyph size, 1 to 127 each")->required();
+  newCommand->add_option("--size", made.Size, "WxH, the glyph size, 1 to 127 each")
+      ->required()
+      ->check(SizeOf(MaxCellSide));
   AddEncodingOptions(newCommand, made.Encoding);
   newCommand->add_option("--blocks", made.Blocks, "the codes of a --wide font, as a list: 0x8140-0x817E,0x889F");
   newCommand->add_option("--blocks-from", made.BlocksFrom, "a --wide font whose block table to copy, byte for byte");
@@ -63,9 +88,11 @@ int main(int argc, char** argv) {
 
   ConvertOptions convert;
   CLI::App* convertCommand = app.add_subcommand(
-      "convert", "any format to any other: the editors' own, BDF, Unifont .hex, PSF1, PSF2 (.gz too), raw cells");
+      "convert", "any format to any other: reads the editors' own, BDF, PCF, Unifont .hex, PSF1, PSF2, raw cells and "
+                 "glyph sheets (PNG), any of them gzipped; writes all but PCF and PNG");
   convertCommand->add_option("IN", convert.Input, "the font to read")->required();
-  convertCommand->add_option("-o,--output", convert.Output, "the file to write; its name gives the format unless --to");
+  convertCommand->add_option("-o,--output", convert.Output,
+                             "the file to write; its name gives the format unless --to");
   convertCommand->add_option("--to", convert.To, "the output's format: own, bdf, hex, psf1, psf2, raw");
   AddInputOptions(convertCommand, convert.From, convert.Cell, convert.First);
   AddEncodingOptions(convertCommand, convert.Encoding);
@@ -131,7 +158,7 @@ int main(int argc, char** argv) {
       "resize", "grows or crops the cell, or scales the glyphs by a whole factor, naming each glyph that lost pixels");
   resizeCommand->add_option("IN", resize.Input, "the font to read")->required();
   resizeCommand->add_option("-o,--output", resize.Output, "the font to write")->required();
-  resizeCommand->add_option("--size", resize.Size, "WxH, the new cell");
+  resizeCommand->add_option("--size", resize.Size, "WxH, the new cell")->check(SizeOf(MaxCellSide));
   resizeCommand->add_option("--anchor", resize.Anchor,
                             "where the glyphs sit in the new cell: top-left (the default), top, centre, bottom")
       ->check(CLI::IsMember({"top-left", "top", "centre", "center", "bottom"}));
@@ -178,7 +205,8 @@ int main(int argc, char** argv) {
       ->required();
   AddEncodingOptions(renderCommand, render.Encoding);
   renderCommand->add_option("--scale", render.Scale, "picture pixels a device pixel, 1 to 16 (1)");
-  renderCommand->add_option("--frame", render.Frame, "WxH: the display, up to 4096 a side: drawn around, clipped to");
+  renderCommand->add_option("--frame", render.Frame, "WxH: the display, up to 4096 a side: drawn around, clipped to")
+      ->check(SizeOf(MaxFrameSide));
   renderCommand->add_flag("--grid", render.Grid, "a line between the device's pixels (needs --scale 2 or more)");
   renderCommand->add_flag("--strict", render.Strict, "end with status 3 when anything fell outside the frame");
   RasterizeOptions rasterize;
@@ -191,7 +219,8 @@ int main(int argc, char** argv) {
       ->required();
   rasterizeCommand->add_option("--to", rasterize.To, "the output's format: own, bdf, hex, psf1, psf2, raw");
   rasterizeCommand->add_option("--cell", rasterize.Cell,
-                               "WxH: the cell (default: the widest advance drawn by the font's ascent and descent)");
+                               "WxH: the cell (default: the widest advance drawn by the font's ascent and descent)")
+      ->check(SizeOf(MaxCellSide));
   rasterizeCommand->add_option("--baseline", rasterize.Baseline,
                                "the row (from 0 at the top) the baseline runs under; default: the ascent less one");
   rasterizeCommand->add_option("--threshold", rasterize.Threshold,
@@ -206,6 +235,8 @@ int main(int argc, char** argv) {
   rasterizeCommand->add_option("--name", rasterize.Name, "the Name field of an own-format output");
   rasterizeCommand->add_flag("--strict", rasterize.Strict, "end with status 3 when anything was lost");
 
+  for (CLI::App* command : app.get_subcommands({})) command->footer(StreamsNote);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -214,12 +245,7 @@ int main(int argc, char** argv) {
   }
 
   if (*infoCommand) {
-    FontFormat format = FontFormat::Unknown;
-    if (!infoFrom.empty() && (format = FormatNamed(infoFrom)) == FontFormat::Unknown) {
-      SayProblem(infoFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw, pcf, png)");
-      return ExitUsage;
-    }
-    info.Input.From = format;
+    if (!ParseFormatOption(infoFrom, info.Input.From)) return ExitUsage;
     return RunInfo(info);
   }
   if (*checkCommand) return RunCheck(check);
@@ -237,38 +263,16 @@ int main(int argc, char** argv) {
     return RunMerge(merge);
   }
   if (*sheetCommand) {
-    if (!sheetFrom.empty() && (sheet.Input.From = FormatNamed(sheetFrom)) == FontFormat::Unknown) {
-      SayProblem(sheetFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw, png)");
-      return ExitUsage;
-    }
-    if (!sheetCell.empty()) {
-      int w = 0, h = 0;
-      if (std::sscanf(sheetCell.c_str(), "%dx%d", &w, &h) != 2 || w < 1 || h < 1 || w > 255 || h > 255) {
-        SayProblem(sheetCell, 0, "not a size WxH with each of 1 to 255");
-        return ExitUsage;
-      }
-      sheet.Input.CellWidth = static_cast<int16_t>(w);
-      sheet.Input.CellHeight = static_cast<int16_t>(h);
-    }
+    if (!ParseFormatOption(sheetFrom, sheet.Input.From)) return ExitUsage;
+    if (!sheetCell.empty() && !ParseCell(sheetCell, sheet.Input.CellWidth, sheet.Input.CellHeight)) return ExitUsage;
     return RunSheet(sheet);
   }
   if (*renderCommand) return RunRender(render);
   if (*rasterizeCommand) return RunRasterize(rasterize);
   if (*diffCommand) {
-    if (!diffFrom.empty() && (diff.Input.From = FormatNamed(diffFrom)) == FontFormat::Unknown) {
-      SayProblem(diffFrom, 0, "no such format (own, bdf, hex, psf1, psf2, raw, pcf, png)");
-      return ExitUsage;
-    }
+    if (!ParseFormatOption(diffFrom, diff.Input.From)) return ExitUsage;
     diff.Input.First = diffFirst;
-    if (!diffCell.empty()) {
-      int w = 0, h = 0;
-      if (std::sscanf(diffCell.c_str(), "%dx%d", &w, &h) != 2 || w < 1 || h < 1 || w > 255 || h > 255) {
-        SayProblem(diffCell, 0, "not a size WxH with each of 1 to 255");
-        return ExitUsage;
-      }
-      diff.Input.CellWidth = static_cast<int16_t>(w);
-      diff.Input.CellHeight = static_cast<int16_t>(h);
-    }
+    if (!diffCell.empty() && !ParseCell(diffCell, diff.Input.CellWidth, diff.Input.CellHeight)) return ExitUsage;
     return RunDiff(diff);
   }
   return ExitUsage;

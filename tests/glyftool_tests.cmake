@@ -28,3 +28,8 @@ glyf_test(glyftool_firmware_test glyftool_firmware_test.cpp LIBS glyftool_test_s
 glyf_test(glyftool_pictures_test glyftool_pictures_test.cpp LIBS glyftool_test_support)
 target_compile_definitions(glyftool_pictures_test PRIVATE GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")
 glyf_test(glyftool_outline_test glyftool_outline_test.cpp LIBS glyftool_test_support)
+# SmallVector against std::vector, operation by operation.
+glyf_test(glyftool_small_vector_test glyftool_small_vector_test.cpp LIBS glyftool_lib)
+# The command line around the fonts: other formats, empty sources, WxH and
+# UTF-8 readings, JSON, standard streams, devices and terminals.
+glyf_test(glyftool_cli_test glyftool_cli_test.cpp LIBS glyftool_test_support)
