@@ -204,16 +204,16 @@ bool ReadProperty(BdfReading& reading, std::string_view line, GlyphSet& set) {
   std::string_view rest = line;
   std::string_view name = TakeWord(rest);
   std::string text;
-  bool kept = name.rfind("GLYF_", 0) != 0 && name != "CHARSET_REGISTRY" && name != "CHARSET_ENCODING";
+  bool kept = name.rfind("GLYF_", 0) != 0;
   if (kept && !name.empty()) set.Properties.push_back(std::string(TrimmedOf(line)));
   if (name == "CHARSET_REGISTRY" || name == "CHARSET_ENCODING") {
     if (ParseQuoted(rest, text)) {
-      for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
       if (name == "CHARSET_ENCODING") {
         set.CharsetEncoding = text;
       } else {
-        reading.Unicode = text == "ISO10646";
         set.Registry = text;
+        for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        reading.Unicode = text == "ISO10646";
       }
     }
   } else if (name == "FAMILY_NAME") {
@@ -714,8 +714,17 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
         std::string("SPACING \"") + spacing + "\"",
         "AVERAGE_WIDTH " + std::to_string(averageWidth),
     };
-  properties.push_back("CHARSET_REGISTRY " + Quoted(registry));
-  properties.push_back("CHARSET_ENCODING " + Quoted(encoding));
+  // The charset is always what the codes written are, where the source said it or not.
+  for (const char* name : {"CHARSET_REGISTRY", "CHARSET_ENCODING"}) {
+    std::string line = std::string(name) + " " + Quoted(name[8] == 'R' ? registry : encoding);
+    auto said = std::find_if(properties.begin(), properties.end(), [&](std::string_view property) {
+      return TakeWord(property) == name;
+    });
+    if (said != properties.end())
+      *said = line;
+    else
+      properties.push_back(line);
+  }
   if (!HasProperty(properties, "FONT_ASCENT")) properties.push_back("FONT_ASCENT " + std::to_string(ascent));
   if (!HasProperty(properties, "FONT_DESCENT")) properties.push_back("FONT_DESCENT " + std::to_string(descent));
   for (std::string& line : HeaderProperties(set)) properties.push_back(std::move(line));

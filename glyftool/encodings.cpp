@@ -37,8 +37,8 @@ const Preset Presets[] = {
     {"cp932", "CP932", CodeLayout::Pairs, "SHIFT_JIS"},
     {"euc-jp", "EUC-JP", CodeLayout::Pairs, "EUC-JP-MS"},
     {"jis", "EUC-JP", CodeLayout::RowCell, "EUC-JP-MS"},
-    {"gb2312", "EUC-CN", CodeLayout::Pairs, nullptr},
-    {"gbk", "GBK", CodeLayout::Pairs, nullptr},
+    {"gb2312", "EUC-CN", CodeLayout::Pairs, "GBK"},
+    {"gbk", "GBK", CodeLayout::Pairs, "EUC-CN"},
     {"big5", "BIG5", CodeLayout::Pairs, nullptr},
     {"euc-kr", "EUC-KR", CodeLayout::Pairs, nullptr},
     {"uhc", "CP949", CodeLayout::Pairs, nullptr},
@@ -51,6 +51,27 @@ const Preset Presets[] = {
     // glibc has no converter of that name; its SHIFT_JIS reads single bytes
     // as JIS X 0201 (Roman and half-width katakana).
     {"jis-x0201", "SHIFT_JIS", CodeLayout::Bytes, nullptr},
+};
+
+// How X fonts name each preset's character set. The first row of a preset
+// is what a BDF written in it says; the others are names it is also known
+// by. A national set's X fonts hold its row/cell codes (0x2121) under
+// CHARSET_ENCODING "0" and the same with the high bits set (0xA1A1) under
+// "1"; the presets that are no single national set are named after themselves.
+const XCharset XCharsets[] = {
+    {"jis", "JISX0208.1983", "0", 0},         {"jis", "JISX0208.1990", "0", 0},
+    {"jis", "JISX0208.1978", "0", 0},         {"jis", "JISX0208.1983", "1", -0x8080},
+    {"jis", "JISX0208.1990", "1", -0x8080},   {"gb2312", "GB2312.1980", "0", 0x8080},
+    {"gb2312", "GB2312.1980", "1", 0},        {"euc-kr", "KSC5601.1987", "0", 0x8080},
+    {"euc-kr", "KSC5601.1987", "1", 0},       {"euc-kr", "KSX1001.1997", "0", 0x8080},
+    {"euc-kr", "KSX1001.1998", "0", 0x8080},  {"big5", "BIG5", "0", 0},
+    {"big5", "BIG5.ETEN", "0", 0},            {"gbk", "GBK", "0", 0},
+    {"sjis", "SHIFT_JIS", "0", 0},            {"cp932", "MICROSOFT", "CP932", 0},
+    {"euc-jp", "EUC_JP", "0", 0},             {"uhc", "MICROSOFT", "CP949", 0},
+    {"ascii", "ISO646.1991", "IRV", 0},       {"ascii", "ASCII", "0", 0},
+    {"cp437", "IBM", "CP437", 0},             {"cp850", "IBM", "CP850", 0},
+    {"cp866", "IBM", "CP866", 0},             {"koi8-r", "KOI8", "R", 0},
+    {"jis-x0201", "JISX0201.1976", "0", 0},
 };
 
 constexpr int32_t ByteCodes = 256;
@@ -301,6 +322,29 @@ bool LoadCharmap(const std::vector<uint8_t>& text, Encoding& encoding, ReadProbl
   FillCodeOf(loaded);
   encoding = std::move(loaded);
   return true;
+}
+
+XCharset XCharsetOf(const std::string& preset) {
+  for (const XCharset& charset : XCharsets)
+    if (preset == charset.Preset) return charset;
+  std::string iso = "iso8859-";
+  if (preset.compare(0, iso.size(), iso) == 0) return {preset, "ISO8859", preset.substr(iso.size()), 0};
+  return {};
+}
+
+XCharset XCharsetNamed(const std::string& registry, const std::string& encoding) {
+  std::string upperRegistry = registry, upperEncoding = encoding;
+  for (std::string* text : {&upperRegistry, &upperEncoding})
+    for (char& c : *text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const XCharset& charset : XCharsets)
+    if (upperRegistry == charset.Registry && upperEncoding == charset.Encoding) return charset;
+  if (upperRegistry == "ISO8859" && !encoding.empty()) {
+    Preset isoPreset;
+    std::string isoName, isoIconv;
+    if (FindPreset("iso8859-" + encoding, isoPreset, isoName, isoIconv) != nullptr)
+      return {isoName, "ISO8859", encoding, 0};
+  }
+  return {};
 }
 
 int32_t UnicodeOfCode(const Encoding& encoding, int32_t code) {

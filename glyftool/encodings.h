@@ -53,6 +53,22 @@ bool LoadEncoding(const std::string& name, Encoding& encoding, std::string& prob
 // blank lines ignored. False with the line and the reason for anything else.
 bool LoadCharmap(const std::vector<uint8_t>& text, Encoding& encoding, ReadProblem& problem);
 
+// The character set an X font (BDF, PCF) names in CHARSET_REGISTRY and
+// CHARSET_ENCODING, as a preset: a font code under that name plus Offset is
+// the preset's code (JISX0208.1983-1 holds EUC codes, 0xB0A1 for the jis
+// preset's 0x3021). Preset is empty for a name that is no preset's.
+struct XCharset {
+  std::string Preset;
+  std::string Registry;
+  std::string Encoding;
+  int32_t Offset = 0;
+};
+// What a BDF written in a preset names itself; an empty Preset for a preset
+// X has no name for (ucs2 is ISO10646-1, written by code point).
+XCharset XCharsetOf(const std::string& preset);
+// The preset behind an X font's charset, in any letter case; an empty Preset when none.
+XCharset XCharsetNamed(const std::string& registry, const std::string& encoding);
+
 // -1 when the encoding defines no code point for the code, or no code for the
 // code point. A code below 0x100 that a multibyte preset leaves out of its
 // 2-byte codes is read as its single byte.

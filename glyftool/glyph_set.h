@@ -81,7 +81,8 @@ struct GlyphSet {
   // What else a BDF or PCF source says of itself, for a BDF written from it:
   // its FONT name, its SIZE line's numbers and its properties as BDF lines
   // (COPYRIGHT "...", PIXEL_SIZE 16), in the source's order, less the
-  // CHARSET_* and GLYF_* ones, which the fields above carry.
+  // GLYF_* ones, which the fields above carry (a BDF written says its own
+  // CHARSET_* values in their places).
   std::string FontName;
   std::string SizeLine;
   std::vector<std::string> Properties;

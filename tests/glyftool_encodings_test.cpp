@@ -131,7 +131,13 @@ TEST(Encodings, ShiftJisAndCp932AliasEachOther) {
   ASSERT_EQ(eucJp.AliasOf.count(0xA1C1), 1u);
   EXPECT_EQ(eucJp.AliasOf.at(0xA1C1), 0xFF5Eu);
   EXPECT_EQ(Loaded("jis").AliasOf.at(0x2141), 0xFF5Eu);
-  EXPECT_TRUE(Loaded("gbk").AliasOf.empty());
+  // GB2312 against GBK: the middle dot and the dash each reads differently.
+  Encoding gb2312 = Loaded("gb2312"), gbk = Loaded("gbk");
+  EXPECT_EQ(gb2312.AliasOf.at(0xA1A4), 0x00B7u);
+  EXPECT_EQ(gbk.AliasOf.at(0xA1A4), 0x30FBu);
+  EXPECT_EQ(gbk.AliasOf.at(0xA1AA), static_cast<uint32_t>(UnicodeOfCode(gb2312, 0xA1AA)));
+  EXPECT_NE(gbk.AliasOf.at(0xA1AA), static_cast<uint32_t>(UnicodeOfCode(gbk, 0xA1AA)));
+  EXPECT_TRUE(Loaded("big5").AliasOf.empty());
 }
 
 TEST(Encodings, UnknownAndMissingPresetsNameThePresets) {

@@ -158,7 +158,7 @@ TEST(Rasterize, LossesAreAccounted) {
   ProgramRun run = Tool({"rasterize", DejaVuMono, "--px", "16", "--codes", "0x41,0x4E9C", "-o", dir / "w.fnt"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Out.find("1 codes the font has no glyph for: 0x4E9C"), std::string::npos) << run.Out;
-  EXPECT_NE(run.Out.find("1 glyphs written, 0 had no place, 1 had no source"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("1 glyph written, 0 had no place, 1 had no source"), std::string::npos) << run.Out;
 
   run = Tool({"rasterize", DejaVuMono, "--px", "16", "--cell", "5x8", "--encoding", "ascii", "--codes", "0x41-0x5A",
               "-o", dir / "small.fnt", "--strict"});
@@ -174,7 +174,9 @@ TEST(Rasterize, LossesAreAccounted) {
   EXPECT_NE(run.Out.find("3 glyphs written, 1 had no place"), std::string::npos) << run.Out;
   GlyphSet bdf = ReadWith(ReadBdf, dir / "t.bdf");
   ASSERT_EQ(bdf.Glyphs.size(), 3u);
-  EXPECT_EQ(bdf.Glyphs[2].Unicode, std::vector<uint32_t>{0xE9});
+  // The BDF holds the codes of the encoding, and says so.
+  EXPECT_EQ(bdf.Glyphs[2].Code, 0xE9);
+  EXPECT_EQ(bdf.Registry + "-" + bdf.CharsetEncoding, "ISO8859-1");
 }
 
 // What FreeType cannot open as an outline font, and a --text with nothing

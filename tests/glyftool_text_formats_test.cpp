@@ -222,6 +222,52 @@ TEST(BdfFormat, EachBoxLandsWhereItsOffsetsPutIt) {
   EXPECT_EQ(set.Glyphs[1].Unicode, std::vector<uint32_t>{0x4E00});
 }
 
+// A proportional font's glyphs keep, through ReadBdf and WriteBdf, their
+// advance, their box and their ink against the origin: a mark of no width
+// hanging left of its origin, ink past the advance, a box larger than the
+// ink, a box with no pixels. The font keeps its name, size and properties.
+TEST(BdfFormat, AProportionalFontKeepsEveryAdvanceBoxAndProperty) {
+  const std::string glyphs[] = {
+      "STARTCHAR mark\nENCODING 769\nSWIDTH 0 0\nDWIDTH 0 0\nBBX 2 1 -3 9\nBITMAP\nC0\nENDCHAR\n",
+      "STARTCHAR f\nENCODING 102\nSWIDTH 400 0\nDWIDTH 4 0\nBBX 6 10 -1 -2\nBITMAP\n0C\n10\n10\n7C\n10\n10\n10\n10\n"
+      "10\n60\nENDCHAR\n",
+      "STARTCHAR i\nENCODING 105\nSWIDTH 300 0\nDWIDTH 3 0\nBBX 3 9 0 0\nBITMAP\n00\n40\n00\n40\n40\n40\n40\n40\n"
+      "00\nENDCHAR\n",
+      "STARTCHAR space\nENCODING 32\nSWIDTH 300 0\nDWIDTH 3 0\nBBX 0 0 0 0\nBITMAP\nENDCHAR\n",
+  };
+  const std::string properties[] = {
+      "COPYRIGHT \"Copyright (c) 2026 Nobody\"", "NOTICE \"Licensed under the OFL, \"\"as is\"\"\"",
+      "FOUNDRY \"Test\"", "FAMILY_NAME \"Pro\"", "PIXEL_SIZE 12", "POINT_SIZE 120", "FONT_ASCENT 10", "FONT_DESCENT 2",
+      "X_HEIGHT 6"};
+  std::string bdf = "STARTFONT 2.1\nFONT -Test-Pro-Medium-R-Normal--12-120-75-75-P-40-ISO10646-1\nSIZE 12 75 75\n"
+                    "FONTBOUNDINGBOX 8 12 -1 -2\nSTARTPROPERTIES 11\n";
+  for (const std::string& line : properties) bdf += line + "\n";
+  bdf += "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 4\n";
+  for (const std::string& glyph : glyphs) bdf += glyph;
+  bdf += "ENDFONT\n";
+  GlyphSet set;
+  ReadProblem problem;
+  ASSERT_TRUE(ReadBdf(BytesOf(bdf), set, problem)) << problem.Line << ": " << problem.Text;
+  std::vector<uint8_t> written = WriteBdf(set);
+  std::string text(written.begin(), written.end());
+  // Every glyph's lines come back as they were.
+  for (const std::string& glyph : glyphs) {
+    std::string metrics = glyph.substr(glyph.find("ENCODING"));
+    metrics.erase(metrics.find("SWIDTH"), metrics.find("DWIDTH") - metrics.find("SWIDTH"));
+    std::string writtenGlyph = text.substr(text.find(metrics.substr(0, metrics.find('\n'))));
+    writtenGlyph.erase(writtenGlyph.find("SWIDTH"), writtenGlyph.find("DWIDTH") - writtenGlyph.find("SWIDTH"));
+    EXPECT_EQ(writtenGlyph.substr(0, metrics.size()), metrics);
+  }
+  for (const std::string& line : properties) EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line;
+  EXPECT_NE(text.find("FONT -Test-Pro-Medium-R-Normal--12-120-75-75-P-40-ISO10646-1\nSIZE 12 75 75\n"),
+            std::string::npos)
+      << text.substr(0, 200);
+  // Read back, the glyphs are the same again.
+  GlyphSet back;
+  ASSERT_TRUE(ReadBdf(written, back, problem)) << problem.Text;
+  EXPECT_EQ(WriteBdf(back), written);
+}
+
 TEST(BdfFormat, CodesOfOtherCharsetsAreTheFontsOwn) {
   auto fontWith = [](const std::string& registry, int code) {
     return "STARTFONT 2.1\nFONTBOUNDINGBOX 8 1 0 0\nSTARTPROPERTIES 1\nCHARSET_REGISTRY \"" + registry +
@@ -262,7 +308,8 @@ TEST(BdfFormat, DamagedFontsAreRefusedOnTheirLine) {
       {"no STARTFONT", "FONT x\n", 1, "no STARTFONT"},
       {"empty", "", 1, "no STARTFONT"},
       {"cut after the glyph", head + glyph + "FF\n00\nENDCHAR\n", 10, "truncated: no ENDFONT"},
-      {"cut inside the bitmap", head + glyph + "FF\n", 8, "truncated: no ENDCHAR"},
+      {"cut inside the bitmap", head + glyph + "FF\n", 8, "truncated inside the glyph a of line 4: no ENDCHAR"},
+      {"cut before the bitmap", head + "STARTCHAR b\nENCODING 65\n", 5, "truncated inside the glyph b of line 4"},
       {"cut inside the properties", "STARTFONT 2.1\nSTARTPROPERTIES 1\nFOO 1\n", 3, "truncated: no ENDPROPERTIES"},
       {"row too long", head + glyph + "FF\n0000\nENDCHAR\nENDFONT\n", 9, "row of 4 hex digits"},
       {"row too short", head + glyph + "F\n00\nENDCHAR\nENDFONT\n", 8, "row of 1 hex digits"},
