@@ -36,7 +36,8 @@ namespace {
 constexpr int32_t MaxBdfPixels = 1024;
 constexpr int32_t MaxBdfOffset = 1024;
 constexpr int64_t MaxUnicode = 0x10FFFF;
-constexpr int64_t MaxCode = 0xFFFF;
+// X takes any 32-bit code in a font of its own charset.
+constexpr int64_t MaxCode = 0x7FFFFFFF;
 // Property lines stay well below the 1024-character lines of X's BDF reader.
 constexpr size_t BlocksPerLine = 32;
 constexpr size_t TrailingPerLine = 128;
@@ -66,14 +67,14 @@ std::string_view TakeWord(std::string_view& text) {
   return word;
 }
 
-// A decimal integer of at most 9 digits, optionally signed.
+// A decimal integer of at most 10 digits, optionally signed.
 bool ParseInteger(std::string_view word, int64_t& value) {
   bool negative = false;
   if (!word.empty() && (word.front() == '-' || word.front() == '+')) {
     negative = word.front() == '-';
     word.remove_prefix(1);
   }
-  if (word.empty() || word.size() > 9) return false;
+  if (word.empty() || word.size() > 10) return false;
   value = 0;
   for (char c : word) {
     if (c < '0' || c > '9') return false;
@@ -671,7 +672,11 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
     width = std::max<int32_t>(set.Width, 0);
     height = std::max<int32_t>(set.Height, 0);
   }
-  int32_t descent = set.Ascent > 0 && set.Ascent <= height ? height - set.Ascent : (height + 4) / 8;
+  // A source whose glyphs carry metrics has a baseline even where it is the
+  // cell's top row.
+  bool metrics = std::any_of(set.Glyphs.begin(), set.Glyphs.end(), [](const Glyph& g) { return g.Advance >= 0; });
+  bool baselineKnown = set.Ascent <= height && (set.Ascent > 0 || (metrics && set.Ascent == 0));
+  int32_t descent = baselineKnown ? height - set.Ascent : (height + 4) / 8;
   int32_t ascent = height - descent;
   int64_t averageWidth = set.Glyphs.empty() ? width * 10 : (advanceSum * 10 + static_cast<int64_t>(set.Glyphs.size()) / 2) /
                                                                 static_cast<int64_t>(set.Glyphs.size());
@@ -696,7 +701,13 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
     right = std::max(right, box.X + box.Width);
     top = std::max(top, box.Y + box.Height);
   }
-  if (set.Glyphs.empty()) left = 0, bottom = -descent, right = width, top = ascent;
+  if (set.Glyphs.empty()) left = 0, right = width;
+  // The font's box holds its rows too, so that the glyphs read back have
+  // rows as many as these, whatever their boxes.
+  if (set.Glyphs.empty() || height > 0) {
+    bottom = std::min(bottom, -descent);
+    top = std::max(top, ascent);
+  }
 
   std::vector<std::string> properties = set.Properties;
   if (properties.empty())
@@ -717,13 +728,14 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
   // The charset is always what the codes written are, where the source said it or not.
   for (const char* name : {"CHARSET_REGISTRY", "CHARSET_ENCODING"}) {
     std::string line = std::string(name) + " " + Quoted(name[8] == 'R' ? registry : encoding);
-    auto said = std::find_if(properties.begin(), properties.end(), [&](std::string_view property) {
-      return TakeWord(property) == name;
-    });
-    if (said != properties.end())
-      *said = line;
-    else
+    auto saysIt = [&](std::string_view property) { return TakeWord(property) == name; };
+    auto said = std::find_if(properties.begin(), properties.end(), saysIt);
+    if (said == properties.end()) {
       properties.push_back(line);
+      continue;
+    }
+    *said = line;
+    properties.erase(std::remove_if(said + 1, properties.end(), saysIt), properties.end());
   }
   if (!HasProperty(properties, "FONT_ASCENT")) properties.push_back("FONT_ASCENT " + std::to_string(ascent));
   if (!HasProperty(properties, "FONT_DESCENT")) properties.push_back("FONT_DESCENT " + std::to_string(descent));

@@ -53,6 +53,8 @@ struct ConvertOptions {
   std::string To;
   EncodingOptions Encoding;
   std::string Codes;
+  // A UTF-8 text file whose characters choose the glyphs, as --codes does.
+  std::string Text;
   std::string Template;
   std::vector<std::string> Pair;
   std::string Plan = "exact";

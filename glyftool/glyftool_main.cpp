@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   AddInputOptions(convertCommand, convert.From, convert.Cell, convert.First);
   AddEncodingOptions(convertCommand, convert.Encoding);
   convertCommand->add_option("--codes", convert.Codes, "only these codes: 0x20-0x7E,0x889F,65");
+  convertCommand->add_option("--text", convert.Text, "only the characters of this UTF-8 text file (PSF and raw output)");
   convertCommand->add_option("--template", convert.Template, "an own-format font whose ID, Name, size and blocks to take");
   convertCommand->add_option("--pair", convert.Pair, "HALF WIDE: a half-width font of the 1-byte codes and a "
                                                      "2-byte-code font of the rest")
@@ -244,36 +245,40 @@ int main(int argc, char** argv) {
     return status == 0 ? ExitDone : ExitUsage;
   }
 
-  if (*infoCommand) {
-    if (!ParseFormatOption(infoFrom, info.Input.From)) return ExitUsage;
-    return RunInfo(info);
-  }
-  if (*checkCommand) return RunCheck(check);
-  if (*newCommand) return RunNew(made);
-  if (*convertCommand) return RunConvert(convert);
-  if (*exportCommand) {
-    exportC.SymbolGiven = exportCommand->count("--symbol") > 0;
-    return RunExportC(exportC);
-  }
-  if (*subsetCommand) return RunSubset(subset);
-  if (*resizeCommand) return RunResize(resize);
-  if (*mergeCommand) {
-    merge.Base = mergeFonts.front();
-    merge.Extras.assign(mergeFonts.begin() + 1, mergeFonts.end());
-    return RunMerge(merge);
-  }
-  if (*sheetCommand) {
-    if (!ParseFormatOption(sheetFrom, sheet.Input.From)) return ExitUsage;
-    if (!sheetCell.empty() && !ParseCell(sheetCell, sheet.Input.CellWidth, sheet.Input.CellHeight)) return ExitUsage;
-    return RunSheet(sheet);
-  }
-  if (*renderCommand) return RunRender(render);
-  if (*rasterizeCommand) return RunRasterize(rasterize);
-  if (*diffCommand) {
-    if (!ParseFormatOption(diffFrom, diff.Input.From)) return ExitUsage;
-    diff.Input.First = diffFirst;
-    if (!diffCell.empty() && !ParseCell(diffCell, diff.Input.CellWidth, diff.Input.CellHeight)) return ExitUsage;
-    return RunDiff(diff);
-  }
-  return ExitUsage;
+  // Whatever the command, what it wrote to standard output must have reached it.
+  auto RunChosenCommand = [&]() -> int {
+    if (*infoCommand) {
+      if (!ParseFormatOption(infoFrom, info.Input.From)) return ExitUsage;
+      return RunInfo(info);
+    }
+    if (*checkCommand) return RunCheck(check);
+    if (*newCommand) return RunNew(made);
+    if (*convertCommand) return RunConvert(convert);
+    if (*exportCommand) {
+      exportC.SymbolGiven = exportCommand->count("--symbol") > 0;
+      return RunExportC(exportC);
+    }
+    if (*subsetCommand) return RunSubset(subset);
+    if (*resizeCommand) return RunResize(resize);
+    if (*mergeCommand) {
+      merge.Base = mergeFonts.front();
+      merge.Extras.assign(mergeFonts.begin() + 1, mergeFonts.end());
+      return RunMerge(merge);
+    }
+    if (*sheetCommand) {
+      if (!ParseFormatOption(sheetFrom, sheet.Input.From)) return ExitUsage;
+      if (!sheetCell.empty() && !ParseCell(sheetCell, sheet.Input.CellWidth, sheet.Input.CellHeight)) return ExitUsage;
+      return RunSheet(sheet);
+    }
+    if (*renderCommand) return RunRender(render);
+    if (*rasterizeCommand) return RunRasterize(rasterize);
+    if (*diffCommand) {
+      if (!ParseFormatOption(diffFrom, diff.Input.From)) return ExitUsage;
+      diff.Input.First = diffFirst;
+      if (!diffCell.empty() && !ParseCell(diffCell, diff.Input.CellWidth, diff.Input.CellHeight)) return ExitUsage;
+      return RunDiff(diff);
+    }
+    return ExitUsage;
+  };
+  return FinishStandardOutput(RunChosenCommand());
 }

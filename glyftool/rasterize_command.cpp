@@ -328,6 +328,7 @@ int RunRasterize(const RasterizeOptions& options) {
   if (!ParseFormatOption(options.To, target)) return ExitUsage;
   if (target == FontFormat::Unknown) target = FormatOfName(options.Output);
   if (target == FontFormat::Unknown) target = FontFormat::Own;
+  if (!MayWriteTo(options.Output, target)) return ExitUsage;
   std::vector<std::string> inputs = {options.Font};
   if (!options.Text.empty()) inputs.push_back(options.Text);
   if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);

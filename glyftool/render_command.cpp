@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "command_support.h"
 #include "commands.h"
@@ -296,8 +297,10 @@ int RunRender(const RenderOptions& options) {
   GreyImage image = Picture(lit, width, height, options.Scale, options.Grid, framed);
   if (toTerminal) {
     std::string art = TerminalText(image);
-    std::fwrite(art.data(), 1, art.size(), stdout);
-    std::fflush(stdout);
+    if (std::fwrite(art.data(), 1, art.size(), stdout) != art.size() || std::fflush(stdout) != 0) {
+      SayProblem("standard output", 0, std::string("not written: ") + std::strerror(errno));
+      return ExitNotWritten;
+    }
     PrintAccount("standard output", sample.Counts, stderr);
     return FinishedStatus(sample.Counts, options.Strict);
   }

@@ -92,7 +92,7 @@ int RunSheet(const SheetOptions& options) {
                                       std::to_string(sheetHeight) +
                                       " pixels, more than a PNG of glyftool's may be: draw it a lead byte at a time "
                                       "with --page N, or with a smaller --scale");
-    return ExitUsage;
+    return ExitNotWritten;
   }
 
   std::vector<const Glyph*> cells(static_cast<size_t>(layout.Cells), nullptr);

@@ -1,7 +1,9 @@
 // The account line and the problem lines.
 #include "tool_report.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 bool HasLoss(const Account& account) {
   return account.NoPlace > 0 || account.PixelsClipped > 0 || account.PadBitsCleared > 0 || account.Respaced > 0;
@@ -35,4 +37,11 @@ void SayProblem(const std::string& file, int32_t line, const std::string& text) 
 
 int FinishedStatus(const Account& account, bool strict) {
   return strict && HasLoss(account) ? ExitLoss : ExitDone;
+}
+
+int FinishStandardOutput(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  SayProblem("standard output", 0, std::string("not written: ") + (errno != 0 ? std::strerror(errno) : "a write failed"));
+  return ExitNotWritten;
 }

@@ -53,3 +53,8 @@ void SayProblem(const std::string& file, int32_t line, const std::string& text);
 
 // The status a finished command ends with: ExitLoss for a loss under --strict.
 int FinishedStatus(const Account& account, bool strict);
+
+// The status the program ends with once standard output is flushed:
+// ExitNotWritten, after saying why, when anything written there was lost (a
+// full disk, a closed pipe), whatever the command ended with.
+int FinishStandardOutput(int status);

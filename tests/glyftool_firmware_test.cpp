@@ -291,7 +291,7 @@ TEST(GlyftoolSubset, TheCharactersOfATextKeepTheirGlyphsInBlocksPlannedAnew) {
     EXPECT_NE(run.Out.find("text characters with no code: U+1F600"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("codes with no glyph in the font: 0x20 0x41\n"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("out.fnt: 3 glyphs written, 0 had no place, 3 had no source, 0 pixels clipped, " +
-                           std::to_string(c.Fillers) + " blank fillers added"),
+                           std::to_string(c.Fillers) + (c.Fillers == 1 ? " blank filler added" : " blank fillers added")),
               std::string::npos)
         << run.Out;
     GlyphSet subset = ReadOwn(dir / "out.fnt");
@@ -338,7 +338,7 @@ TEST(GlyftoolSubset, AHalfWidthFontKeepsItsPlacesAndBadTextWritesNothing) {
   };
   const Bad bad[] = {
       {"empty text", "\n\n", {}, 2, "holds no character to print"},
-      {"not UTF-8", "AB\nC\xFF\n", {}, 2, "t.txt:2: not UTF-8"},
+      {"not UTF-8", "AB\nC\xFF\n", {}, 2, "t.txt: not UTF-8 at line 2, byte 2"},
       {"both lists", "A", {"--codes", "0x41"}, 1, "one of --codes"},
       {"blocks for a half font", "A", {"--blocks", "per-lead"}, 1, "--blocks"},
   };

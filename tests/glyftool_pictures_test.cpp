@@ -271,7 +271,7 @@ TEST(GlyftoolRender, AFrameClipsWhatFallsOutsideAndTheAccountCountsIt) {
   // second line lies wholly below the 16 rows.
   ProgramRun run = Tool({"render", dir / "half.fnt", "--text", "AAA\nA", "--frame", "20x16", "-o", dir / "f.png"});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_NE(run.Out.find("outside the 20x16 frame: 1 glyphs wholly, 1 in part, from line 1, character 3 on"),
+  EXPECT_NE(run.Out.find("outside the 20x16 frame: 1 glyph wholly, 1 in part, from line 1, character 3 on"),
             std::string::npos)
       << run.Out;
   EXPECT_NE(run.Out.find(": 3 glyphs written, 1 had no place, 0 had no source, " + std::to_string(clipped) +
@@ -317,10 +317,10 @@ TEST(GlyftoolPictures, BadInputEndsWithAClearLineAndWritesNothing) {
       {"a frame larger than 4096",
        {"render", dir / "half.fnt", "--text", "A", "--frame", "4097x64", "-o", dir / "out.png"},
        1,
-       "--frame 4097x64: larger than the 4096 pixels a side"},
+       "--frame: 4097x64: not a size WxH with each of 1 to 4096"},
       {"an empty text", {"render", dir / "half.fnt", "--text", "", "-o", dir / "out.png"}, 1, "--text: empty"},
       {"a text that is no UTF-8", {"render", dir / "half.fnt", "--text", "A\xFF", "-o", dir / "out.png"}, 1,
-       "not UTF-8 from byte 2"},
+       "not UTF-8 at line 1, byte 2"},
       {"a pixel grid at scale 1", {"render", dir / "half.fnt", "--text", "A", "--grid", "-o", dir / "out.png"}, 1,
        "--scale 2 or more"},
       {"a page that is no lead byte", {"sheet", dir / "wide.fnt", "--page", "0x100", "-o", dir / "out.png"}, 1,

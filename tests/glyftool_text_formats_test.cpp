@@ -325,8 +325,10 @@ TEST(BdfFormat, DamagedFontsAreRefusedOnTheirLine) {
       {"glyph before the font's box", "STARTFONT 2.1\nCHARS 1\nSTARTCHAR a\n", 3, "before FONTBOUNDINGBOX"},
       {"unfinished glyph", head + "STARTCHAR a\nENCODING 65\nSTARTCHAR b\n", 6, "no ENDCHAR"},
       {"huge box", head + "STARTCHAR a\nENCODING 65\nBBX 100000 2 0 0\n", 6, "BBX"},
-      {"code too large", "STARTFONT 2.1\nFONTBOUNDINGBOX 8 1 0 0\nCHARS 1\nSTARTCHAR a\nENCODING 70000\nBBX 8 1 0 0\nBITMAP\n00\nENDCHAR\n",
-       9, "out of range"},
+      {"code point too large",
+       "STARTFONT 2.1\nFONTBOUNDINGBOX 8 1 0 0\nSTARTPROPERTIES 1\nCHARSET_REGISTRY \"ISO10646\"\nENDPROPERTIES\nCHARS "
+       "1\nSTARTCHAR a\nENCODING 1114112\nBBX 8 1 0 0\nBITMAP\n00\nENDCHAR\n",
+       12, "out of range"},
       {"bad GLYF_ID", "STARTFONT 2.1\nSTARTPROPERTIES 1\nGLYF_ID \"41\"\nENDPROPERTIES\n", 3, "GLYF_ID"},
       {"bad GLYF_BLOCKS", "STARTFONT 2.1\nSTARTPROPERTIES 1\nGLYF_BLOCKS \"8140-81Z0\"\nENDPROPERTIES\n", 3,
        "GLYF_BLOCKS"},

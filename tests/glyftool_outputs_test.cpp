@@ -1,0 +1,120 @@
+// What glyftool writes, checked as a user relies on it: every writer's
+// output read back by glyftool itself (codes at the edges of what each
+// format holds), and output that never arrived (a full disk behind
+// standard output, a picture too large) ending with status 4 and the reason.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "glyftool_test_support.h"
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A proportional BDF of three glyphs in Unicode: a mark of no width left of
+// its origin, a narrow letter, a wide one.
+std::string ProportionalBdf() {
+  return "STARTFONT 2.1\nFONT -Test-Pro-Medium-R-Normal--8-80-75-75-P-50-ISO10646-1\nSIZE 8 75 75\n"
+         "FONTBOUNDINGBOX 8 8 -2 -1\nSTARTPROPERTIES 2\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
+         "ENDPROPERTIES\nCHARS 3\n"
+         "STARTCHAR grave\nENCODING 768\nDWIDTH 0 0\nBBX 2 1 -2 6\nBITMAP\nC0\nENDCHAR\n"
+         "STARTCHAR i\nENCODING 105\nDWIDTH 2 0\nBBX 1 5 0 0\nBITMAP\n80\n00\n80\n80\n80\nENDCHAR\n"
+         "STARTCHAR m\nENCODING 109\nDWIDTH 6 0\nBBX 5 4 0 0\nBITMAP\nD8\nA8\nA8\nA8\nENDCHAR\n"
+         "ENDFONT\n";
+}
+
+// The glyphs glyftool reads back from a font it wrote, as converting it
+// again counts them.
+int GlyphsReadBack(const std::string& font, const std::vector<std::string>& extra, const std::string& back) {
+  std::vector<std::string> args = {"convert", font};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.insert(args.end(), {"-o", back});
+  ProgramRun run = Tool(args);
+  EXPECT_EQ(run.Status, 0) << font << ": " << run.Err;
+  size_t at = run.Out.find(back + ": ");
+  return at == std::string::npos ? -1 : std::stoi(run.Out.substr(at + back.size() + 2));
+}
+
+}  // namespace
+
+// Each writer's file is one its own reader takes, holding the glyphs the
+// account says were written: codes past 16 bits in a BDF, code points past
+// the BMP in a .hex, a proportional font in every fixed-cell format.
+TEST(GlyftoolOutputs, EveryWriterWritesWhatItsReaderReadsBack) {
+  ScratchDir dir;
+  WriteText(dir / "high.raw", std::string(3 * 16, '\x18'));
+  WriteText(dir / "pro.bdf", ProportionalBdf());
+  struct Case {
+    std::vector<std::string> Convert;
+    std::string Output;
+    std::vector<std::string> ReadWith;
+    int Glyphs;
+  };
+  const Case cases[] = {
+      {{dir / "high.raw", "--cell", "8x16", "--first", "0x10000"}, "high.bdf", {}, 3},
+      {{dir / "high.raw", "--cell", "8x16", "--first", "0x7FFFFFF0"}, "top.bdf", {}, 3},
+      {{dir / "high.raw", "--cell", "8x16", "--first", "0x1F600"}, "high.hex", {}, 3},
+      {{dir / "pro.bdf"}, "pro2.bdf", {}, 3},
+      {{dir / "pro.bdf"}, "pro.hex", {"--cell", "8x8"}, 3},
+      {{dir / "pro.bdf"}, "pro.psf", {}, 256},
+      {{dir / "pro.bdf", "--to", "psf1", "--cell", "8x8"}, "pro1.psf", {}, 256},
+      {{dir / "pro.bdf", "--encoding", "iso8859-1", "--name", "PRO"}, "pro.fnt", {}, 256},
+      {{dir / "pro.bdf", "--cell", "8x8"}, "pro.raw", {"--cell", "8x8"}, 769},  // cells from code 0 to U+0300
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Output);
+    std::vector<std::string> args = {"convert"};
+    args.insert(args.end(), c.Convert.begin(), c.Convert.end());
+    args.insert(args.end(), {"-o", dir / c.Output});
+    ProgramRun run = Tool(args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out.find(" 0 glyphs written"), std::string::npos) << run.Out;
+    EXPECT_EQ(GlyphsReadBack(dir / c.Output, c.ReadWith, dir / "back.bdf"), c.Glyphs);
+  }
+}
+
+// Whatever a command prints, it ends with status 4 and the reason when
+// standard output could not take it, and never says it wrote what it did not.
+TEST(GlyftoolOutputs, AFullDiskBehindStandardOutputIsNotWritten) {
+  ScratchDir dir;
+  WriteText(dir / "pro.bdf", ProportionalBdf());
+  ASSERT_EQ(Tool({"convert", dir / "pro.bdf", "--encoding", "iso8859-1", "-o", dir / "pro.fnt"}).Status, 0);
+  const std::string font = dir / "pro.fnt";
+  const std::vector<std::vector<std::string>> commands = {
+      {"info", font},
+      {"info", "--json", font},
+      {"check", font},
+      {"diff", font, dir / "pro.bdf", "--encoding", "iso8859-1"},
+      {"convert", font, "--to", "bdf", "-o", "-"},
+      {"convert", font, "--to", "psf2", "-o", "-"},
+      {"export-c", font, "-o", "-"},
+      {"sheet", font, "-o", "-"},
+      {"render", font, "--text", "mim", "-o", "-"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    std::string line = std::string("exec '") + GlyftoolPath() + "'";
+    for (const std::string& arg : command) line += " '" + arg + "'";
+    SCOPED_TRACE(line);
+    ProgramRun run = RunCommand({"/bin/sh", "-c", line + " > /dev/full"});
+    EXPECT_EQ(run.Status, 4) << run.Err;
+    EXPECT_NE(run.Err.find("No space left on device"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find("glyphs written"), std::string::npos) << run.Err;
+  }
+}
+
+// A sheet larger than a PNG may be is output that was not written: status 4.
+TEST(GlyftoolOutputs, ASheetTooLargeIsNotWritten) {
+  ScratchDir dir;
+  std::string bdf = "STARTFONT 2.1\nFONTBOUNDINGBOX 127 127 0 0\nCHARS 2\n";
+  for (int code : {0, 255}) {
+    bdf += "STARTCHAR c\nENCODING " + std::to_string(code) + "\nDWIDTH 127 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n";
+  }
+  WriteText(dir / "big.bdf", bdf + "ENDFONT\n");
+  ProgramRun run = Tool({"sheet", dir / "big.bdf", "--scale", "16", "-o", dir / "big.png"});
+  EXPECT_EQ(run.Status, 4) << run.Err;
+  EXPECT_NE(run.Err.find("not written: the sheet would be"), std::string::npos) << run.Err;
+  EXPECT_FALSE(std::ifstream(dir / "big.png").good());
+}
