@@ -10,8 +10,10 @@ add_dependencies(glyftool_test_support glyftool)
 glyf_test(glyftool_text_formats_test glyftool_text_formats_test.cpp LIBS glyftool_lib)
 glyf_test(glyftool_binary_formats_test glyftool_binary_formats_test.cpp LIBS glyftool_lib)
 glyf_test(glyftool_encodings_test glyftool_encodings_test.cpp LIBS glyftool_lib)
-# The real fonts' tests run independent tools and glyftool itself.
-foreach(test glyftool_real_text_fonts_test glyftool_real_console_fonts_test)
+# The real fonts' tests run independent tools and glyftool itself; the bitmap
+# fonts' test reads glyftool's BDF with a reader of its own
+# (bdf_reference_reader.h) against pcf2bdf, bdftopcf and psfgettable.
+foreach(test glyftool_real_text_fonts_test glyftool_real_console_fonts_test glyftool_real_bitmap_fonts_test)
   glyf_test(${test} ${test}.cpp LIBS glyftool_lib)
   target_compile_definitions(${test} PRIVATE GLYFTOOL="$<TARGET_FILE:glyftool>")
   add_dependencies(${test} glyftool)
@@ -33,3 +35,9 @@ glyf_test(glyftool_small_vector_test glyftool_small_vector_test.cpp LIBS glyftoo
 # The command line around the fonts: other formats, empty sources, WxH and
 # UTF-8 readings, JSON, standard streams, devices and terminals.
 glyf_test(glyftool_cli_test glyftool_cli_test.cpp LIBS glyftool_test_support)
+# What convert makes of a font as a console font and as raw cells, its
+# Unicode table read back by kbd's psfgettable.
+glyf_test(glyftool_psf_output_test glyftool_psf_output_test.cpp LIBS glyftool_test_support)
+# What every writer writes read back by glyftool, and output that never
+# arrived (a full disk behind standard output, a sheet too large).
+glyf_test(glyftool_outputs_test glyftool_outputs_test.cpp LIBS glyftool_test_support)

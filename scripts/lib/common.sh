@@ -48,6 +48,11 @@ TEST_PACKAGES="$TEST_PACKAGES gcc g++"
 # rasterize is checked against otf2bdf on DejaVu Sans Mono and draws a
 # Shift_JIS font from WenQuanYi Zen Hei.
 TEST_PACKAGES="$TEST_PACKAGES otf2bdf fonts-dejavu-core fonts-wqy-zenhei"
+# X's bitmap fonts that glyftool converts glyph for glyph as pcf2bdf reads
+# them: proportional Helvetica, Terminus, the 2-byte-code fonts of Japan and
+# China, and WenQuanYi's PCF of more than 32767 glyphs.
+TEST_PACKAGES="$TEST_PACKAGES xfonts-75dpi xfonts-terminus xfonts-shinonome
+  xfonts-intl-japanese xfonts-intl-chinese xfonts-wqy"
 
 # The optimised build that users run: programs in build/bin.
 build_release() {
