@@ -84,6 +84,11 @@ struct Pass {
   // the press lasts puts another glyph in that cell, which it must not paint.
   int16_t PressGlyph = 0;
   uint16_t PressCode = 0;
+  // The square of this press's last sample inside the grid, where the line
+  // to the next sample starts; -1 when the press has none (it began, or has
+  // just come back, outside the grid).
+  int16_t LineX = -1;
+  int16_t LineY = -1;
 };
 
 // The window's title: the program and the font, marked while there are
@@ -120,6 +125,33 @@ int32_t TableGlyphAt(const MouseState& mouse, const EditorView& view) {
   return n;
 }
 
+// Paints every square on the straight line from the press's last square in
+// the grid to (x, y): the pointer is read once a pass, and a fast hand
+// crosses squares between two reads. 1 when any square was written.
+int16_t PaintLine(Pass& pass, int16_t x, int16_t y, const EditorView& view) {
+  int16_t fromX = pass.LineX < 0 ? x : pass.LineX, fromY = pass.LineX < 0 ? y : pass.LineY;
+  pass.LineX = x;
+  pass.LineY = y;
+  int16_t dx = static_cast<int16_t>(x > fromX ? x - fromX : fromX - x);
+  int16_t dy = static_cast<int16_t>(y > fromY ? fromY - y : y - fromY);
+  int16_t stepX = fromX < x ? 1 : -1, stepY = fromY < y ? 1 : -1;
+  int16_t error = static_cast<int16_t>(dx + dy);
+  int16_t written = 0;
+  for (;;) {
+    written = static_cast<int16_t>(written | PaintCell(fromX, fromY, pass.PressGlyph, view));
+    if (fromX == x && fromY == y) return written;
+    int16_t twice = static_cast<int16_t>(2 * error);
+    if (twice >= dy) {
+      error = static_cast<int16_t>(error + dy);
+      fromX = static_cast<int16_t>(fromX + stepX);
+    }
+    if (twice <= dx) {
+      error = static_cast<int16_t>(error + dx);
+      fromY = static_cast<int16_t>(fromY + stepY);
+    }
+  }
+}
+
 // The left button has gone down: the press belongs to what is under it. A
 // button follows its press to the release itself.
 void BeginPress(Pass& pass, const MouseState& mouse, int16_t redrawDue, const EditorView& view) {
@@ -128,6 +160,7 @@ void BeginPress(Pass& pass, const MouseState& mouse, int16_t redrawDue, const Ed
     pass.Target = PressTarget::Table;
   } else if (InGrid(mouse)) {
     pass.Target = PressTarget::Grid;
+    pass.LineX = pass.LineY = -1;
     pass.PressGlyph = SelectedIndex;
     pass.PressCode = view.CodeOf(SelectedIndex);
   } else {
@@ -162,10 +195,14 @@ bool Press(Pass& pass, const MouseState& mouse, bool newPress, const EditorView&
     case PressTarget::Grid:
       // Another glyph selected meanwhile, by a key or a page turn, ends what
       // this press may paint: the grid shows that other glyph now.
-      if (!InGrid(mouse) || SelectedIndex != pass.PressGlyph || view.CodeOf(pass.PressGlyph) != pass.PressCode)
+      // A sample outside the grid breaks the line: the next one inside
+      // starts anew from its own square.
+      if (!InGrid(mouse) || SelectedIndex != pass.PressGlyph || view.CodeOf(pass.PressGlyph) != pass.PressCode) {
+        pass.LineX = pass.LineY = -1;
         return false;
-      pass.Redraw = PaintCell(static_cast<int16_t>((mouse.X - GridLeft) / 8),
-                              static_cast<int16_t>((mouse.Y - GridTop) / 8), pass.PressGlyph, view);
+      }
+      pass.Redraw = PaintLine(pass, static_cast<int16_t>((mouse.X - GridLeft) / 8),
+                              static_cast<int16_t>((mouse.Y - GridTop) / 8), view);
       if (pass.Redraw == 1) ButtonTable[SaveRow].Visible = 1;
       return true;
     default: return false;

@@ -317,6 +317,71 @@ TEST_F(EditingSession, AStrokePaintsNoGlyphOfAPageTurnedToWhileItLasts) {
   EXPECT_EQ(changed, font.size()) << "file glyph " << (static_cast<int>(changed) - 22) / 32 << " changed";
 }
 
+// --- strokes without gaps ----------------------------------------------------------
+
+Bytes WithSquaresCleared(const Program& p, Bytes font, const std::vector<SquareOf>& squares) {
+  for (const SquareOf& s : squares) font[ByteOf(p, s)] &= static_cast<uint8_t>(~MaskOf(s));
+  return font;
+}
+
+TEST_F(EditingSession, AFastStrokePaintsEverySquareOnTheLineBetweenTwoSamples) {
+  struct Case {
+    const char* What;
+    std::vector<SessionStep> Stroke;  // with the button held; a release follows
+    std::vector<SquareOf> Painted;   // every square the stroke writes, nothing else
+  };
+  const Case cases[] = {
+      {"along a row", {Square(0, 1, 1), Square(5, 1, 1)}, {{0, 0, 1}, {0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {0, 5, 1}}},
+      {"backwards along a row", {Square(4, 1, 1), Square(1, 1, 1)}, {{0, 4, 1}, {0, 3, 1}, {0, 2, 1}, {0, 1, 1}}},
+      {"a diagonal", {Square(0, 1, 1), Square(4, 5, 1)}, {{0, 0, 1}, {0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}}},
+      {"a steep line",
+       {Square(0, 1, 1), Square(2, 7, 1)},
+       {{0, 0, 1}, {0, 0, 2}, {0, 1, 3}, {0, 1, 4}, {0, 1, 5}, {0, 2, 6}, {0, 2, 7}}},
+      {"a flat line upwards", {Square(0, 3, 1), Square(6, 1, 1)},
+       {{0, 0, 3}, {0, 1, 3}, {0, 2, 2}, {0, 3, 2}, {0, 4, 2}, {0, 5, 1}, {0, 6, 1}}},
+      {"a corner: two lines", {Square(0, 1, 1), Square(3, 1, 1), Square(3, 4, 1)},
+       {{0, 0, 1}, {0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 3, 2}, {0, 3, 3}, {0, 3, 4}}},
+      {"a still pointer, then on", {Square(1, 1, 1), Square(1, 1, 1), Square(3, 1, 1)},
+       {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}}},
+      // Outside the grid nothing is painted and the line breaks: the next
+      // sample inside starts from its own square, in the same stroke.
+      {"out of the grid and back", {Square(0, 1, 1), On(Nowhere, 1), Square(5, 1, 1)}, {{0, 0, 1}, {0, 5, 1}}},
+      {"through the table and back", {Square(0, 1, 1), At(40, 400, 1), Square(4, 1, 1), Square(6, 1, 1)},
+       {{0, 0, 1}, {0, 4, 1}, {0, 5, 1}, {0, 6, 1}}},
+  };
+  for (const Program* p : BothPrograms)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(p->Name) + ": " + c.What);
+      Bytes font = p->Font();
+      std::vector<SessionStep> steps = c.Stroke;
+      steps.push_back(At(0, 0));
+      Click(steps, SaveAt);
+      steps.push_back(At(0, 0));
+      Outcome out = Run(*p, font, steps);
+      EXPECT_EQ(out.Status, 0);
+      ASSERT_EQ(out.Reads.size(), steps.size());
+      EXPECT_TRUE(out.Reads.back().GridShows(0, *p));
+      EXPECT_EQ(out.File, WithSquaresSet(*p, font, c.Painted));
+    }
+}
+
+TEST_F(EditingSession, AFastStrokeFromASetSquareClearsTheWholeLine) {
+  for (const Program* p : BothPrograms) {
+    SCOPED_TRACE(p->Name);
+    Bytes font = p->Font();
+    const std::vector<SquareOf> line = {{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {0, 3, 3}, {0, 4, 4}, {0, 5, 5}, {0, 6, 6},
+                                        {0, 7, 7}};
+    // Set along the diagonal in the font, so the stroke begins on a set square.
+    Bytes set = WithSquaresSet(*p, font, line);
+    std::vector<SessionStep> steps = {Square(0, 0, 1), Square(7, 7, 1), Square(7, 7, 0)};
+    Click(steps, SaveAt);
+    steps.push_back(At(0, 0));
+    Outcome out = Run(*p, set, steps);
+    EXPECT_EQ(out.Status, 0);
+    EXPECT_EQ(out.File, WithSquaresCleared(*p, set, line));
+  }
+}
+
 // --- wideglyf: the cells past the last code ------------------------------------
 
 // 70 codes: page 1 holds 6, then whatever the file holds after its glyphs.

@@ -269,6 +269,23 @@ TEST(WindowSession, SlimglyfStrokeOntoQuitAndEscAskAsItsHeadlessTwin) {
   RunBothWays("slimglyf", SLIMGLYF_WINDOW, SLIMGLYF_HEADLESS, ConsoleSample(), a);
 }
 
+// XTest moves the pointer in jumps, one motion event each: every square
+// between two of them is painted, as the twin paints between two samples.
+TEST(WindowSession, AFastDragPaintsTheSquaresBetweenItsSamplesAsItsHeadlessTwin) {
+  std::vector<Action> a;
+  a.push_back(MoveTo(104, 108));
+  a.push_back(Down());
+  a.push_back(MoveTo(160, 108));                    // seven squares along row 1
+  a.push_back(MoveTo(120, 212));                    // a steep line back
+  a.push_back(MoveTo(300, 20));                     // out of the grid: the line breaks
+  a.push_back(MoveTo(104, 180));
+  a.push_back(MoveTo(160, 228));
+  a.push_back(Up());
+  Click(a, 400, 324);                               // Save
+  a.push_back(MoveTo(300, 20));
+  RunBothWays("slimglyf", SLIMGLYF_WINDOW, SLIMGLYF_HEADLESS, ConsoleSample(), a);
+}
+
 TEST(WindowSession, WideglyfTurnsPagesEditsAndSavesAsItsHeadlessTwin) {
   std::vector<Action> a;
   a.push_back(Press("Next", KeyPgDn));                  // PgDn

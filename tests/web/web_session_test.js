@@ -333,6 +333,14 @@ test('wideglyf in the page turns pages, edits and saves as its headless twin', a
   await runBothWays('wideglyf', 'wide', a, 3);
 });
 
+// The page's pointer events come in jumps too: every square between two of
+// them is painted, as the twin paints between two samples.
+test('a fast drag in the page paints the squares between its samples as the headless twin', async () => {
+  const a = [moveTo(104, 108), down(), moveTo(160, 108), moveTo(120, 212), moveTo(300, 20), moveTo(104, 180),
+    moveTo(160, 228), up(), ...click(400, 324), moveTo(300, 20)];
+  await runBothWays('slimglyf', 'half', a, 1);
+});
+
 // The screen keeps a whole scale of the display's pixels, centred in the
 // stage, whatever the page's size and pixel density, and the pointer lands on
 // the screen pixel under it.
