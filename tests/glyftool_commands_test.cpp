@@ -348,7 +348,7 @@ TEST(GlyftoolEncodings, ACodeWithoutItsGlyphTakesTheOtherReadingAndSaysSo) {
   EXPECT_NE(run.Out.find("alias: code 0x8160 took the glyph of U+301C, the source having none for U+FF5E"),
             std::string::npos)
       << run.Out;
-  EXPECT_NE(run.Out.find(" 1 codes mapped through an alias"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(" 1 code mapped through an alias"), std::string::npos) << run.Out;
   GlyphSet font = ReadOwn(dir / "out.fnt");
   const Glyph* glyph = WithCode(font, 0x8160);
   ASSERT_NE(glyph, nullptr);
@@ -643,7 +643,7 @@ TEST(GlyftoolLosses, CodesLeaveGlyphsOutAlikeInEveryFormatAndUnnamedGlyphsAreLos
   WriteBytes(dir / "unnamed.bdf", Bytes(bdf.begin(), bdf.end()));
   ProgramRun unnamed = Tool({"convert", dir / "unnamed.bdf", "-o", dir / "u.fnt", "--strict"});
   EXPECT_EQ(unnamed.Status, 3);
-  EXPECT_NE(unnamed.Out.find(": 1 glyphs written, 1 had no place"), std::string::npos) << unnamed.Out;
+  EXPECT_NE(unnamed.Out.find(": 1 glyph written, 1 had no place"), std::string::npos) << unnamed.Out;
 }
 
 // --- info, check, diff -----------------------------------------------------------------
