@@ -109,8 +109,8 @@ void HideUndoOnNewSelection(Pass& pass) {
 }
 
 bool InGrid(const MouseState& mouse) {
-  return mouse.X > GridLeft && mouse.X < GridLeft + 8 * GridColumns() && mouse.Y > GridTop &&
-         mouse.Y < GridTop + 8 * GridRows();
+  int16_t column = 0, row = 0;
+  return GridSquareAt(mouse.X, mouse.Y, column, row);
 }
 
 // The glyph of the table cell under the pointer, or -1 where no glyph with a
@@ -192,7 +192,7 @@ bool Press(Pass& pass, const MouseState& mouse, bool newPress, const EditorView&
       SelectedIndex = static_cast<int16_t>(glyph);
       return true;
     }
-    case PressTarget::Grid:
+    case PressTarget::Grid: {
       // Another glyph selected meanwhile, by a key or a page turn, ends what
       // this press may paint: the grid shows that other glyph now.
       // A sample outside the grid breaks the line: the next one inside
@@ -201,10 +201,12 @@ bool Press(Pass& pass, const MouseState& mouse, bool newPress, const EditorView&
         pass.LineX = pass.LineY = -1;
         return false;
       }
-      pass.Redraw = PaintLine(pass, static_cast<int16_t>((mouse.X - GridLeft) / 8),
-                              static_cast<int16_t>((mouse.Y - GridTop) / 8), view);
+      int16_t column = 0, row = 0;
+      GridSquareAt(mouse.X, mouse.Y, column, row);
+      pass.Redraw = PaintLine(pass, column, row, view);
       if (pass.Redraw == 1) ButtonTable[SaveRow].Visible = 1;
       return true;
+    }
     default: return false;
   }
 }

@@ -1,6 +1,7 @@
 // Drawing the views at their fixed places on the screen.
 #include "glyph_views.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "device.h"
@@ -20,10 +21,22 @@ int16_t YSize() { return View.Header.YSize; }
 constexpr int16_t MaxGridColumns = 35;
 constexpr int16_t MaxGridRows = 32;
 
+// The pointer line's width: its longest text, blanks after a shorter one.
+constexpr int16_t PointerLineColumns = 40;
+
 }  // namespace
 
 int16_t GridColumns() { return XSize() < MaxGridColumns ? XSize() : MaxGridColumns; }
 int16_t GridRows() { return YSize() < MaxGridRows ? YSize() : MaxGridRows; }
+
+bool GridSquareAt(int16_t x, int16_t y, int16_t& column, int16_t& row) {
+  // The bounds are exclusive: the frame's inner edge paints nothing.
+  if (x <= GridLeft || x >= GridLeft + 8 * GridColumns() || y <= GridTop || y >= GridTop + 8 * GridRows())
+    return false;
+  column = static_cast<int16_t>((x - GridLeft) / 8);
+  row = static_cast<int16_t>((y - GridTop) / 8);
+  return true;
+}
 
 int16_t CellsPerRow() { return static_cast<int16_t>(640 / XSize()); }
 
@@ -122,8 +135,14 @@ void ShowCharCode(uint16_t code) {
 
 // On its own row whatever was drawn last, so it never overwrites the code line.
 void ShowMousePosition(int16_t x, int16_t y) {
+  char line[PointerLineColumns + 1];
+  int16_t column = 0, row = 0;
+  if (GridSquareAt(x, y, column, row))
+    std::snprintf(line, sizeof line, "x = %d, y = %d   pixel %d,%d", x, y, column, row);
+  else
+    std::snprintf(line, sizeof line, "x = %d, y = %d", x, y);
   SetTextCursor(4, 0);
-  PrintText("x = %d, y = %d    \r", x, y);
+  PrintText("%-*s\r", static_cast<int>(PointerLineColumns), line);
 }
 
 void ShowStatusLine(const char* text) {

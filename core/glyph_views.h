@@ -29,6 +29,10 @@ constexpr int16_t PreviewTop = 300;
 int16_t GridColumns();
 int16_t GridRows();
 
+// The grid square under screen point (x, y), as a press there paints it:
+// false where the point is on no square the grid shows.
+bool GridSquareAt(int16_t x, int16_t y, int16_t& column, int16_t& row);
+
 int16_t CellsPerRow();
 CellPoint CellOrigin(int16_t index);
 
@@ -39,6 +43,8 @@ void HighlightCell(int16_t index);
 void DrawGlyphGrid(int16_t index);
 void RefreshGlyphViews(int16_t index, uint16_t code);
 void ShowCharCode(uint16_t code);
+// The pointer line on row 4: the position, and over the grid the glyph
+// pixel under the pointer, blanked to a fixed width so no remains show.
 void ShowMousePosition(int16_t x, int16_t y);
 
 // The free text row above the grid, for a line about what just went wrong:

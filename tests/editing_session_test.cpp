@@ -753,6 +753,42 @@ TEST_F(EditingSession, ThePointerPositionNeverOverwritesTheCodeLine) {
     }
 }
 
+// --- the pointer line ---------------------------------------------------------------
+
+TEST_F(EditingSession, ThePointerLineNamesTheGlyphPixelUnderThePointer) {
+  const struct {
+    int16_t X, Y;
+    const char* Slim;  // the line, and in wideglyf's 16x16 glyphs where it differs
+    const char* Wide;
+  } cases[] = {
+      {104, 108, "x = 104, y = 108   pixel 0,1", nullptr},
+      {101, 101, "x = 101, y = 101   pixel 0,0", nullptr},
+      {100, 108, "x = 100, y = 108", nullptr},  // the frame's inner edge: no square
+      {107, 107, "x = 107, y = 107   pixel 0,0", nullptr},  // the gap after a square belongs to it
+      {163, 227, "x = 163, y = 227   pixel 7,15", "x = 163, y = 227   pixel 7,15"},
+      {164, 120, "x = 164, y = 120", "x = 164, y = 120   pixel 8,2"},
+      {227, 227, "x = 227, y = 227", "x = 227, y = 227   pixel 15,15"},
+      {120, 228, "x = 120, y = 228", "x = 120, y = 228"},
+      {639, 479, "x = 639, y = 479", nullptr},
+      {5, 6, "x = 5, y = 6", nullptr},  // after a longer line: no remains
+  };
+  for (const Program* p : BothPrograms) {
+    SCOPED_TRACE(p->Name);
+    std::vector<SessionStep> steps;
+    for (const auto& c : cases) steps.push_back(At(c.X, c.Y));
+    steps.push_back(At(0, 0));
+    Outcome out = Run(*p, p->Font(), steps);
+    EXPECT_EQ(out.Status, 0);
+    ASSERT_EQ(out.Reads.size(), steps.size());
+    for (size_t i = 0; i < std::size(cases); i++) {
+      std::string line = p == &Wide && cases[i].Wide != nullptr ? cases[i].Wide : cases[i].Slim;
+      // The read after the move shows it, padded with blanks to 40 columns.
+      EXPECT_EQ(out.Reads[i + 1].Text(4, 0, 41), line + std::string(41 - line.size(), ' ')) << line;
+      EXPECT_EQ(out.Reads[i + 1].Text(3, 0, static_cast<int>(p->FirstCodeLine.size())), p->FirstCodeLine);
+    }
+  }
+}
+
 // --- a long file name -----------------------------------------------------------
 
 TEST_F(EditingSession, ALongFileNameLosesItsStartAndStaysOnItsRow) {

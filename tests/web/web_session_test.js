@@ -206,10 +206,11 @@ async function perform(page, a, scale, origin) {
   }
 }
 
-async function savedDownloads(name, count) {
+// The downloads of a name since the FROMth download of the run.
+async function savedDownloads(name, count, from = 0) {
   const deadline = Date.now() + AwaitMs;
   while (Date.now() < deadline) {
-    const done = downloads.filter((d) => d.name === name && d.done);
+    const done = downloads.slice(from).filter((d) => d.name === name && d.done);
     if (done.length >= count) return done.map((d) => fs.readFileSync(path.join(downloadDir, d.guid)));
     await new Promise((r) => setTimeout(r, 50));
   }
@@ -266,7 +267,7 @@ async function runBothWays(program, sample, actions, saves) {
   assert.deepStrictEqual(twinBackup, font, 'the twin kept the original as the backup');
   assert.notDeepStrictEqual(twinFont, font, 'the session saved its edits');
   // Each save is handed over as a download; the last is the font as saved.
-  const saved = await savedDownloads(fontName, saves);
+  const saved = await savedDownloads(fontName, saves, before);
   assert.strictEqual(downloads.length - before, saves);
   assert.deepStrictEqual(saved[saves - 1], twinFont, 'the downloaded font is the twin\'s');
   const memfs = await page.evaluate((names) => names.map((n) => window.glyfPage.readFile(n)), [fontName, backupName]);
