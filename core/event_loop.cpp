@@ -260,6 +260,7 @@ const KeyBinding KeyTable[] = {
     {KeyAltDown, ShiftDown, true},    {KeyCtrlS, SaveFromKey, true},    {KeyHome, GoFirstPage, false},
     {KeyEnd, GoLastPage, false},      {KeyCtrlHome, GoFirstGlyph, false}, {KeyCtrlEnd, GoLastGlyph, false},
     {KeyEnter, GoToTypedCode, false},
+    {KeyUpperG, ToggleGuides, true},  {KeyLowerG, ToggleGuides, true},
 };
 const int16_t KeyTableSize = sizeof KeyTable / sizeof KeyTable[0];
 
@@ -294,6 +295,7 @@ void ResetEditor() {
   ResetEventLoop();
   ReleaseEditBuffers();
   HighlightIndex = -1;
+  GuidesShown = 0;
   StatusLineShown = 0;
   ForgetFontOnDisk();
   UnlockFontFile();

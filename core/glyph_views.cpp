@@ -9,6 +9,7 @@
 #include "editor_view.h"
 
 int16_t HighlightIndex = -1;
+int16_t GuidesShown = 0;
 int16_t StatusLineShown = 0;
 
 namespace {
@@ -100,19 +101,39 @@ void HighlightCell(int16_t index) {
   HighlightIndex = index;
 }
 
+namespace {
+
+// A dot in the middle of every clear square, so the squares can be counted
+// on a clear grid.
+void DrawGuides(const uint8_t* glyph) {
+  int16_t rowBytes = View.Geometry.RowBytes;
+  for (int16_t y = 0; y < GridRows(); y++)
+    for (int16_t x = 0; x < GridColumns(); x++)
+      if ((glyph[y * rowBytes + x / 8] & (0x80 >> (x % 8))) == 0)
+        FillBox(static_cast<int16_t>(GridLeft + 8 * x + 3), static_cast<int16_t>(GridTop + 8 * y + 3), 1, 1, FillSet);
+}
+
+}  // namespace
+
 void DrawGlyphGrid(int16_t index) {
   const uint8_t* glyph = GlyphAt(index);
   if (GridColumns() == XSize() && GridRows() == YSize()) {
     DrawZoomGrid(GridLeft, GridTop, XSize(), YSize(), glyph);
-    return;
+  } else {
+    // The shown part of a large glyph, packed as a bitmap of its own width.
+    uint8_t part[MaxGridRows * 5];
+    int16_t rowBytes = View.Geometry.RowBytes;
+    int16_t partRowBytes = static_cast<int16_t>((GridColumns() + 7) / 8);
+    for (int16_t y = 0; y < GridRows(); y++)
+      for (int16_t b = 0; b < partRowBytes; b++) part[y * partRowBytes + b] = glyph[y * rowBytes + b];
+    DrawZoomGrid(GridLeft, GridTop, GridColumns(), GridRows(), part);
   }
-  // The shown part of a large glyph, packed as a bitmap of its own width.
-  uint8_t part[MaxGridRows * 5];
-  int16_t rowBytes = View.Geometry.RowBytes;
-  int16_t partRowBytes = static_cast<int16_t>((GridColumns() + 7) / 8);
-  for (int16_t y = 0; y < GridRows(); y++)
-    for (int16_t b = 0; b < partRowBytes; b++) part[y * partRowBytes + b] = glyph[y * rowBytes + b];
-  DrawZoomGrid(GridLeft, GridTop, GridColumns(), GridRows(), part);
+  if (GuidesShown != 0) DrawGuides(glyph);
+}
+
+int16_t ToggleGuides() {
+  GuidesShown = GuidesShown == 0 ? 1 : 0;
+  return 1;
 }
 
 void RefreshGlyphViews(int16_t index, uint16_t code) {

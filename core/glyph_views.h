@@ -10,6 +10,8 @@
 
 // The table cell drawn inverted, or -1 when none is.
 extern int16_t HighlightIndex;
+// 1 while the enlarged grid shows guides: the centre pixel of each clear square.
+extern int16_t GuidesShown;
 
 struct CellPoint {
   int16_t X;
@@ -41,6 +43,8 @@ void DrawCharTable(int16_t first, int16_t last);
 void DrawGridFrame();
 void HighlightCell(int16_t index);
 void DrawGlyphGrid(int16_t index);
+// G: guides on, or off again; 1, the grid to be redrawn.
+int16_t ToggleGuides();
 void RefreshGlyphViews(int16_t index, uint16_t code);
 void ShowCharCode(uint16_t code);
 // The pointer line on row 4: the position, and over the grid the glyph

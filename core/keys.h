@@ -21,6 +21,8 @@ constexpr KeyCode KeyCtrlV = 22;
 constexpr KeyCode KeyCtrlX = 24;
 constexpr KeyCode KeyCtrlZ = 26;
 constexpr KeyCode KeyEsc = 27;
+constexpr KeyCode KeyUpperG = 'G';
+constexpr KeyCode KeyLowerG = 'g';
 constexpr KeyCode KeyAltX = ExtendedKey(45);
 constexpr KeyCode KeyHome = ExtendedKey(71);
 constexpr KeyCode KeyUp = ExtendedKey(72);
@@ -48,5 +50,5 @@ constexpr KeyName KeyNames[] = {
     {"Left", KeyLeft},       {"Right", KeyRight},       {"Down", KeyDown},         {"PgDn", KeyPgDn},
     {"AltUp", KeyAltUp},     {"AltLeft", KeyAltLeft},   {"AltRight", KeyAltRight}, {"AltDown", KeyAltDown},
     {"CtrlS", KeyCtrlS},     {"Enter", KeyEnter},       {"Home", KeyHome},         {"End", KeyEnd},
-    {"CtrlHome", KeyCtrlHome}, {"CtrlEnd", KeyCtrlEnd},
+    {"CtrlHome", KeyCtrlHome}, {"CtrlEnd", KeyCtrlEnd}, {"G", KeyUpperG},       {"g", KeyLowerG},
 };

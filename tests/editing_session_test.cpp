@@ -789,6 +789,61 @@ TEST_F(EditingSession, ThePointerLineNamesTheGlyphPixelUnderThePointer) {
   }
 }
 
+// --- guides --------------------------------------------------------------------------
+
+// How the grid shows square (x, y): 0 all clear, 1 all set, 2 clear with its
+// centre pixel lit, -1 anything else.
+int SquareLook(const Read& r, int x, int y) {
+  int lit = 0;
+  for (int dy = 0; dy < 7; dy++)
+    for (int dx = 0; dx < 7; dx++) lit += r.Pixel(100 + 8 * x + dx, 100 + 8 * y + dy) ? 1 : 0;
+  if (lit == 0) return 0;
+  if (lit == 49) return 1;
+  if (lit == 1 && r.Pixel(103 + 8 * x, 103 + 8 * y)) return 2;
+  return -1;
+}
+
+TEST_F(EditingSession, GuidesShowTheCentreOfEveryClearSquareUntilSwitchedOff) {
+  const struct {
+    const char* What;
+    std::vector<SessionStep> Steps;
+    bool Guides;   // at the last read
+    int16_t Selected;
+  } cases[] = {
+      {"at start", {}, false, 0},
+      {"g", {Key('g')}, true, 0},
+      {"G", {Key('G')}, true, 0},
+      {"g, then G", {Key('g'), Key('G')}, false, 0},
+      {"kept for the next glyph", {Key('g'), Key(KeyRight)}, true, 1},
+      {"kept through a stroke and Clear", {Key('G'), Square(0, 1, 1), Square(3, 1, 1), Square(3, 1, 0), On(ClearAt, 1),
+                                           On(ClearAt, 0)}, true, 0},
+      {"kept through Undo", {Key('G'), Square(0, 1, 1), Square(0, 1, 0), Key(KeyCtrlZ)}, true, 0},
+  };
+  for (const Program* p : BothPrograms)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(p->Name) + ": " + c.What);
+      Bytes font = p->Font();
+      std::vector<SessionStep> steps = c.Steps;
+      steps.push_back(At(0, 0));
+      Outcome out = Run(*p, font, steps);
+      EXPECT_EQ(out.Status, 0);
+      ASSERT_EQ(out.Reads.size(), steps.size());
+      const Read& last = out.Reads.back();
+      EXPECT_EQ(last.Selected, c.Selected);
+      const uint8_t* glyph = last.Glyph(c.Selected, *p);
+      int looks[3] = {0, 0, 0};
+      for (int y = 0; y < 16; y++)
+        for (int x = 0; x < p->XSize; x++) {
+          bool set = (glyph[y * RowBytes(*p) + x / 8] & (0x80 >> (x % 8))) != 0;
+          int look = SquareLook(last, x, y);
+          EXPECT_EQ(look, set ? 1 : c.Guides ? 2 : 0) << "square " << x << "," << y;
+          if (look >= 0) looks[look]++;
+        }
+      EXPECT_GT(looks[c.Guides ? 2 : 0], 0) << "some square of the glyph is clear";
+      EXPECT_EQ(out.File, font) << "guides are no change";
+    }
+}
+
 // --- a long file name -----------------------------------------------------------
 
 TEST_F(EditingSession, ALongFileNameLosesItsStartAndStaysOnItsRow) {

@@ -281,6 +281,10 @@ TEST(WindowSession, AFastDragPaintsTheSquaresBetweenItsSamplesAsItsHeadlessTwin)
   a.push_back(MoveTo(104, 180));
   a.push_back(MoveTo(160, 228));
   a.push_back(Up());
+  a.push_back(Press("g", KeyLowerG));               // guides on
+  a.push_back(Press("Right", KeyRight));            // and for the next glyph
+  a.push_back(Press("G", KeyUpperG));               // off again
+  a.push_back(Press("Left", KeyLeft));
   Click(a, 400, 324);                               // Save
   a.push_back(MoveTo(300, 20));
   RunBothWays("slimglyf", SLIMGLYF_WINDOW, SLIMGLYF_HEADLESS, ConsoleSample(), a);

@@ -338,7 +338,10 @@ test('wideglyf in the page turns pages, edits and saves as its headless twin', a
 // them is painted, as the twin paints between two samples.
 test('a fast drag in the page paints the squares between its samples as the headless twin', async () => {
   const a = [moveTo(104, 108), down(), moveTo(160, 108), moveTo(120, 212), moveTo(300, 20), moveTo(104, 180),
-    moveTo(160, 228), up(), ...click(400, 324), moveTo(300, 20)];
+    moveTo(160, 228), up(),
+    // Guides on, kept for the next glyph, and off again.
+    press('g', 103), press('ArrowRight', Keys.Right), press('G', 71, ['Shift']), press('ArrowLeft', 331),
+    ...click(400, 324), moveTo(300, 20)];
   await runBothWays('slimglyf', 'half', a, 1);
 });
 
