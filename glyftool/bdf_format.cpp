@@ -682,7 +682,13 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
                                                                 static_cast<int64_t>(set.Glyphs.size());
   std::string family = FamilyToWrite(set);
   std::string registry = unicode ? "ISO10646" : set.Registry.empty() ? "FontSpecific" : set.Registry;
-  std::string encoding = unicode ? "1" : set.Registry.empty() || set.CharsetEncoding.empty() ? "0" : set.CharsetEncoding;
+  // A Unicode source's own CHARSET_ENCODING is kept (WenQuanYi says "-1").
+  std::string upperRegistry = set.Registry;
+  for (char& c : upperRegistry) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  bool ownUnicode = upperRegistry == "ISO10646" && !set.CharsetEncoding.empty();
+  std::string encoding = unicode ? (ownUnicode ? set.CharsetEncoding : "1")
+                         : set.Registry.empty() || set.CharsetEncoding.empty() ? "0"
+                                                                                : set.CharsetEncoding;
   const char* spacing = oneAdvance ? "C" : "P";
 
   // The glyphs' boxes, and the font's box that holds them all.

@@ -3,10 +3,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
+#include <unordered_set>
 
+#include "font_input.h"
 #include "font_limits.h"
+#include "utf8.h"
 
 namespace {
+
+// Names a note lists before it says "...".
+constexpr size_t NamedInNote = 8;
 
 std::string Hex(int64_t value) {
   char text[24];
@@ -24,6 +32,18 @@ void NoteIdentity(CodeNaming& naming, Account& account) {
   if (naming.IdentityNoted) return;
   naming.IdentityNoted = true;
   account.Notes.push_back("codes taken as their own Unicode code points (no --encoding given)");
+}
+
+// True when an encoding was given and the code is none of its characters
+// (nor another reading of one): no source could have a glyph for it.
+bool NoCharacterAt(const CodeNaming& naming, int32_t code) {
+  if (naming.Chosen == nullptr) return false;
+  return UnicodeOfCode(*naming.Chosen, code) < 0 && naming.Chosen->AliasOf.count(code) == 0;
+}
+
+// How a note names a source glyph: its code point, else its code.
+std::string GlyphName(const Glyph& glyph) {
+  return glyph.Unicode.empty() ? Hex(glyph.Code) : CodePointName(glyph.Unicode.front());
 }
 
 // A glyph the output takes; one set aside by --codes that an alias brings
@@ -55,30 +75,23 @@ int32_t CodeOfCodePoint(CodeNaming& naming, uint32_t codePoint, Account& account
 
 void NameByRegistry(GlyphSet& set, const CodeNaming& naming, Account& account) {
   if (naming.Chosen == nullptr || set.Codes == CodeSpace::UnicodeOnly) return;
-  struct RegistryRow {
-    const char* Prefix;
-    const char* Preset;
-    int32_t Offset;  // added to a row/cell code to give the preset's code
-  };
-  static const RegistryRow Registries[] = {
-      {"JISX0208", "jis", 0}, {"GB2312", "gb2312", 0x8080}, {"KSC5601", "euc-kr", 0x8080}};
-  const RegistryRow* row = nullptr;
-  for (const RegistryRow& r : Registries)
-    if (set.Registry.compare(0, std::char_traits<char>::length(r.Prefix), r.Prefix) == 0) row = &r;
-  if (row == nullptr) return;
+  XCharset charset = XCharsetNamed(set.Registry, set.CharsetEncoding);
+  // Codes already in the encoding named need no other reading.
+  if (charset.Preset.empty() || (charset.Preset == naming.Chosen->Name && charset.Offset == 0)) return;
   Encoding registry;
   std::string problem;
-  if (!LoadEncoding(row->Preset, registry, problem)) return;
+  if (!LoadEncoding(charset.Preset, registry, problem)) return;
   int32_t named = 0;
   for (Glyph& glyph : set.Glyphs) {
     if (glyph.Code < 0 || !glyph.Unicode.empty()) continue;
-    int32_t codePoint = UnicodeOfCode(registry, glyph.Code + row->Offset);
+    int32_t codePoint = UnicodeOfCode(registry, glyph.Code + charset.Offset);
     if (codePoint < 0) continue;
     glyph.Unicode = {static_cast<uint32_t>(codePoint)};
     named++;
   }
-  account.Notes.push_back("the source's " + set.Registry + " codes read as Unicode through " + row->Preset + " (" +
-                          std::to_string(named) + " glyphs), to find their codes in " + naming.Chosen->Name);
+  account.Notes.push_back("the source's " + set.Registry + "-" + set.CharsetEncoding + " codes read as Unicode through " +
+                          charset.Preset + " (" + std::to_string(named) + " glyphs), to find their codes in " +
+                          naming.Chosen->Name);
 }
 
 SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming) {
@@ -109,6 +122,7 @@ const Glyph* FindSourceGlyph(SourceGlyphs& source, CodeNaming& naming, int32_t c
 }
 
 void FitBits(const Glyph& glyph, int16_t width, int16_t height, uint8_t* cell, Account& account) {
+  if (CellChangesMetrics(glyph, width)) account.Respaced++;
   size_t rowBytes = static_cast<size_t>(RowBytesOf(width));
   if (glyph.Width == width && glyph.Height == height) {
     std::copy(glyph.Bits.begin(), glyph.Bits.begin() + std::min(glyph.Bits.size(), rowBytes * height), cell);
@@ -126,8 +140,13 @@ void FitBits(const Glyph& glyph, int16_t width, int16_t height, uint8_t* cell, A
 
 Glyph FitGlyph(const Glyph& glyph, int32_t code, int16_t width, int16_t height, Account& account) {
   if (glyph.Width == width && glyph.Height == height) {
+    if (CellChangesMetrics(glyph, width)) account.Respaced++;
     Glyph same = glyph;
     same.Code = code;
+    // In its cell the glyph is the cell: its origin at column 0, the cell's width its advance.
+    same.OriginX = 0;
+    same.Advance = -1;
+    same.BoxWidth = -1;
     return same;
   }
   Glyph fitted = BlankGlyph(code, width, height);
@@ -136,7 +155,15 @@ Glyph FitGlyph(const Glyph& glyph, int32_t code, int16_t width, int16_t height, 
   return fitted;
 }
 
-std::string LimitProblem(const FontHeader& header, const std::vector<CodeBlock>& blocks) {
+const char* const SplitHint = "keep fewer with --codes, or split the font with --pair";
+const char* const FewerCodesHint = "keep fewer with --codes";
+
+std::string TooManyCodes(int64_t codes, const char* hint) {
+  return std::to_string(codes) + " codes, " + std::to_string(codes - MaxWideCodes) +
+         " more than the 32767 wideglyf takes (" + hint + ")";
+}
+
+std::string LimitProblem(const FontHeader& header, const std::vector<CodeBlock>& blocks, const char* hint) {
   std::string size = std::to_string(header.XSize) + "x" + std::to_string(header.YSize);
   if (!GlyphSizeSupported(header)) return "glyph size " + size + ": the editors take widths and heights of 1 to 127";
   int32_t glyphBytes = ComputeGlyphGeometry(header).GlyphBytes;
@@ -160,9 +187,7 @@ std::string LimitProblem(const FontHeader& header, const std::vector<CodeBlock>&
     if (blocks[b].End < blocks[b].Start) return "block " + std::to_string(b) + " ends before it starts";
     codes += blocks[b].End - blocks[b].Start + 1;
   }
-  if (codes > MaxWideCodes)
-    return std::to_string(codes) + " codes, " + std::to_string(codes - MaxWideCodes) +
-           " more than the 32767 wideglyf takes (keep fewer with --codes, or split the font with --pair)";
+  if (codes > MaxWideCodes) return TooManyCodes(codes, hint);
   return "";
 }
 
@@ -192,7 +217,7 @@ std::vector<uint8_t> BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, cons
       bool asked = wanted.empty() || wanted[static_cast<size_t>(code)];
       if (asked) glyph = FindSourceGlyph(source, naming, code, account);
       if (glyph == nullptr) {
-        if (asked) account.NoSource++;
+        if (asked && !NoCharacterAt(naming, code)) account.NoSource++;
         else account.BlankFillers++;
         continue;
       }
@@ -211,6 +236,8 @@ std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, in
     for (const Glyph& glyph : set.Glyphs)
       if (glyph.Code >= lowest && glyph.Code <= 0xFFFF) codes.push_back(glyph.Code);
   } else if (naming.Chosen != nullptr) {
+    // Only the codes drawn: the font holds no cell for the others, so none
+    // of them is left blank.
     for (int32_t code : DefinedCodes(*naming.Chosen)) {
       if (code < lowest) continue;
       int32_t codePoint = UnicodeOfCode(*naming.Chosen, code);
@@ -232,8 +259,69 @@ std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, in
 }
 
 void CountUnplaced(const SourceGlyphs& source, Account& account) {
-  for (bool used : source.Used)
-    if (!used) account.NoPlace++;
+  std::vector<std::string> unplaced;
+  for (size_t i = 0; i < source.Used.size(); i++) {
+    const Glyph& glyph = source.Set->Glyphs[i];
+    if (source.Used[i] || LitPixels(glyph) == 0) continue;
+    unplaced.push_back(GlyphName(glyph));
+  }
+  if (unplaced.empty()) return;
+  account.NoPlace += static_cast<int32_t>(unplaced.size());
+  account.Notes.push_back(ListNote(unplaced.size() == 1 ? "glyph had no place" : "glyphs had no place", unplaced));
+}
+
+std::string ListNote(const std::string& what, const std::vector<std::string>& names) {
+  std::string note = std::to_string(names.size()) + " " + what + ":";
+  for (size_t i = 0; i < names.size() && i < NamedInNote; i++) note += " " + names[i];
+  if (names.size() > NamedInNote) note += " ...";
+  return note;
+}
+
+bool ReadTextCharacters(const std::string& path, std::vector<uint32_t>& characters) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
+  std::vector<uint32_t> text;
+  std::string problem;
+  if (!DecodeUtf8(std::string(bytes.begin(), bytes.end()), text, problem)) {
+    SayProblem(path, 0, problem);
+    return false;
+  }
+  std::set<uint32_t> seen;
+  for (uint32_t codePoint : text) {
+    if (codePoint < 0x20 || codePoint == 0x7F || codePoint == 0xFEFF) continue;
+    if (seen.insert(codePoint).second) characters.push_back(codePoint);
+  }
+  if (characters.empty()) {
+    SayProblem(path, 0, "holds no character to print: nothing to keep");
+    return false;
+  }
+  return true;
+}
+
+bool CodesOfText(const std::string& path, CodeNaming& naming, OutputNames names, std::vector<int32_t>& codes,
+                 Account& account) {
+  std::vector<uint32_t> characters;
+  if (!ReadTextCharacters(path, characters)) return false;
+  std::vector<std::string> uncoded;
+  for (uint32_t codePoint : characters) {
+    int32_t code = names == OutputNames::CodePoints ? static_cast<int32_t>(codePoint)
+                                                     : CodeOfCodePoint(naming, codePoint, account);
+    if (code < 0)
+      uncoded.push_back(CodePointName(codePoint));
+    else
+      codes.push_back(code);
+  }
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  if (!uncoded.empty()) {
+    // A character with no code is one the output cannot print.
+    account.NoSource += static_cast<int32_t>(uncoded.size());
+    std::string in = naming.Chosen != nullptr ? naming.Chosen->Name : "the output";
+    account.Notes.push_back(ListNote("characters of the text have no code in " + in, uncoded));
+  }
+  // Codes of nothing set every glyph aside, as a list of only those would.
+  if (codes.empty()) codes.push_back(-1);
+  return true;
 }
 
 GlyphSet NamedByUnicode(SourceGlyphs& source, CodeNaming& naming, Account& account) {
@@ -252,18 +340,108 @@ GlyphSet NamedByUnicode(SourceGlyphs& source, CodeNaming& naming, Account& accou
       codePoint = CodePointOf(naming, glyph.Code, account);
     if (codePoint < 0 || codePoint > 0x10FFFF || taken[static_cast<size_t>(codePoint)]) continue;
     taken[static_cast<size_t>(codePoint)] = true;
+    source.Used[i] = true;
+    // A glyph of no width has no pixels and no line to be written on.
+    if (glyph.Width <= 0 || glyph.Height <= 0) continue;
+    // A .hex glyph is as wide as its row's whole bytes, its origin at its left.
+    if (CellChangesMetrics(glyph, RowBytesOf(glyph.Width) * 8)) account.Respaced++;
     Glyph copy = glyph;
     copy.Code = -1;
+    copy.OriginX = 0;
+    copy.Advance = -1;
+    copy.BoxWidth = -1;
     copy.Unicode = {static_cast<uint32_t>(codePoint)};
     named.Glyphs.push_back(std::move(copy));
-    source.Used[i] = true;
     account.Written++;
   }
   FindCellSize(named);
   return named;
 }
 
-GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width, int16_t height, Account& account) {
+GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account) {
+  const GlyphSet& from = *source.Set;
+  GlyphSet named;
+  named.Codes = from.Codes;
+  named.Family = from.Family;
+  named.Ascent = from.Ascent;
+  named.HasHeader = from.HasHeader;
+  named.Header = from.Header;
+  named.Blocks = from.Blocks;
+  named.Trailing = from.Trailing;
+  named.FontName = from.FontName;
+  named.SizeLine = from.SizeLine;
+  named.Properties = from.Properties;
+  named.Registry = from.Registry;
+  named.CharsetEncoding = from.CharsetEncoding;
+  // How each glyph is named: by code point, by a code of the encoding given
+  // (shifted into its X charset's form), or by the source's own code.
+  enum class Naming { CodePoints, EncodingCodes, OwnCodes } how = Naming::OwnCodes;
+  XCharset charset;
+  bool positionsWithTable = !from.HasHeader && from.Registry.empty() && from.Codes != CodeSpace::UnicodeOnly &&
+                            !source.Lookup.ByUnicode.empty();
+  if (naming.Chosen != nullptr && naming.Chosen->Name != "ucs2") {
+    how = Naming::EncodingCodes;
+    charset = XCharsetOf(naming.Chosen->Name);
+    named.Registry = charset.Preset.empty() ? "FontSpecific" : charset.Registry;
+    named.CharsetEncoding = charset.Preset.empty() ? "0" : charset.Encoding;
+    named.Codes = naming.Chosen->TwoByte ? CodeSpace::TwoByteCodes : CodeSpace::ByteCodes;
+    if (charset.Preset.empty())
+      account.Notes.push_back("codes written in " + naming.Chosen->Name + ", which no X charset names: FontSpecific");
+  } else if (from.Codes == CodeSpace::UnicodeOnly || naming.Chosen != nullptr || positionsWithTable) {
+    how = Naming::CodePoints;
+    named.Codes = CodeSpace::UnicodeOnly;
+    // A Unicode source's own CHARSET_ENCODING is kept, as it said it.
+    bool ownUnicode = from.Codes == CodeSpace::UnicodeOnly && !from.CharsetEncoding.empty();
+    named.Registry = ownUnicode ? from.Registry : "ISO10646";
+    named.CharsetEncoding = ownUnicode ? from.CharsetEncoding : "1";
+    if (positionsWithTable) account.Notes.push_back("glyphs written at the code points the source's Unicode table names");
+  }
+  // An X font's own codes may reach far beyond 16 bits.
+  std::unordered_set<int64_t> taken;
+  std::vector<int64_t> names;
+  for (size_t i = 0; i < from.Glyphs.size(); i++) {
+    if (source.SetAside[i]) continue;
+    const Glyph& glyph = from.Glyphs[i];
+    names.clear();
+    if (how == Naming::OwnCodes) {
+      names.push_back(glyph.Code);
+    } else if (how == Naming::CodePoints) {
+      if (from.Codes == CodeSpace::UnicodeOnly || !glyph.Unicode.empty())
+        names.assign(glyph.Unicode.begin(), glyph.Unicode.end());
+      else
+        names.push_back(CodePointOf(naming, glyph.Code, account));
+    } else if (source.ByUnicode) {
+      for (uint32_t codePoint : glyph.Unicode) names.push_back(CodeOfCodePoint(naming, codePoint, account));
+    } else {
+      names.push_back(glyph.Code);
+    }
+    bool placed = false;
+    for (int64_t name : names) {
+      if (how == Naming::EncodingCodes && name >= 0) name -= charset.Offset;
+      if (name < 0 || !taken.insert(name).second) continue;
+      Glyph copy = glyph;
+      if (how == Naming::CodePoints) {
+        copy.Code = -1;
+        copy.Unicode = {static_cast<uint32_t>(name)};
+      } else {
+        copy.Code = static_cast<int32_t>(name);
+      }
+      named.Glyphs.push_back(std::move(copy));
+      account.Written++;
+      placed = true;
+    }
+    if (placed) source.Used[i] = true;
+  }
+  if (how != Naming::OwnCodes)
+    std::stable_sort(named.Glyphs.begin(), named.Glyphs.end(), [&](const Glyph& a, const Glyph& b) {
+      return how == Naming::CodePoints ? a.Unicode.front() < b.Unicode.front() : a.Code < b.Code;
+    });
+  FindCellSize(named);
+  return named;
+}
+
+GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width, int16_t height, int32_t first,
+                         Account& account) {
   GlyphSet named;
   named.Codes = CodeSpace::ByteCodes;
   named.Family = source.Set->Family;
@@ -275,7 +453,7 @@ GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width
     int32_t code = glyph.Code;
     if (source.ByUnicode)
       code = glyph.Unicode.empty() ? -1 : CodeOfCodePoint(naming, glyph.Unicode.front(), account);
-    if (code < 0 || code > 0xFFFF || taken[static_cast<size_t>(code)]) continue;
+    if (code < first || code > 0xFFFF || taken[static_cast<size_t>(code)]) continue;
     taken[static_cast<size_t>(code)] = true;
     Glyph fitted = FitGlyph(glyph, code, width, height, account);
     if (fitted.Unicode.empty() && naming.Chosen != nullptr) {
@@ -290,6 +468,116 @@ GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width
   std::sort(named.Glyphs.begin(), named.Glyphs.end(), [](const Glyph& a, const Glyph& b) { return a.Code < b.Code; });
   FindCellSize(named);
   return named;
+}
+
+int32_t ConsoleSlots(int32_t last) {
+  if (last < 256) return 256;
+  if (last < 512) return 512;
+  return last + 1;
+}
+
+GlyphSet PackedForConsole(SourceGlyphs& source, int16_t width, int16_t height, const std::vector<int32_t>& chosen,
+                          Account& account) {
+  const GlyphSet& from = *source.Set;
+  // One slot a bitmap, found by its bits; the code points it draws, the
+  // first glyph of a code point winning as in every lookup.
+  std::map<std::vector<uint8_t>, size_t> slotOfBits;
+  std::vector<Glyph> slots;
+  std::set<uint32_t> taken;
+  int32_t shared = 0;
+  for (size_t i = 0; i < from.Glyphs.size(); i++) {
+    if (source.SetAside[i]) continue;
+    const Glyph& glyph = from.Glyphs[i];
+    std::vector<uint32_t> codePoints;
+    for (uint32_t codePoint : glyph.Unicode)
+      if (taken.insert(codePoint).second) codePoints.push_back(codePoint);
+    if (codePoints.empty()) continue;
+    source.Used[i] = true;
+    Glyph fitted = FitGlyph(glyph, -1, width, height, account);
+    std::vector<uint8_t> bits(fitted.Bits.begin(), fitted.Bits.end());
+    auto found = slotOfBits.find(bits);
+    if (found != slotOfBits.end()) {
+      Glyph& slot = slots[found->second];
+      for (uint32_t codePoint : codePoints) slot.Unicode.push_back(codePoint);
+      shared++;
+      continue;
+    }
+    slotOfBits.emplace(std::move(bits), slots.size());
+    fitted.Unicode.assign(codePoints.begin(), codePoints.end());
+    slots.push_back(std::move(fitted));
+  }
+  std::vector<std::string> lacking;
+  for (int32_t codePoint : chosen)
+    if (codePoint >= 0 && taken.count(static_cast<uint32_t>(codePoint)) == 0)
+      lacking.push_back(CodePointName(static_cast<uint32_t>(codePoint)));
+  if (!lacking.empty()) {
+    account.NoSource += static_cast<int32_t>(lacking.size());
+    account.Notes.push_back(ListNote("code points chosen that the source has no glyph for", lacking));
+  }
+  if (slots.empty()) return GlyphSet{};
+  for (Glyph& slot : slots) std::sort(slot.Unicode.begin(), slot.Unicode.end());
+  std::stable_sort(slots.begin(), slots.end(),
+                   [](const Glyph& a, const Glyph& b) { return a.Unicode.front() < b.Unicode.front(); });
+  int32_t count = ConsoleSlots(static_cast<int32_t>(slots.size()) - 1);
+  std::vector<bool> filled(static_cast<size_t>(count), false);
+  // A slot's own position is its first printable code point below 256, else
+  // its first control code: a font that draws U+00B0 also as U+0007 keeps
+  // it at 0xB0.
+  auto isControl = [](uint32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); };
+  for (Glyph& slot : slots) {
+    int32_t own = -1;
+    for (uint32_t codePoint : slot.Unicode)
+      if (codePoint < 256 && (own < 0 || (isControl(static_cast<uint32_t>(own)) && !isControl(codePoint))))
+        own = static_cast<int32_t>(codePoint);
+    if (own < 0) continue;
+    slot.Code = own;
+    filled[static_cast<size_t>(own)] = true;
+  }
+  int32_t next = 0;
+  for (Glyph& slot : slots) {
+    if (slot.Code >= 0) continue;
+    while (filled[static_cast<size_t>(next)]) next++;
+    slot.Code = next;
+    filled[static_cast<size_t>(next)] = true;
+  }
+  GlyphSet packed;
+  packed.Codes = count <= 256 ? CodeSpace::ByteCodes : CodeSpace::TwoByteCodes;
+  packed.Family = from.Family;
+  packed.Ascent = from.Ascent;
+  packed.Glyphs = std::move(slots);
+  account.Written += static_cast<int32_t>(packed.Glyphs.size());
+  if (shared > 0)
+    account.Notes.push_back(Counted(shared, "glyph") + " drawn exactly as another glyph share its slot, the Unicode "
+                            "table naming the code points of both");
+  FillGaps(packed, 0, count, {}, CodeNaming{}, account);
+  return packed;
+}
+
+void FillGaps(GlyphSet& set, int32_t first, int32_t count, const std::vector<int32_t>& chosen,
+              const CodeNaming& naming, Account& account) {
+  std::set<int32_t> held;
+  for (const Glyph& glyph : set.Glyphs) held.insert(glyph.Code);
+  // A code chosen that some character has, and no glyph: no source, and no
+  // filler where its slot is padded.
+  std::set<int32_t> lacking;
+  for (int32_t code : chosen)
+    if (code >= first && held.count(code) == 0 && !NoCharacterAt(naming, code)) lacking.insert(code);
+  if (!lacking.empty()) {
+    std::vector<std::string> names;
+    for (int32_t code : lacking) names.push_back(Hex(code));
+    account.NoSource += static_cast<int32_t>(lacking.size());
+    account.Notes.push_back(ListNote("codes chosen that the source has no glyph for", names));
+  }
+  if (set.Glyphs.empty()) return;
+  int16_t width = set.Glyphs.front().Width;
+  int16_t height = set.Glyphs.front().Height;
+  for (int32_t code = first; code < count; code++) {
+    if (held.count(code) != 0) continue;
+    set.Glyphs.push_back(BlankGlyph(code, width, height));
+    if (lacking.count(code) == 0) account.BlankFillers++;
+  }
+  std::sort(set.Glyphs.begin(), set.Glyphs.end(), [](const Glyph& a, const Glyph& b) { return a.Code < b.Code; });
+  FindCellSize(set);
 }
 
 void SetAsideUnchosen(SourceGlyphs& source, CodeNaming& naming, const std::vector<int32_t>& codes, OutputNames names,

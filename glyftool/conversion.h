@@ -62,7 +62,13 @@ void FitBits(const Glyph& glyph, int16_t width, int16_t height, uint8_t* cell, A
 
 // The line that says which editor limit a font would break and by how much;
 // empty when the editor of its code type opens it.
-std::string LimitProblem(const FontHeader& header, const std::vector<CodeBlock>& blocks);
+// hint says how to keep fewer codes: SplitHint where --pair could help.
+extern const char* const SplitHint;
+extern const char* const FewerCodesHint;
+std::string LimitProblem(const FontHeader& header, const std::vector<CodeBlock>& blocks,
+                         const char* hint = SplitHint);
+// "40000 codes, 7233 more than the 32767 wideglyf takes (hint)"
+std::string TooManyCodes(int64_t codes, const char* hint);
 
 // An own-format font to build: its header (sizes and code type included),
 // block table and trailing bytes, and the codes that should get glyphs
@@ -77,7 +83,9 @@ struct OwnFontPlan {
 // The file's bytes, the glyphs of the plan filled from the source (written
 // straight into the file, not gathered in a set first: a 2-byte-code font
 // has up to 32767 of them); source glyphs nothing took are counted once the
-// caller calls CountUnplaced.
+// caller calls CountUnplaced. A cell left blank is a code with no source,
+// unless it is no code the plan wants or no character of the encoding given:
+// nothing could fill it, and it is a blank filler.
 std::vector<uint8_t> BuildOwnFont(SourceGlyphs& source, CodeNaming& naming, const OwnFontPlan& plan,
                                   Account& account);
 
@@ -98,15 +106,68 @@ enum class OutputNames {
 void SetAsideUnchosen(SourceGlyphs& source, CodeNaming& naming, const std::vector<int32_t>& codes, OutputNames names,
                       Account& account);
 
-// Source glyphs that went nowhere: counted as having no place.
+// Source glyphs that went nowhere: counted as having no place and the first
+// few named in a note. A blank glyph that went nowhere is no loss: it is
+// neither counted nor named.
 void CountUnplaced(const SourceGlyphs& source, Account& account);
+
+// "N what: A B C ..." with the first few names of a list, for a note.
+std::string ListNote(const std::string& what, const std::vector<std::string>& names);
+
+// The characters of a UTF-8 text file (--text), in the order they first
+// appear, each once; line ends, tabs, other control characters and a byte
+// order mark are never printed as glyphs and are skipped. False after saying
+// where it is not UTF-8 or that it holds no character.
+bool ReadTextCharacters(const std::string& path, std::vector<uint32_t>& characters);
+
+// The codes that the characters of a --text file choose, in the output's
+// names (code points, or font codes through the encoding), sorted; the
+// characters with no code are counted as having no source and named in a
+// note. False when the file cannot be read.
+bool CodesOfText(const std::string& path, CodeNaming& naming, OutputNames names, std::vector<int32_t>& codes,
+                 Account& account);
 
 // The source with every glyph named by one code point (for .hex), glyphs
 // without one counted as having no place.
 GlyphSet NamedByUnicode(SourceGlyphs& source, CodeNaming& naming, Account& account);
 
+// The source as a BDF written from it names its glyphs, every glyph with its
+// own metrics: with an encoding, at its codes in that encoding, under the X
+// charset that names them (ISO10646 for ucs2); without one, at the source's
+// own codes under its own charset, or at its code points where it names its
+// glyphs only by Unicode or holds positions with a Unicode table (a console
+// font). A glyph that draws several code points is written at each of their
+// codes; one without any is counted as having no place.
+GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account);
+
 // The source with every glyph at a position from first on (PSF, raw cells):
 // its code where the source has codes, else its code point's code in the
-// encoding; all in one cell.
-GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width, int16_t height, Account& account);
+// encoding; all in one cell. A glyph whose position lies below first has no
+// place.
+GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width, int16_t height, int32_t first,
+                         Account& account);
+
+// The slots a console font takes for positions 0..last: the 256 or 512 a
+// console loads when they fit, else one a position.
+int32_t ConsoleSlots(int32_t last);
+
+// A source that names its glyphs only by Unicode as a console font (PSF with
+// a Unicode table), whose positions are no codes of anything: each bitmap
+// once, in one cell, its table entry naming every code point it draws (two
+// glyphs of the same bits share one slot), in ConsoleSlots of them. A glyph
+// of a code point below 256 keeps it as its position (a printable one before
+// a control code), so that a Latin-1 font reads as one in any font viewer;
+// the others fill the free positions in the order of their first code points.
+// The code points chosen (--codes, --text; empty: all) that no glyph draws
+// are counted as having no source.
+GlyphSet PackedForConsole(SourceGlyphs& source, int16_t width, int16_t height, const std::vector<int32_t>& chosen,
+                          Account& account);
+
+// Blank glyphs at every free position of a set from first up to count - 1:
+// the padding of a PSF or raw file, made here so that the account counts it,
+// as blank fillers. The codes chosen (--codes, --text; empty: all) from first
+// on that the set lacks are counted as having no source instead, unless they
+// are no character of the encoding given.
+void FillGaps(GlyphSet& set, int32_t first, int32_t count, const std::vector<int32_t>& chosen,
+              const CodeNaming& naming, Account& account);
 

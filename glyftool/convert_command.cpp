@@ -13,6 +13,11 @@
 
 namespace {
 
+// --text picks code points, which only the outputs named by them take.
+constexpr const char* TextChoosesCells =
+    "chooses the glyphs of a console font or raw cells; for the editors' fonts, glyftool subset --text keeps a "
+    "text's glyphs";
+
 bool EndsWithGz(const std::string& name) {
   return name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0;
 }
@@ -35,6 +40,12 @@ struct Conversion {
 int8_t CodeTypeFor(const Conversion& job) {
   const GlyphSet& set = job.Source.Set;
   if (set.HasHeader) return set.Header.CodeType;
+  // Glyphs found through their code points (a console font's table, an X
+  // font's charset) go to the codes of the encoding named, whatever their
+  // positions in the source.
+  bool byCodePoints = set.Codes == CodeSpace::UnicodeOnly ||
+                      std::any_of(set.Glyphs.begin(), set.Glyphs.end(), [](const Glyph& g) { return !g.Unicode.empty(); });
+  if (job.Naming.Chosen != nullptr && byCodePoints) return job.Naming.Chosen->TwoByte ? 1 : 0;
   if (set.Codes == CodeSpace::ByteCodes) return 0;
   if (set.Codes == CodeSpace::TwoByteCodes) return 1;
   if (job.Naming.Chosen != nullptr) return job.Naming.Chosen->TwoByte ? 1 : 0;
@@ -91,10 +102,8 @@ BlockPlanKind PlanKindOf(const std::string& plan) {
 bool PlanTwoByteBlocks(Conversion& job, const std::vector<int32_t>& codes, std::vector<CodeBlock>& blocks,
                        const std::string& output) {
   if (codes.size() > static_cast<size_t>(MaxWideCodes)) {
-    SayProblem(output, 0, "not written: " + std::to_string(codes.size()) + " codes, " +
-                              std::to_string(codes.size() - MaxWideCodes) +
-                              " more than the 32767 wideglyf takes (keep fewer with --codes, or split the font with "
-                              "--pair)");
+    bool pair = job.Options->Pair.size() == 2;
+    SayProblem(output, 0, "not written: " + TooManyCodes(static_cast<int64_t>(codes.size()), pair ? FewerCodesHint : SplitHint));
     return false;
   }
   if (codes.empty()) {
@@ -190,14 +199,7 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     }
     case FontFormat::Bdf: {
       SetAsideUnchosen(source, job.Naming, job.Codes, OutputNames::SourceNames, job.Counts);
-      GlyphSet set = job.Source.Set;
-      set.Glyphs.clear();
-      for (size_t i = 0; i < source.Set->Glyphs.size(); i++)
-        if (!source.SetAside[i]) set.Glyphs.push_back(source.Set->Glyphs[i]);
-      FindCellSize(set);
-      job.Counts.Written = static_cast<int32_t>(set.Glyphs.size());
-      std::fill(source.Used.begin(), source.Used.end(), true);
-      bytes = WriteBdf(set);
+      bytes = WriteBdf(NamedForBdf(source, job.Naming, job.Counts));
       break;
     }
     case FontFormat::Hex: {
@@ -210,25 +212,49 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     case FontFormat::Psf2:
     case FontFormat::Raw: {
       ChooseCell(job, width, height);
+      // A source that names its glyphs only by Unicode, with no encoding to
+      // give them codes, becomes a console font that its Unicode table names;
+      // raw cells have no table and keep the code points as positions.
+      bool packed = target != FontFormat::Raw && source.ByUnicode && job.Naming.Chosen == nullptr;
+      OutputNames names = packed ? OutputNames::CodePoints : OutputNames::FontCodes;
+      std::vector<int32_t> chosen = job.Codes;
+      if (!job.Options->Text.empty()) {
+        if (!chosen.empty()) {
+          SayProblem("convert", 0, "give --codes or --text, not both");
+          return ExitUsage;
+        }
+        if (!CodesOfText(job.Options->Text, job.Naming, names, chosen, job.Counts)) return ExitBadInput;
+      }
+      SetAsideUnchosen(source, job.Naming, chosen, names, job.Counts);
       std::string refusal;
-      SetAsideUnchosen(source, job.Naming, job.Codes, OutputNames::FontCodes, job.Counts);
-      GlyphSet set = NamedByPosition(source, job.Naming, width, height, job.Counts);
       if (target == FontFormat::Raw) {
         RawLayout layout;
         layout.Width = width;
         layout.Height = height;
         layout.First = job.Options->First;
-        auto before = std::find_if(set.Glyphs.begin(), set.Glyphs.end(), [&](const Glyph& g) { return g.Code >= layout.First; });
-        int32_t dropped = static_cast<int32_t>(before - set.Glyphs.begin());
-        set.Glyphs.erase(set.Glyphs.begin(), before);
-        job.Counts.Written -= dropped;
-        job.Counts.NoPlace += dropped;
+        GlyphSet set = NamedByPosition(source, job.Naming, width, height, layout.First, job.Counts);
+        FillGaps(set, layout.First, set.Glyphs.empty() ? 0 : set.Glyphs.back().Code + 1, chosen, job.Naming,
+                 job.Counts);
         refusal = RawWriteRefusal(set, layout);
         if (refusal.empty()) bytes = WriteRaw(set, layout);
       } else {
         int version = target == FontFormat::Psf1 ? 1 : 2;
+        GlyphSet set;
+        if (packed) {
+          set = PackedForConsole(source, width, height, chosen, job.Counts);
+        } else {
+          set = NamedByPosition(source, job.Naming, width, height, 0, job.Counts);
+          FillGaps(set, 0, set.Glyphs.empty() ? 0 : ConsoleSlots(set.Glyphs.back().Code), chosen, job.Naming,
+                   job.Counts);
+        }
         refusal = PsfWriteRefusal(set, version);
-        if (refusal.empty()) bytes = WritePsf(set, version);
+        if (refusal.empty()) {
+          bytes = WritePsf(set, version);
+          std::string slots = std::to_string(set.Glyphs.size()) + " glyphs of " + std::to_string(width) + "x" +
+                              std::to_string(height);
+          if (set.Glyphs.size() > 512) slots += "; a console loads at most 512";
+          job.Counts.Notes.push_back("written as PSF" + std::to_string(version) + " (" + slots + ")");
+        }
       }
       if (!refusal.empty()) {
         SayProblem(output, 0, "not written: " + refusal);
@@ -300,7 +326,7 @@ int ConvertToPair(Conversion& job) {
   }
   if (!PlanTwoByteBlocks(job, codes, widePlan.Blocks, wide)) return ExitNotWritten;
   widePlan.WantedCodes = std::move(codes);
-  limit = LimitProblem(widePlan.Header, widePlan.Blocks);
+  limit = LimitProblem(widePlan.Header, widePlan.Blocks, FewerCodesHint);
   if (!limit.empty()) {
     SayProblem(wide, 0, "not written: " + limit);
     return ExitNotWritten;
@@ -342,10 +368,11 @@ int RunConvert(const ConvertOptions& options) {
   NameByRegistry(job.Source.Set, job.Naming, job.Counts);
   job.Counts.NoPlace = job.Source.Set.Unnamed;
   if (job.Source.Set.Unnamed > 0)
-    job.Counts.Notes.push_back(std::to_string(job.Source.Set.Unnamed) + " glyphs of " + options.Input +
-                               " have no code (ENCODING -1)");
+    job.Counts.Notes.push_back(Counted(job.Source.Set.Unnamed, "glyph") + " of " + options.Input +
+                               (job.Source.Set.Unnamed == 1 ? " has" : " have") + " no code (ENCODING -1)");
   std::vector<std::string> inputs = {options.Input};
   if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);
+  if (!options.Text.empty()) inputs.push_back(options.Text);
   if (!options.Template.empty()) {
     InputOptions own;
     own.From = FontFormat::Own;
@@ -353,13 +380,17 @@ int RunConvert(const ConvertOptions& options) {
     job.HaveTemplate = true;
     inputs.push_back(options.Template);
   }
+  if (pair && !options.Text.empty()) {
+    SayProblem("--text", 0, TextChoosesCells);
+    return ExitUsage;
+  }
   if (pair) {
     if (options.Pair[0] == options.Pair[1] || SameFile(options.Pair[0], options.Pair[1])) {
       SayProblem(options.Pair[0], 0, "names both fonts of the pair: give two files");
       return ExitUsage;
     }
     for (const std::string& output : options.Pair)
-      if (!MayNameEditorFont(output)) return ExitUsage;
+      if (!MayNameEditorFont(output) || !MayWriteTo(output, FontFormat::Own)) return ExitUsage;
     for (const std::string& output : options.Pair)
       if (!MayWriteOver(output, inputs, options.InPlace) || !MayCreateBeside(output)) return ExitNotWritten;
     return ConvertToPair(job);
@@ -367,7 +398,13 @@ int RunConvert(const ConvertOptions& options) {
   if (!MayWriteOver(options.Output, inputs, options.InPlace)) return ExitNotWritten;
   if (target == FontFormat::Unknown) target = FormatOfName(options.Output);
   if (target == FontFormat::Unknown) target = FontFormat::Own;
+  bool cells = target == FontFormat::Psf1 || target == FontFormat::Psf2 || target == FontFormat::Raw;
+  if (!options.Text.empty() && !cells) {
+    SayProblem("--text", 0, TextChoosesCells);
+    return ExitUsage;
+  }
   if (target == FontFormat::Own && !MayNameEditorFont(options.Output)) return ExitUsage;
+  if (!MayWriteTo(options.Output, target)) return ExitUsage;
   return ConvertToOne(job, target);
 }
 

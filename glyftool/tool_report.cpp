@@ -16,7 +16,7 @@ std::string Counted(int64_t count, const std::string& noun, const std::string& p
 void PrintAccount(const std::string& written, const Account& account, std::FILE* stream) {
   for (const std::string& note : account.Notes) std::fprintf(stream, "%s\n", note.c_str());
   if (account.LeftOut > 0)
-    std::fprintf(stream, "%s of the source left out by --codes\n", Counted(account.LeftOut, "glyph").c_str());
+    std::fprintf(stream, "%s of the source left out by --codes or --text\n", Counted(account.LeftOut, "glyph").c_str());
   std::string line = written + ": " + Counted(account.Written, "glyph") + " written, " +
                      std::to_string(account.NoPlace) + " had no place, " + std::to_string(account.NoSource) +
                      " had no source, " + Counted(account.PixelsClipped, "pixel") + " clipped, " +

@@ -35,3 +35,9 @@ glyf_test(glyftool_small_vector_test glyftool_small_vector_test.cpp LIBS glyftoo
 # The command line around the fonts: other formats, empty sources, WxH and
 # UTF-8 readings, JSON, standard streams, devices and terminals.
 glyf_test(glyftool_cli_test glyftool_cli_test.cpp LIBS glyftool_test_support)
+# What convert makes of a font as a console font and as raw cells, its
+# Unicode table read back by kbd's psfgettable.
+glyf_test(glyftool_psf_output_test glyftool_psf_output_test.cpp LIBS glyftool_test_support)
+# What every writer writes read back by glyftool, and output that never
+# arrived (a full disk behind standard output, a sheet too large).
+glyf_test(glyftool_outputs_test glyftool_outputs_test.cpp LIBS glyftool_test_support)
