@@ -14,7 +14,6 @@
 #include "font_limits.h"
 #include "font_output.h"
 #include "tool_report.h"
-#include "utf8.h"
 
 namespace {
 
@@ -22,30 +21,6 @@ std::string CodePointName(uint32_t codePoint) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", codePoint);
   return text;
-}
-
-// The code points of a UTF-8 text, in the order they first appear, each
-// once. False after saying where it is not UTF-8.
-bool ReadTextCharacters(const std::string& path, std::vector<uint32_t>& characters) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return false;
-  std::vector<uint32_t> text;
-  std::string problem;
-  if (!DecodeUtf8(std::string(bytes.begin(), bytes.end()), text, problem)) {
-    SayProblem(path, 0, problem);
-    return false;
-  }
-  std::set<uint32_t> seen;
-  for (uint32_t codePoint : text) {
-    // Line ends, tabs and a byte order mark are never printed as glyphs.
-    if (codePoint < 0x20 || codePoint == 0x7F || codePoint == 0xFEFF) continue;
-    if (seen.insert(codePoint).second) characters.push_back(codePoint);
-  }
-  if (characters.empty()) {
-    SayProblem(path, 0, "holds no character to print: nothing to keep");
-    return false;
-  }
-  return true;
 }
 
 // What a subset asks for and what it could not find.
