@@ -8,6 +8,7 @@
 #include "event_loop.h"
 #include "glyph_views.h"
 #include "shifts.h"
+#include "transforms.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ void ReleaseEditBuffers() {
   delete[] UndoBuffer;
   UndoBuffer = nullptr;
   ReleaseShiftScratch();
+  ReleaseTransformScratch();
   StrokeStart = 1;
   StrokeValue = 0;
   LastPaintedX = -1;

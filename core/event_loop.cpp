@@ -11,6 +11,7 @@
 #include "font_save.h"
 #include "glyph_views.h"
 #include "shifts.h"
+#include "transforms.h"
 
 int16_t SelectedIndex = 0;
 int16_t QuitRequested = 0;
@@ -261,6 +262,8 @@ const KeyBinding KeyTable[] = {
     {KeyEnd, GoLastPage, false},      {KeyCtrlHome, GoFirstGlyph, false}, {KeyCtrlEnd, GoLastGlyph, false},
     {KeyEnter, GoToTypedCode, false},
     {KeyUpperG, ToggleGuides, true},  {KeyLowerG, ToggleGuides, true},
+    {KeyAltH, MirrorGlyph, true},     {KeyAltV, FlipGlyph, true},       {KeyAltR, RotateGlyph, true},
+    {KeyAltI, InvertGlyph, true},
 };
 const int16_t KeyTableSize = sizeof KeyTable / sizeof KeyTable[0];
 

@@ -115,6 +115,15 @@ void DrawGuides(const uint8_t* glyph) {
 
 }  // namespace
 
+void RedrawTableCell(int16_t index) {
+  CellPoint cell = CellOrigin(index);
+  MouseHide();
+  FillBox(cell.X, cell.Y, XSize(), YSize(), FillClear);
+  BlitBitmap(cell.X, cell.Y, XSize(), YSize(), GlyphAt(index));
+  if (index == HighlightIndex) FillBox(cell.X, cell.Y, XSize(), YSize(), FillInvert);
+  MouseShow();
+}
+
 void DrawGlyphGrid(int16_t index) {
   const uint8_t* glyph = GlyphAt(index);
   if (GridColumns() == XSize() && GridRows() == YSize()) {

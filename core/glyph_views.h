@@ -46,6 +46,9 @@ void DrawGlyphGrid(int16_t index);
 // G: guides on, or off again; 1, the grid to be redrawn.
 int16_t ToggleGuides();
 void RefreshGlyphViews(int16_t index, uint16_t code);
+// Draws glyph index's table cell again from its bytes, inverted while it is
+// the highlighted one; hides the pointer round it.
+void RedrawTableCell(int16_t index);
 void ShowCharCode(uint16_t code);
 // The pointer line on row 4: the position, and over the grid the glyph
 // pixel under the pointer, blanked to a fixed width so no remains show.

@@ -23,7 +23,11 @@ constexpr KeyCode KeyCtrlZ = 26;
 constexpr KeyCode KeyEsc = 27;
 constexpr KeyCode KeyUpperG = 'G';
 constexpr KeyCode KeyLowerG = 'g';
+constexpr KeyCode KeyAltR = ExtendedKey(19);
+constexpr KeyCode KeyAltI = ExtendedKey(23);
+constexpr KeyCode KeyAltH = ExtendedKey(35);
 constexpr KeyCode KeyAltX = ExtendedKey(45);
+constexpr KeyCode KeyAltV = ExtendedKey(47);
 constexpr KeyCode KeyHome = ExtendedKey(71);
 constexpr KeyCode KeyUp = ExtendedKey(72);
 constexpr KeyCode KeyPgUp = ExtendedKey(73);
@@ -51,4 +55,5 @@ constexpr KeyName KeyNames[] = {
     {"AltUp", KeyAltUp},     {"AltLeft", KeyAltLeft},   {"AltRight", KeyAltRight}, {"AltDown", KeyAltDown},
     {"CtrlS", KeyCtrlS},     {"Enter", KeyEnter},       {"Home", KeyHome},         {"End", KeyEnd},
     {"CtrlHome", KeyCtrlHome}, {"CtrlEnd", KeyCtrlEnd}, {"G", KeyUpperG},       {"g", KeyLowerG},
+    {"AltH", KeyAltH},       {"AltV", KeyAltV},         {"AltR", KeyAltR},         {"AltI", KeyAltI},
 };

@@ -844,6 +844,88 @@ TEST_F(EditingSession, GuidesShowTheCentreOfEveryClearSquareUntilSwitchedOff) {
     }
 }
 
+// --- mirror, flip, rotate, invert ----------------------------------------------------
+
+// A glyph drawn as rows of # (set) and . (clear).
+using Picture = std::vector<std::string>;
+
+Bytes PackedGlyph(const Picture& rows) {
+  int rowBytes = (static_cast<int>(rows[0].size()) + 7) / 8;
+  Bytes glyph(rows.size() * rowBytes, 0);
+  for (size_t y = 0; y < rows.size(); y++)
+    for (size_t x = 0; x < rows[y].size(); x++)
+      if (rows[y][x] == '#') glyph[y * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  return glyph;
+}
+
+TEST_F(EditingSession, MirrorFlipRotateAndInvertAreEditsWithTheirUndo) {
+  const struct {
+    const char* What;
+    int16_t Key;
+    Picture Before, After;  // After empty: refused, nothing changes
+  } cases[] = {
+      {"Alt-H, 5x3", KeyAltH, {"#....", "##...", "..#.#"}, {"....#", "...##", "#.#.."}},
+      {"Alt-V, 5x3", KeyAltV, {"#....", "##...", "..#.#"}, {"..#.#", "##...", "#...."}},
+      {"Alt-I, 5x3", KeyAltI, {"#....", "##...", "..#.#"}, {".####", "..###", "##.#."}},
+      {"Alt-H, 8x2", KeyAltH, {"#......#", "###....."}, {"#......#", ".....###"}},
+      {"Alt-V, 8x2", KeyAltV, {"#......#", "###....."}, {"###.....", "#......#"}},
+      {"Alt-I, 8x2", KeyAltI, {"#......#", "###....."}, {".######.", "...#####"}},
+      {"Alt-H, 12x2", KeyAltH, {"#...........", "......######"}, {"...........#", "######......"}},
+      {"Alt-I, 12x2", KeyAltI, {"#...........", "......######"}, {".###########", "######......"}},
+      {"Alt-R, 3x3", KeyAltR, {"##.", "..#", "..."}, {"..#", "..#", ".#."}},
+      {"Alt-R, 4x4", KeyAltR, {"#...", "#...", "#...", "####"}, {"####", "#...", "#...", "#..."}},
+      {"Alt-R, 5x3", KeyAltR, {"#....", "##...", "..#.#"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const int16_t xSize = static_cast<int16_t>(c.Before[0].size()), ySize = static_cast<int16_t>(c.Before.size());
+    const Bytes before = PackedGlyph(c.Before);
+    const bool refused = c.After.empty();
+    const Bytes after = refused ? before : PackedGlyph(c.After);
+    Bytes font = MakeHalfWidthFont(xSize, ySize, [&](int g, int k) { return g == 0 ? before[k] : 0; });
+    const Program small{"slimglyf", SlimglyfMain, nullptr, xSize, 17, "", ""};
+    std::vector<SessionStep> steps = {Key(c.Key), At(0, 0), Key(KeyCtrlZ), At(0, 0)};
+    Outcome out = Run(small, font, steps);
+    EXPECT_EQ(out.Status, 0);
+    ASSERT_EQ(out.Reads.size(), steps.size());
+    const Read& done = out.Reads[1];
+    EXPECT_EQ(Bytes(done.Glyphs.begin(), done.Glyphs.begin() + after.size()), after);
+    EXPECT_EQ(done.SaveShown, refused ? 0 : 1);
+    EXPECT_EQ(done.Text(StatusRow, 0, StatusColumns), StatusRowOf(refused ? "rotate needs a square glyph" : ""));
+    EXPECT_EQ(done.Text(12, 49, 9), refused ? "         " : " U n d o ");
+    int rowBytes = (xSize + 7) / 8;
+    for (int y = 0; y < ySize; y++)
+      for (int x = 0; x < xSize; x++) {
+        bool set = (after[y * rowBytes + x / 8] & (0x80 >> (x % 8))) != 0;
+        EXPECT_EQ(done.Pixel(104 + 8 * x, 104 + 8 * y), set) << "grid square " << x << "," << y;
+        EXPECT_EQ(done.Pixel(32 + x, 300 + y), set) << "preview pixel " << x << "," << y;
+        EXPECT_EQ(done.Pixel(x, 350 + y), !set) << "table cell pixel " << x << "," << y << ", inverted";
+      }
+    const Read& undone = out.Reads[3];
+    EXPECT_EQ(Bytes(undone.Glyphs.begin(), undone.Glyphs.begin() + before.size()), before);
+    EXPECT_EQ(out.File, font) << "nothing saved";
+  }
+}
+
+TEST_F(EditingSession, WideglyfKeepsATransformedGlyphAcrossPageTurnsAndSavesIt) {
+  Bytes font = Wide.Font();
+  std::vector<SessionStep> steps = {Key(KeyAltI), Key(KeyAltR), Key(KeyAltR), Key(KeyPgDn), Key(KeyPgUp),
+                                    Key(KeyCtrlS), At(0, 0)};
+  Outcome out = Run(Wide, font, steps);
+  EXPECT_EQ(out.Status, 0);
+  Bytes expected = font;
+  // Inverted, then turned twice: a half turn, row r read backwards from row 15 - r.
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) {
+      SquareOf to{0, x, y}, from{0, 15 - x, 15 - y};
+      bool set = (font[ByteOf(Wide, from)] & MaskOf(from)) == 0;
+      expected[ByteOf(Wide, to)] = static_cast<uint8_t>(set ? expected[ByteOf(Wide, to)] | MaskOf(to)
+                                                             : expected[ByteOf(Wide, to)] & ~MaskOf(to));
+    }
+  EXPECT_EQ(out.File, expected);
+  EXPECT_EQ(out.Backup, font);
+}
+
 // --- a long file name -----------------------------------------------------------
 
 TEST_F(EditingSession, ALongFileNameLosesItsStartAndStaysOnItsRow) {

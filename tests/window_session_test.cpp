@@ -290,6 +290,20 @@ TEST(WindowSession, AFastDragPaintsTheSquaresBetweenItsSamplesAsItsHeadlessTwin)
   RunBothWays("slimglyf", SLIMGLYF_WINDOW, SLIMGLYF_HEADLESS, ConsoleSample(), a);
 }
 
+TEST(WindowSession, MirrorFlipRotateAndInvertAsTheHeadlessTwin) {
+  std::vector<Action> a;
+  Click(a, 20, 360);                                // glyph 1 of page 0
+  a.push_back(Press("alt+h", KeyAltH));
+  a.push_back(Press("alt+v", KeyAltV));
+  a.push_back(Press("alt+r", KeyAltR));             // 16x16: turned
+  a.push_back(Press("alt+i", KeyAltI));
+  a.push_back(Press("ctrl+z", KeyCtrlZ));
+  a.push_back(Press("alt+i", KeyAltI));
+  Click(a, 400, 324);                               // Save
+  a.push_back(MoveTo(300, 20));
+  RunBothWays("wideglyf", WIDEGLYF_WINDOW, WIDEGLYF_HEADLESS, ReadBytes(SAMPLE_FONTS "/wide16.fnt"), a);
+}
+
 TEST(WindowSession, WideglyfTurnsPagesEditsAndSavesAsItsHeadlessTwin) {
   std::vector<Action> a;
   a.push_back(Press("Next", KeyPgDn));                  // PgDn

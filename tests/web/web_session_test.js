@@ -24,7 +24,8 @@ const AwaitMs = 15000;
 // --- the sessions, as the user does them and as the twin's script --------------
 
 const Keys = {Esc: 27, CtrlC: 3, CtrlS: 19, CtrlV: 22, CtrlX: 24, CtrlZ: 26, Enter: 13, Right: 333, PgUp: 329,
-  PgDn: 337, Home: 327, End: 335, CtrlEnd: 373, CtrlHome: 375, AltUp: 408, AltLeft: 411, AltRight: 413, AltDown: 416};
+  PgDn: 337, Home: 327, End: 335, CtrlEnd: 373, CtrlHome: 375, AltUp: 408, AltLeft: 411, AltRight: 413, AltDown: 416,
+  AltR: 275, AltI: 279, AltH: 291, AltV: 303};
 const moveTo = (x, y) => ({what: 'move', x, y});
 const down = () => ({what: 'down'});
 const up = () => ({what: 'up'});
@@ -343,6 +344,16 @@ test('a fast drag in the page paints the squares between its samples as the head
     press('g', 103), press('ArrowRight', Keys.Right), press('G', 71, ['Shift']), press('ArrowLeft', 331),
     ...click(400, 324), moveTo(300, 20)];
   await runBothWays('slimglyf', 'half', a, 1);
+});
+
+test('mirror, flip, rotate and invert in the page as the headless twin', async () => {
+  const a = [...click(20, 360), press('h', Keys.AltH, ['Alt']), press('v', Keys.AltV, ['Alt']),
+    press('r', Keys.AltR, ['Alt']), press('i', Keys.AltI, ['Alt']), press('z', Keys.CtrlZ, ['Control']),
+    press('i', Keys.AltI, ['Alt']), ...click(400, 324), moveTo(300, 20)];
+  await runBothWays('wideglyf', 'wide', a, 1);
+  // A glyph that is not square is not turned: the status row says why.
+  await runBothWays('slimglyf', 'half', [press('r', Keys.AltR, ['Alt']), press('i', Keys.AltI, ['Alt']),
+    ...click(400, 324), moveTo(300, 20)], 1);
 });
 
 // The screen keeps a whole scale of the display's pixels, centred in the
