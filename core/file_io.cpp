@@ -1,7 +1,8 @@
-// Checked file descriptor I/O and the copy in 65000-byte pieces.
+// Checked file descriptor I/O, the copy in 65000-byte pieces and the checksum.
 #include "file_io.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -87,5 +88,44 @@ bool CopyStream(int source, int destination, int32_t count, bool startWriteback)
       started = at;
     }
   }
+  return true;
+}
+
+bool ChecksumOf(int fd, int64_t count, uint64_t& sum) {
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[CopyBufferBytes]);
+  if (buffer == nullptr) {
+    errno = ENOMEM;
+    return false;
+  }
+  // Eight bytes at a time (a piece is a whole number of words), each word
+  // multiplied in; the tail and the length close it.
+  uint64_t hash = 0x243F6A8885A308D3ull;
+  auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  };
+  for (int64_t at = 0; at < count;) {
+    size_t piece = count - at > CopyBufferBytes ? CopyBufferBytes : static_cast<size_t>(count - at);
+    ssize_t read = ReadUpTo(fd, buffer.get(), piece, at);
+    if (read < 0) return false;
+    if (static_cast<size_t>(read) < piece) {
+      errno = EIO;
+      return false;
+    }
+    size_t k = 0;
+    for (; k + 8 <= piece; k += 8) {
+      uint64_t word;
+      std::memcpy(&word, buffer.get() + k, 8);
+      mix(word);
+    }
+    if (k < piece) {
+      uint64_t word = 0;
+      std::memcpy(&word, buffer.get() + k, piece - k);
+      mix(word ^ (static_cast<uint64_t>(piece - k) << 56));
+    }
+    at += static_cast<int64_t>(piece);
+  }
+  mix(static_cast<uint64_t>(count));
+  sum = hash;
   return true;
 }

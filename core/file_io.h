@@ -1,4 +1,4 @@
-// Checked reads, writes and copies on plain file descriptors. Every call
+// Checked reads, writes, copies and checksums on plain file descriptors. Every call
 // carries on over short transfers and EINTR and reports any failure, with
 // errno saying why, so that no lost byte can pass for a written one.
 #pragma once
@@ -24,3 +24,8 @@ constexpr int32_t CopyBufferBytes = 65000;
 // the copy has little left to wait for. False when a read or a write failed
 // or the source ended early (errno says which).
 bool CopyStream(int source, int destination, int32_t count, bool startWriteback = false);
+
+// A checksum of the first count bytes of the file, read from offset 0 in
+// pieces of CopyBufferBytes: equal sums say, short of a deliberate forgery,
+// equal bytes. False when a read failed or the file holds fewer bytes.
+bool ChecksumOf(int fd, int64_t count, uint64_t& sum);

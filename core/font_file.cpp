@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "file_io.h"
+#include "font_folder.h"
 
 std::string FileName;
 std::string BackupName;
@@ -49,66 +51,97 @@ std::string FolderPrefix(const std::string& name) {
   return slash == std::string::npos ? "" : name.substr(0, slash + 1);
 }
 
-std::string HiddenNameBeside(const std::string& name, const char* kind) {
-  std::string prefix = FolderPrefix(name);
-  return prefix + "." + name.substr(prefix.size()) + kind + "-XXXXXX";
+bool GiveCopyMode(int copy, const struct stat& font) {
+  mode_t mode = font.st_mode & 0777;
+  // In a group of the saver's own, its members are others to the font.
+  if (fchown(copy, static_cast<uid_t>(-1), font.st_gid) != 0) mode = (mode & 0707) | (mode & (mode & 07) << 3);
+  return fchmod(copy, mode) == 0;
 }
 
-int MakeSyncedCopy(int in, const struct stat& font, const std::string& near, const char* kind, bool asBackup,
-                   std::string& name) {
+int MakeSyncedCopy(int in, const struct stat& font, const FontFolder& folder, const std::string& near,
+                   const char* kind, std::string& name) {
   if (font.st_size > INT32_MAX) {
     errno = EFBIG;
     return -1;
   }
-  name = HiddenNameBeside(near, kind);
-  int copy = mkostemp(&name[0], O_CLOEXEC);
+  int copy = CreateHiddenFile(folder, near, kind, name);
   if (copy < 0) return -1;
-  mode_t mode = font.st_mode & 0777;
-  if (asBackup && fchown(copy, static_cast<uid_t>(-1), font.st_gid) != 0) mode &= 0700;
-  if ((!asBackup || fchmod(copy, mode) == 0) && CopyStream(in, copy, static_cast<int32_t>(font.st_size)) &&
-      fsync(copy) == 0)
+  if (GiveCopyMode(copy, font) && CopyStream(in, copy, static_cast<int32_t>(font.st_size)) && fsync(copy) == 0)
     return copy;
   int error = errno;
   close(copy);
-  unlink(name.c_str());
+  unlinkat(folder.Fd, name.c_str(), 0);
   errno = error;
   return -1;
 }
 
+std::string BackupProblem;
+
 namespace {
 
+// Notes that the old backup stands in the way; -1, a failed backup's result.
+int CannotReplace(const std::string& backup, int error) {
+  BackupProblem = "cannot replace " + backup + ": " + std::strerror(error);
+  errno = error;
+  return -1;
+}
+
 // The font's bytes, synced, under the backup name.
-int CopyToBackup(const std::string& font, const std::string& backup) {
-  int in = open(font.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+int CopyToBackup(const FontFolder& folder, const std::string& backup) {
+  int in = openat(folder.Fd, folder.Base.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return -1;
   struct stat info;
   std::string name;
-  int copy = fstat(in, &info) == 0 ? MakeSyncedCopy(in, info, backup, ".new", true, name) : -1;
+  int copy = fstat(in, &info) == 0 ? MakeSyncedCopy(in, info, folder, backup, ".new", name) : -1;
   int error = errno;
   close(in);
-  if (copy >= 0 && close(copy) == 0 && std::rename(name.c_str(), backup.c_str()) == 0) return 0;
-  if (copy >= 0) {
-    error = errno;
-    unlink(name.c_str());
+  if (copy < 0) {
+    errno = error;
+    return -1;
   }
-  errno = error;
-  return -1;
+  if (close(copy) != 0) {
+    error = errno;
+    unlinkat(folder.Fd, name.c_str(), 0);
+    errno = error;
+    return -1;
+  }
+  if (renameat(folder.Fd, name.c_str(), folder.Fd, backup.c_str()) == 0) return 0;
+  error = errno;
+  unlinkat(folder.Fd, name.c_str(), 0);
+  return CannotReplace(backup, error);
 }
 
 }  // namespace
 
-int MakeBackupOf(const std::string& font) {
-  std::string backup = BackupNameFor(font);
+int MakeBackupIn(const FontFolder& folder) {
+  BackupProblem.clear();
+  std::string backup = BackupNameFor(folder.Base);
   // A font already named like its backup would be removed below and lost;
   // and with no font there is nothing to back up, so the old backup stays.
   struct stat info;
-  if (backup == font || lstat(font.c_str(), &info) != 0) return -1;
-  std::remove(backup.c_str());
+  if (backup == folder.Base) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (fstatat(folder.Fd, folder.Base.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  // Only a file is removed: a folder of that name is the user's, not a backup.
+  if (unlinkat(folder.Fd, backup.c_str(), 0) != 0 && errno != ENOENT) return CannotReplace(backup, errno);
   // A hard link keeps the font's own name in place until the new file replaces
   // it, so the font is never missing; file systems without links get a copy.
-  if (link(font.c_str(), backup.c_str()) == 0) return 0;
-  if (errno == ENOENT || errno == EEXIST) return -1;
-  return CopyToBackup(font, backup);
+  if (linkat(folder.Fd, folder.Base.c_str(), folder.Fd, backup.c_str(), 0) == 0) return 0;
+  if (errno == EEXIST) return CannotReplace(backup, errno);
+  if (errno == ENOENT) return -1;
+  return CopyToBackup(folder, backup);
+}
+
+int MakeBackupOf(const std::string& font) {
+  FontFolder folder;
+  if (!OpenFontFolder(font, folder)) return -1;
+  int made = MakeBackupIn(folder);
+  int error = errno;
+  CloseFontFolder(folder);
+  errno = error;
+  return made;
 }
 
 int MakeBackup() {

@@ -23,24 +23,35 @@ std::string BackupNameFor(const std::string& fileName);
 // The folder part of a name, with its last "/"; empty for a bare name.
 std::string FolderPrefix(const std::string& name);
 
-// A hidden name beside the file, NAME to .NAME + kind + "-XXXXXX", for
-// mkstemp to make unique.
-std::string HiddenNameBeside(const std::string& name, const char* kind);
+struct FontFolder;
 
-// A synced copy of the font open as in (whose status is font), under a new
-// hidden name beside near (HiddenNameBeside(near, kind)), returned in name.
-// A backup takes the font's mode, and its group where the saver may give it
-// that, else only the owner's bits, so that the saver's own group gets no
-// access the font did not give it; any other copy is the saver's alone.
-// Returns the copy open for reading and writing, or -1 with errno set and
-// nothing left behind.
-int MakeSyncedCopy(int in, const struct stat& font, const std::string& near, const char* kind, bool asBackup,
-                   std::string& name);
+// Gives a copy of the font (status font), open as copy and owned by the
+// saver, the font's group where the saver may give it that, and a mode that
+// lets nobody more read or write it than the font does: the font's bits,
+// but with another group the group's bits only where others have them too.
+// False with errno set.
+bool GiveCopyMode(int copy, const struct stat& font);
 
-// Gives the current bytes of the font file named the backup name, replacing
-// any older backup: a second name of the same file where the file system has
-// hard links, else a synced copy; the font keeps its own name throughout.
-// Returns 0 on success, -1 with errno set.
+// A synced copy of the font open as in (whose status is font), as a new
+// hidden file beside near in the folder (CreateHiddenFile(folder, near,
+// kind)), its name returned in name, its mode given by GiveCopyMode. Returns
+// the copy open for reading and writing, or -1 with errno set and nothing
+// left behind.
+int MakeSyncedCopy(int in, const struct stat& font, const FontFolder& folder, const std::string& near,
+                   const char* kind, std::string& name);
+
+// Gives the current bytes of the font in the folder (folder.Base) its backup
+// name there, replacing any older backup: a second name of the same file
+// where the file system has hard links, else a synced copy; the font keeps
+// its own name throughout. Returns 0 on success, -1 with errno set; a backup
+// that cannot be replaced sets BackupProblem to "cannot replace NAME.bak:
+// REASON".
+int MakeBackupIn(const FontFolder& folder);
+// The same for the font of that name.
 int MakeBackupOf(const std::string& font);
 // The same for FileName, with BackupName set.
 int MakeBackup();
+
+// Why the last backup could not be made, when it is its old file's fault;
+// empty otherwise.
+extern std::string BackupProblem;

@@ -1,6 +1,7 @@
 // Saving the font file: the change check, the new file that takes the font's
-// identity and replaces it in one rename, the save in place after a synced
-// copy, and the signals held while either runs.
+// identity and replaces it in one rename, the save in place through a synced
+// new copy, a synced old copy and the marker that names them, the signals
+// held while either runs, and the lines that report a save.
 #include "font_save.h"
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -16,11 +18,14 @@
 #include <vector>
 
 #include "file_io.h"
+#include "font_folder.h"
 #include "font_file.h"
 #include "font_lock.h"
 #include "glyph_views.h"
+#include "save_recovery.h"
 
 std::string SaveProblem;
+std::string SaveNotice;
 
 namespace {
 
@@ -119,39 +124,7 @@ struct SignalHold {
   }
 };
 
-// --- names ---------------------------------------------------------------------
-
-std::string FolderOf(const std::string& name) {
-  std::string prefix = FolderPrefix(name);
-  if (prefix.empty()) return ".";
-  if (prefix == "/") return "/";
-  return prefix.substr(0, prefix.size() - 1);
-}
-
-// The file a save writes: the font's name with every symbolic link followed,
-// so that the link stays a link and its target gets the edits.
-std::string FinalTarget(const std::string& name) {
-  std::string path = name;
-  for (int hops = 0; hops < 40; hops++) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
-    ssize_t n = readlink(path.c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<size_t>(n) >= link.size()) return path;
-    std::string to(link.data(), static_cast<size_t>(n));
-    path = to[0] == '/' ? to : FolderPrefix(path) + to;
-  }
-  // A loop of links: the save below fails on it with ELOOP.
-  return path;
-}
-
-bool SyncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = fsync(fd) == 0 || errno == EINVAL;
-  close(fd);
-  return synced;
-}
+// --- the save ---------------------------------------------------------------
 
 // The permission bits a new font gets when there is no font to take them from.
 mode_t DefaultMode() {
@@ -168,9 +141,22 @@ bool Fail(int error) {
 
 // Without a write permission the font is not replaced, though a rename in
 // its folder would do it: root too is held to the font's own mode.
-bool MayWriteFont(const std::string& path, const struct stat& info) {
+bool MayWriteFont(const FontFolder& folder, const struct stat& info) {
   if (geteuid() == 0) return (info.st_mode & 0222) != 0;
-  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  return faccessat(folder.Fd, folder.Base.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Notes a backup that could not be made: the old one named when it is in the
+// way.
+bool FailBackup(int error) {
+  if (BackupProblem.empty()) return Fail(error);
+  SaveProblem = "save failed: " + BackupProblem;
+  return false;
+}
+
+// Notes a save done whose last step failed: the font is in place all the same.
+void NoteSavedBut(const char* step, int error) {
+  SaveProblem = std::string("saved, but ") + step + " failed: " + std::strerror(error);
 }
 
 // --- identity of the new file ----------------------------------------------------
@@ -235,20 +221,25 @@ bool TakeIdentity(int font, int newFile, const struct stat& fontInfo) {
 enum class Outcome { Saved, Failed, SaveInPlace };
 
 // The new file beside the font, renamed over it.
-Outcome SaveByRename(const std::string& target, int font, const struct stat* fontInfo,
+Outcome SaveByRename(const FontFolder& folder, const std::string& target, int font, const struct stat* fontInfo,
                      const WriteFontContent& write, int16_t& backupDone) {
-  std::string newName = HiddenNameBeside(target, ".new");
-  int fd = mkostemp(&newName[0], O_CLOEXEC);
+  std::string newName;
+  int fd = CreateHiddenFile(folder, folder.Base, ".new", newName);
   if (fd < 0) {
     Fail(errno);
     return Outcome::Failed;
   }
+  auto drop = [&]() { unlinkat(folder.Fd, newName.c_str(), 0); };
   auto abandon = [&](int error) {
     close(fd);
-    unlink(newName.c_str());
+    drop();
     if (error != 0) Fail(error);
   };
-  if (fontInfo != nullptr ? !TakeIdentity(font, fd, *fontInfo) : fchmod(fd, DefaultMode()) != 0) {
+  if (fontInfo == nullptr && fchmod(fd, DefaultMode()) != 0) {
+    abandon(errno);
+    return Outcome::Failed;
+  }
+  if (fontInfo != nullptr && !TakeIdentity(font, fd, *fontInfo)) {
     abandon(0);
     return Outcome::SaveInPlace;
   }
@@ -258,23 +249,23 @@ Outcome SaveByRename(const std::string& target, int font, const struct stat* fon
   }
   if (close(fd) != 0) {
     int error = errno;
-    unlink(newName.c_str());
+    drop();
     Fail(error);
     return Outcome::Failed;
   }
   // Without the backup the original would be gone with the rename: no save.
   // Only a font named like its own backup has none to keep.
-  if (backupDone == 0 && fontInfo != nullptr && BackupNameFor(target) != target &&
-      MakeBackupOf(target) != 0) {
+  if (backupDone == 0 && fontInfo != nullptr && BackupNameFor(folder.Base) != folder.Base &&
+      MakeBackupIn(folder) != 0) {
     int error = errno;
-    unlink(newName.c_str());
-    Fail(error);
+    drop();
+    FailBackup(error);
     return Outcome::Failed;
   }
   backupDone = 1;
-  if (std::rename(newName.c_str(), target.c_str()) != 0) {
+  if (renameat(folder.Fd, newName.c_str(), folder.Fd, folder.Base.c_str()) != 0) {
     int error = errno;
-    unlink(newName.c_str());
+    drop();
     Fail(error);
     return Outcome::Failed;
   }
@@ -282,20 +273,22 @@ Outcome SaveByRename(const std::string& target, int font, const struct stat* fon
   // The lock held on the font's old file would not be seen on the new one;
   // it follows the font whatever the folder's sync says.
   RelockFontFile();
-  if (!SyncFolder(FolderOf(target))) {
-    Fail(errno);
-    return Outcome::Failed;
-  }
+  // The new font is in place: a sync that fails leaves it there, saved, but
+  // not yet sure to survive the machine stopping.
+  if (!SyncFontFolder(folder)) NoteSavedBut("syncing the folder", errno);
   return Outcome::Saved;
 }
 
-// The font overwritten where it is, after a synced copy of it: the backup on
-// the first save of the run, a hidden copy on later ones. A failure puts the
-// copy's bytes back.
-Outcome SaveInPlace(const std::string& target, const struct stat& checked, int32_t length,
-                    const WriteFontContent& write, int16_t& backupDone) {
+// The font overwritten where it is, so that a kill or a crash anywhere
+// leaves what ends the save: first the whole new content in a synced hidden
+// file, then a synced copy of the font (the backup on the first save of the
+// run, a hidden copy on later ones), then the marker that names both, synced
+// with the folder; only then is the font overwritten and synced, and the
+// marker and copies go. A failure on the way puts the copy's bytes back.
+Outcome SaveInPlace(const FontFolder& folder, const std::string& target, const struct stat& checked,
+                    int32_t length, const WriteFontContent& write, int16_t& backupDone) {
   // The name is the final target: a link put there since is not followed.
-  int fd = open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  int fd = openat(folder.Fd, folder.Base.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) {
     Fail(errno);
@@ -306,49 +299,118 @@ Outcome SaveInPlace(const std::string& target, const struct stat& checked, int32
     close(fd);
     return Outcome::Failed;
   }
-  std::string backupName = BackupNameFor(target);
-  // A font named like its own backup has none: its saves all use a hidden copy.
-  bool first = backupDone == 0 && backupName != target;
-  std::string copyName;
-  int copy = MakeSyncedCopy(fd, info, first ? backupName : target, first ? ".new" : ".old", first, copyName);
-  if (copy < 0) {
-    Fail(errno);
+  if (info.st_size > INT32_MAX) {
     close(fd);
+    Fail(EFBIG);
     return Outcome::Failed;
   }
-  int32_t oldLength = static_cast<int32_t>(info.st_size);
-  auto fail = [&](int error, bool dropCopy) {
-    close(copy);
-    if (dropCopy) unlink(copyName.c_str());
+  SaveMarker marker;
+  marker.Font = folder.Base;
+  marker.Device = info.st_dev;
+  marker.Inode = info.st_ino;
+  marker.NewLength = length;
+  marker.OldLength = info.st_size;
+  int renewed = -1, copy = -1;
+  auto fail = [&](int error) {
+    if (renewed >= 0) close(renewed);
+    if (copy >= 0) close(copy);
+    if (!marker.NewCopy.empty()) unlinkat(folder.Fd, marker.NewCopy.c_str(), 0);
+    if (!marker.OldCopy.empty() && !marker.OldIsBackup) unlinkat(folder.Fd, marker.OldCopy.c_str(), 0);
     close(fd);
     Fail(error);
     return Outcome::Failed;
   };
 
+  renewed = CreateHiddenFile(folder, folder.Base, ".new", marker.NewCopy);
+  if (renewed < 0) return fail(errno);
+  if (!GiveCopyMode(renewed, info) || !write(renewed) || ftruncate(renewed, length) != 0 || fsync(renewed) != 0 ||
+      !ChecksumOf(renewed, length, marker.NewSum))
+    return fail(errno);
+
+  std::string backupName = BackupNameFor(folder.Base);
+  // A font named like its own backup has none: its saves all use a hidden copy.
+  bool first = backupDone == 0 && backupName != folder.Base;
+  copy = MakeSyncedCopy(fd, info, folder, first ? backupName : folder.Base, first ? ".new" : ".old", marker.OldCopy);
+  if (copy < 0) return fail(errno);
+  if (!ChecksumOf(copy, marker.OldLength, marker.OldSum)) return fail(errno);
   if (first) {
-    if (std::rename(copyName.c_str(), backupName.c_str()) != 0) return fail(errno, true);
-    copyName = backupName;
-    if (!SyncFolder(FolderOf(target))) return fail(errno, false);
+    if (renameat(folder.Fd, marker.OldCopy.c_str(), folder.Fd, backupName.c_str()) != 0) {
+      int error = errno;
+      fail(error);
+      SaveProblem = "save failed: cannot replace " + backupName + ": " + std::strerror(error);
+      return Outcome::Failed;
+    }
+    marker.OldCopy = backupName;
+    marker.OldIsBackup = true;
   }
   backupDone = 1;
 
-  if (lseek(fd, 0, SEEK_SET) != 0 || !write(fd) || ftruncate(fd, length) != 0 || fsync(fd) != 0) {
+  // Its sync is the folder's too: the copies' names and the backup's stand
+  // before the font's first byte changes.
+  int held = PutSaveMarker(folder, marker, info);
+  if (held < 0) {
     int error = errno;
-    bool restored = CopyStream(copy, fd, oldLength) && ftruncate(fd, oldLength) == 0 && fsync(fd) == 0;
+    fail(error);
+    if (error == EEXIST) SaveProblem = "save failed: another save of this font has not ended";
+    return Outcome::Failed;
+  }
+
+  if (lseek(fd, 0, SEEK_SET) != 0 || !CopyStream(renewed, fd, length, true) || ftruncate(fd, length) != 0 ||
+      fsync(fd) != 0) {
+    int error = errno;
+    bool restored = CopyStream(copy, fd, static_cast<int32_t>(marker.OldLength)) &&
+                    ftruncate(fd, marker.OldLength) == 0 && fsync(fd) == 0;
     RememberPath(target);
-    // Unrestored, the copy is the only whole font left: it stays, and says where.
-    fail(error, restored && !first);
-    if (!restored) SaveProblem += " (old font kept in " + copyName + ")";
+    if (restored) {
+      DropSaveMarker(folder, held, marker);
+      marker.NewCopy.clear();
+      marker.OldCopy.clear();
+      return fail(error);
+    }
+    // Unrestored, the marker stays to end the save at the next start, and
+    // the copies with it.
+    close(held);
+    marker.NewCopy.clear();
+    marker.OldCopy.clear();
+    fail(error);
+    SaveProblem += " (the font is part-written: the next start or save completes it)";
     return Outcome::Failed;
   }
+  close(renewed);
   close(copy);
-  if (!first) unlink(copyName.c_str());
+  DropSaveMarker(folder, held, marker);
   RememberPath(target);
-  if (close(fd) != 0) {
-    Fail(errno);
-    return Outcome::Failed;
-  }
+  if (close(fd) != 0) NoteSavedBut("closing the font", errno);
   return Outcome::Saved;
+}
+
+// The save of the checked font (info, null when there is none) by one of
+// the two ways.
+bool SaveInFolder(const FontFolder& folder, const std::string& target, const struct stat* info,
+                  const WriteFontContent& write, int32_t length, int16_t& backupDone) {
+  if (info != nullptr && !MayWriteFont(folder, *info)) return Fail(EACCES);
+  Outcome outcome = Outcome::SaveInPlace;
+  if (info == nullptr || info->st_nlink <= 1) {
+    int font = -1;
+    if (info != nullptr) {
+      font = openat(folder.Fd, folder.Base.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+      if (font < 0) return Fail(errno);
+      struct stat opened;
+      if (fstat(font, &opened) != 0) {
+        close(font);
+        return Fail(errno);
+      }
+      if (!StillTheCheckedFont(opened, *info)) {
+        close(font);
+        return false;
+      }
+    }
+    outcome = SaveByRename(folder, target, font, info, write, backupDone);
+    if (font >= 0) close(font);
+  }
+  // A second name of the font would keep the old bytes after a rename.
+  if (outcome == Outcome::SaveInPlace) outcome = SaveInPlace(folder, target, *info, length, write, backupDone);
+  return outcome == Outcome::Saved;
 }
 
 }  // namespace
@@ -367,7 +429,16 @@ void ForgetFontOnDisk() {
 bool SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backupDone) {
   SignalHold hold;
   SaveProblem.clear();
+  SaveNotice.clear();
   std::string target = FinalTarget(FileName);
+  // A save in place that another run left unended goes first: no backup and
+  // no new save may start from a part-written font.
+  Recovery recovery = RecoverInterruptedSave(target);
+  SaveNotice = recovery.Line;
+  if (recovery.Unfinished) {
+    SaveProblem = "save failed: an interrupted save could not be ended";
+    return false;
+  }
 
   struct stat info;
   bool exists = stat(target.c_str(), &info) == 0;
@@ -380,27 +451,11 @@ bool SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backup
                          : "font gone from disk: Save again to write it anew";
     return false;
   }
-  if (exists && !MayWriteFont(target, info)) return Fail(EACCES);
-
-  Outcome outcome = Outcome::SaveInPlace;
-  if (!exists || info.st_nlink <= 1) {
-    int font = exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC) : -1;
-    if (exists && font < 0) return Fail(errno);
-    struct stat opened;
-    if (font >= 0 && fstat(font, &opened) != 0) {
-      close(font);
-      return Fail(errno);
-    }
-    if (font >= 0 && !StillTheCheckedFont(opened, info)) {
-      close(font);
-      return false;
-    }
-    outcome = SaveByRename(target, font, exists ? &info : nullptr, write, backupDone);
-    if (font >= 0) close(font);
-  }
-  // A second name of the font would keep the old bytes after a rename.
-  if (outcome == Outcome::SaveInPlace) outcome = SaveInPlace(target, info, length, write, backupDone);
-  return outcome == Outcome::Saved;
+  FontFolder folder;
+  if (!OpenFontFolder(target, folder)) return Fail(errno);
+  bool saved = SaveInFolder(folder, target, exists ? &info : nullptr, write, length, backupDone);
+  CloseFontFolder(folder);
+  return saved;
 }
 
 void ReportProblem(const std::string& line) {
@@ -416,4 +471,20 @@ int16_t ReportSaveProblem() {
 int16_t ReportSaveFailure(int error) {
   Fail(error);
   return ReportSaveProblem();
+}
+
+int16_t ReportSave(bool saved) {
+  if (!SaveNotice.empty()) ReportProblem(SaveNotice);
+  if (!SaveProblem.empty()) ReportProblem(SaveProblem);
+  return saved ? 0 : 1;
+}
+
+bool RecoverFontFile() {
+  try {
+    Recovery recovery = RecoverInterruptedSave(FileName);
+    if (!recovery.Line.empty()) std::fprintf(stderr, "%s: %s\n", FileName.c_str(), recovery.Line.c_str());
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }

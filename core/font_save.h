@@ -6,10 +6,14 @@
 // them), is synced, and replaces the font in one rename, after the one-time
 // backup of the first save of a run. Where the new file cannot take the
 // font's identity (a font owned by someone else), or the font has more than
-// one name (hard links), the font is overwritten in place instead, after a
-// synced copy of it: the backup on the first save, a hidden copy later; any
-// failure puts the copy's bytes back. A symbolic link is followed and its
-// final target saved, with the backup beside the target.
+// one name (hard links), the font is overwritten in place instead, after the
+// new content and a copy of the old (the backup on the first save, a hidden
+// copy later) are synced beside it and a marker names them
+// (save_recovery.h): a kill or a crash mid-way leaves what the next start
+// ends the save with, and any failure puts the old copy's bytes back. A
+// symbolic link is followed and its final target saved, with the backup
+// beside the target. Everything is reached through the font's folder, by
+// names in it, so a font at the end of a long path saves as any other.
 //
 // A font that someone else changed since this run last read or wrote it is
 // not overwritten until Save is pressed again with the font as it now is.
@@ -33,12 +37,19 @@ void ForgetFontOnDisk();
 
 // Saves FileName with what write produces, length bytes. On the first save
 // of a run (backupDone 0) the old font is kept under its backup name and
-// backupDone becomes 1. True after saving; false when nothing was saved, the
-// font is then as it was and SaveProblem says why.
+// backupDone becomes 1. First ends a save in place that another run left
+// unended (SaveNotice says so). True after saving, SaveProblem then empty or
+// saying which last step failed with the font in place ("saved, but ...");
+// false when nothing was saved, the font is then as it was and SaveProblem
+// says why.
 bool SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backupDone);
 
-// The line that says why the last save did not happen.
+// The line that says why the last save did not happen, or what failed after
+// it did.
 extern std::string SaveProblem;
+// What the last save found and did before it began: an interrupted save
+// ended; empty when nothing.
+extern std::string SaveNotice;
 
 // Says what went wrong, on the status line and on standard error (after the
 // font's name).
@@ -48,3 +59,12 @@ void ReportProblem(const std::string& line);
 int16_t ReportSaveProblem();
 // The same for a save that failed before SaveFontFile, for the reason error.
 int16_t ReportSaveFailure(int error);
+// Says what the save SaveFontFile returned saved found (SaveNotice) and what
+// went wrong (SaveProblem), each where ReportProblem says it. Returns 0 when
+// saved, else 1.
+int16_t ReportSave(bool saved);
+
+// As a run starts, before the font is read: ends a save in place of FileName
+// that another run left unended, and says on standard error what it did.
+// False when memory ran short.
+bool RecoverFontFile();

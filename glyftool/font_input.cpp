@@ -11,6 +11,7 @@
 
 #include "file_io.h"
 #include "glyph_sheet.h"
+#include "save_recovery.h"
 #include "tool_report.h"
 
 namespace {
@@ -56,6 +57,10 @@ bool ReadStandardInput(std::vector<uint8_t>& bytes) {
 // The file open for reading once it is known to be a regular file of at
 // most MaxFontBytes; -1 after saying why not.
 int OpenInput(const std::string& path) {
+  // An editors' font that a save in place left part-written is ended first.
+  Recovery recovery = RecoverInterruptedSave(path);
+  if (!recovery.Line.empty()) SayProblem(path, 0, recovery.Line);
+  if (recovery.Unfinished) return -1;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     SayProblem(path, 0, std::strerror(errno));

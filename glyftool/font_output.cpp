@@ -108,6 +108,7 @@ bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes,
   int16_t backupDone = keepBackup ? 0 : 1;
   bool saved = SaveFontFile([&bytes](int fd) { return WriteFully(fd, bytes.data(), bytes.size()); },
                             static_cast<int32_t>(bytes.size()), backupDone);
-  if (!saved) SayProblem(path, 0, "not written: " + SaveProblem);
+  if (!SaveNotice.empty()) SayProblem(path, 0, SaveNotice);
+  if (!SaveProblem.empty()) SayProblem(path, 0, saved ? SaveProblem : "not written: " + SaveProblem);
   return saved;
 }

@@ -9,6 +9,7 @@
 #include "event_loop.h"
 #include "font_file.h"
 #include "font_lock.h"
+#include "font_save.h"
 #include "glyph_views.h"
 #include "slimglyf_buttons.h"
 #include "whole_font_store.h"
@@ -44,6 +45,10 @@ int SlimglyfMain(int argc, char** argv) {
     return 1;
   }
   FileName = argv[1];
+  if (!RecoverFontFile()) {
+    PrintText("not enough memory\n");
+    return 1;
+  }
   if (!LoadWholeFont(FileName)) {
     PrintText("File Open error\n");
     return 1;

@@ -73,11 +73,10 @@ int16_t SaveWholeFont() {
   // A short file was filled out with zero glyphs; writing at least the full
   // size keeps the edits made to them.
   size_t length = FontImage.size() > static_cast<size_t>(WholeFont.FileLength) ? FontImage.size() : WholeFont.FileLength;
-  if (!SaveFontFile([length](int fd) { return WriteFully(fd, FontImage.data(), length); },
-                    static_cast<int32_t>(length), WholeFont.BackupDone))
-    return ReportSaveProblem();
-  ButtonTable[SaveRow].Visible = 0;
-  return 0;
+  bool saved = SaveFontFile([length](int fd) { return WriteFully(fd, FontImage.data(), length); },
+                            static_cast<int32_t>(length), WholeFont.BackupDone);
+  if (saved) ButtonTable[SaveRow].Visible = 0;
+  return ReportSave(saved);
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // What a save from the Save button keeps of the font, for both programs run
 // as separate processes: its owner, group, mode with set-uid and set-gid, ACL
 // and extended attributes; its inode and its other hard link when it has to
-// be saved in place; a symbolic link to it, which stays a link while its
+// be saved in place, with a backup that everyone who may read the font may
+// read (another user's font saved in its owner's sticky folder among them);
+// a symbolic link to it, which stays a link while its
 // target is saved; and a font without write permission, which is left alone
 // with the reason on the screen. Files go to other users through real uids
 // (chown, and setuid in the child that runs the editor), ACLs through setfacl
@@ -55,6 +57,7 @@ const Program Programs[] = {
 enum class Layout {
   UsersFont,
   OtherUsersFont,
+  OtherUsersFontInStickyFolder,
   SecondHardLink,
   RelativeLink,
   AbsoluteLink,
@@ -82,6 +85,8 @@ const Case Cases[] = {
      {{"fonts", {"font.bak", "font.fnt"}}}},
     {"UserSavesOtherUsersFont", Layout::OtherUsersFont, "fonts/font.fnt", true, static_cast<int>(Nobody),
      Result::SavedInPlace, {{"fonts", {"font.bak", "font.fnt"}}}},
+    {"UserSavesOtherUsersFontInTheirStickyFolder", Layout::OtherUsersFontInStickyFolder, "fonts/font.fnt", true,
+     static_cast<int>(Nobody), Result::SavedInPlace, {{"fonts", {"font.bak", "font.fnt"}}}},
     {"SecondHardLink", Layout::SecondHardLink, "fonts/font.fnt", false, TestUser, Result::SavedInPlace,
      {{"fonts", {"font.bak", "font.fnt", "other.fnt"}}}},
     {"RelativeLink", Layout::RelativeLink, "fonts/link.fnt", false, TestUser, Result::Saved,
@@ -164,6 +169,19 @@ Identity IdentityOf(const std::string& path) {
   return identity;
 }
 
+// Whether user (as its uid and gid, in no other group) may open path for reading.
+bool MayRead(uid_t user, const std::string& path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user)) != 0 || setuid(user) != 0) _exit(2);
+    _exit(open(path.c_str(), O_RDONLY | O_CLOEXEC) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) ADD_FAILURE() << "cannot become user " << user;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class FontIdentity : public ::testing::TestWithParam<std::tuple<Program, Case>> {
  protected:
   void SetUp() override {
@@ -208,6 +226,12 @@ class FontIdentity : public ::testing::TestWithParam<std::tuple<Program, Case>> 
         ASSERT_EQ(chown(font.c_str(), OtherUser, OtherUser), 0);
         ASSERT_EQ(chmod(font.c_str(), 0666), 0);
         ASSERT_EQ(chmod(fonts.c_str(), 0777), 0);
+        break;
+      case Layout::OtherUsersFontInStickyFolder:
+        ASSERT_EQ(chown(font.c_str(), OtherUser, OtherUser), 0);
+        ASSERT_EQ(chmod(font.c_str(), 0666), 0);
+        ASSERT_EQ(chown(fonts.c_str(), OtherUser, OtherUser), 0);
+        ASSERT_EQ(chmod(fonts.c_str(), 01777), 0);
         break;
       case Layout::SecondHardLink: ASSERT_EQ(link(font.c_str(), (fonts + "/other.fnt").c_str()), 0); break;
       case Layout::RelativeLink: ASSERT_EQ(symlink("font.fnt", (fonts + "/link.fnt").c_str()), 0); break;
@@ -321,6 +345,11 @@ TEST_P(FontIdentity, SaveKeepsTheFontsIdentity) {
       EXPECT_TRUE(S_ISREG(copy.st_mode) && copy.st_nlink == 1 && copy.st_ino != after.Info.st_ino)
           << "the backup should be a copy of its own, not another name of the font";
       EXPECT_EQ(copy.st_uid, saver) << "the backup should belong to the saver";
+    }
+    // Whoever may read the font may read its only copy of the original, and
+    // nobody else: each user tries, as that user.
+    for (uid_t user : {before.Info.st_uid, saver, Nobody, OtherUser}) {
+      EXPECT_EQ(MayRead(user, backup), MayRead(user, font)) << "user " << user << " reading the backup";
     }
   }
 

@@ -78,7 +78,7 @@ TEST_F(SaveFontFileTest, ABackupThatCannotBeMadeStopsTheSave) {
   ASSERT_EQ(mkdir((dir / "font.bak").c_str(), 0755), 0);
   WriteBytes(dir / "font.bak/kept", {9});
   EXPECT_FALSE(SaveFontFile(WriteThree, 3, backupDone));
-  EXPECT_EQ(SaveProblem, "save failed: File exists");
+  EXPECT_EQ(SaveProblem, "save failed: cannot replace font.bak: Is a directory");
   EXPECT_EQ(backupDone, 0);
   EXPECT_EQ(ReadBytes(FileName), (Bytes{1, 2, 3}));
   EXPECT_EQ(ListDir(dir.Path).size(), 2u) << "no new file is left beside the font";

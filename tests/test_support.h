@@ -59,3 +59,8 @@ bool ScreenBit(const Bytes& screen, int x, int y);
 
 // Runs a program with arguments, standard input from input, and waits for it.
 ProgramRun RunCommand(const std::vector<std::string>& argv, const std::string& input = "");
+
+// The same as another user (uid and gid alike, no other groups; a negative
+// uid: this process's user), with env's NAME=VALUE entries added to the
+// environment, standard input empty.
+ProgramRun RunCommandAs(int uid, const std::vector<std::string>& argv, const std::vector<std::string>& env = {});

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,13 @@ struct StartupCase {
   std::string TempFolder;
 };
 
+// The six characters that make a working copy's name unique, as XXXXXX.
+std::string WithCopyNamesMasked(std::string text) {
+  for (size_t at = 0; (at = text.find("/wideglyf-", at)) != std::string::npos; at += 10)
+    if (text.size() >= at + 16) text.replace(at + 10, 6, "XXXXXX");
+  return text;
+}
+
 TEST(WideStartup, EachEarlyEndPrintsItsLinesEndsWithStatus1AndLeavesNoTemporaryFile) {
   ScratchDir dir;
   std::string tmp = dir / "tmp";
@@ -45,7 +53,9 @@ TEST(WideStartup, EachEarlyEndPrintsItsLinesEndsWithStatus1AndLeavesNoTemporaryF
   ASSERT_EQ(ftruncate(huge, 1LL << 31), 0) << "a sparse file of 2 GiB";
   close(huge);
 
-  const std::string openError = "File Open error\n";
+  const std::string openError = "File Open error\n", tempError = "tempfile open error!\n";
+  // The working copy that could not be made is named, with the reason.
+  const std::string tooLarge = tmp + "/wideglyf-XXXXXX: File too large\n";
   // The malformed fonts have their own table (malformed_fonts_test); these
   // are the start-up's own ends, the working copy's among them.
   const long long goodBytes = static_cast<long long>(good.size());
@@ -55,11 +65,12 @@ TEST(WideStartup, EachEarlyEndPrintsItsLinesEndsWithStatus1AndLeavesNoTemporaryF
       {"2 GiB", {dir / "huge.fnt"}, "file size to large\n" + openError},
       {"no mouse", {dir / "good.fnt"}, "mouse not installed\n", "nomouse\n"},
       {"second argument", {dir / "good.fnt", "other.fnt"}, ""},
-      {"no temporary folder", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key Esc\n", 0,
+      {"no temporary folder", {dir / "good.fnt"},
+       dir / "gone/wideglyf-XXXXXX: No such file or directory\n" + tempError + openError, "key Esc\n", 0,
        dir / "gone"},
-      {"copy cut short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key Esc\n", 4096},
-      {"last piece cut short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key Esc\n", 70000},
-      {"one byte short", {dir / "good.fnt"}, "tempfile open error!\n" + openError, "key Esc\n", goodBytes - 1},
+      {"copy cut short", {dir / "good.fnt"}, tooLarge + tempError + openError, "key Esc\n", 4096},
+      {"last piece cut short", {dir / "good.fnt"}, tooLarge + tempError + openError, "key Esc\n", 70000},
+      {"one byte short", {dir / "good.fnt"}, tooLarge + tempError + openError, "key Esc\n", goodBytes - 1},
       {"a copy that just fits", {dir / "good.fnt"}, "", "key Esc\n", goodBytes},
   };
   for (const StartupCase& c : cases) {
@@ -70,13 +81,36 @@ TEST(WideStartup, EachEarlyEndPrintsItsLinesEndsWithStatus1AndLeavesNoTemporaryF
     std::optional<FileSizeCap> diskFull;
     if (c.FileCap > 0) diskFull.emplace(c.FileCap);
     ProgramRun run = RunCommand(argv, c.Script);
-    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(WithCopyNamesMasked(run.Out), c.Out);
     // Every early end prints its lines; the runs that print none quit normally.
     EXPECT_EQ(run.Status, c.Out.empty() ? 0 : 1) << run.Err;
     EXPECT_TRUE(ListDir(tmp).empty());
   }
   EXPECT_EQ(ListDir(dir.Path).size(), 3u) << "no backup, no new file";
   EXPECT_EQ(ReadBytes(dir / "good.fnt"), good);
+}
+
+// A temporary folder on a full disk: a tmpfs smaller than the font.
+TEST(WideStartup, AFullTemporaryFolderIsNamedWithTheReason) {
+  ScratchDir dir;
+  std::string tmp = dir / "tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  if (geteuid() != 0 || mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "a full disk needs a tmpfs, which only root may mount";
+  WideFont large;
+  large.Blocks = JisRows(32);
+  WriteBytes(dir / "good.fnt", MakeWideFont(large));
+  ProgramRun run;
+  {
+    TempFolderGuard tmpGuard(tmp);
+    run = RunCommand({WIDEGLYF_HEADLESS, "-", dir / "good.fnt"}, "key Esc\n");
+  }
+  bool empty = ListDir(tmp).empty();
+  umount2(tmp.c_str(), MNT_DETACH);
+  EXPECT_EQ(WithCopyNamesMasked(run.Out),
+            tmp + "/wideglyf-XXXXXX: No space left on device\ntempfile open error!\nFile Open error\n");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_TRUE(empty) << "the working copy was left behind";
 }
 
 // True when the 16x16 glyph at offset of the font file is drawn at (x, y).

@@ -305,7 +305,12 @@ TEST_P(EachWriteFails, TheFontIsWholeAndTheFailureShown) {
     if (now == original) {
       // One failed write leaves the font unsaved only when it stops the
       // start-up copy: a save that failed is followed by one that works.
-      EXPECT_EQ(run.Out, "tempfile open error!\nFile Open error\n") << where << "the edits were never saved";
+      // The working copy is named, with the reason, before the refusal.
+      std::string out = run.Out;
+      size_t named = out.find("/wideglyf-");
+      if (named != std::string::npos && out.size() >= named + 16) out.replace(named + 10, 6, "XXXXXX");
+      EXPECT_EQ(out, scene.Tmp + "/wideglyf-XXXXXX: Input/output error\ntempfile open error!\nFile Open error\n")
+          << where << "the edits were never saved";
       EXPECT_TRUE(run.Screens.empty()) << where << "the edits were never saved, yet the session ran";
       continue;
     }

@@ -50,14 +50,26 @@ std::string TempFolder() {
   return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
+// The working copy's name, for the line that says why it could not be made.
+std::string WorkingCopyName;
+
 // Created exclusively with mode 0600 and unlinked at once, the file is private
 // to this run and vanishes with its last descriptor, however the run ends.
 int CreateWorkingCopy() {
   std::string name = TempFolder() + "/wideglyf-XXXXXX";
+  WorkingCopyName = name;
   int fd = mkostemp(&name[0], O_CLOEXEC);
   if (fd < 0) return -1;
+  WorkingCopyName = name;
   unlink(name.c_str());
   return fd;
+}
+
+// The working copy could not be made: why, on the line before the refusal.
+const char* WorkingCopyRefusal(int error) {
+  if (error == ENOMEM) return "not enough memory\n";
+  PrintText("%s: %s\n", WorkingCopyName.c_str(), std::strerror(error));
+  return "tempfile open error!\n";
 }
 
 // The line the store refuses the font with, or null when the editor can
@@ -151,10 +163,10 @@ PagedFont* OpenPagedFont(const std::string& name) {
   for (int32_t b = 0; b < stored; b++) font->BlockTable[b] = ReadCodeBlock(blockBytes + 4 * b);
 
   font->WorkingCopy = CreateWorkingCopy();
-  if (font->WorkingCopy < 0) return Refuse(font, file, "tempfile open error!\n");
+  if (font->WorkingCopy < 0) return Refuse(font, file, WorkingCopyRefusal(errno));
   // Editing a truncated copy would lose glyphs at the first save.
   if (!CopyStream(fileno(file), font->WorkingCopy, PagedStore.FileLength))
-    return Refuse(font, file, errno == ENOMEM ? "not enough memory\n" : "tempfile open error!\n");
+    return Refuse(font, file, WorkingCopyRefusal(errno));
 
   if (const char* line = RefusalOf(*font)) return Refuse(font, file, line);
   RememberFontOnDisk(info);
@@ -227,10 +239,10 @@ int16_t SavePagedFont() {
   int32_t length = SaveLength();
   if (!ExtendWorkingCopy(length)) return ReportSaveFailure(errno);
   int copy = LoadedFont->WorkingCopy;
-  if (!SaveFontFile([copy, length](int fd) { return CopyStream(copy, fd, length, true); }, length, PagedStore.BackupDone))
-    return ReportSaveProblem();
-  ButtonTable[SaveRow].Visible = 0;
-  return 0;
+  bool saved =
+      SaveFontFile([copy, length](int fd) { return CopyStream(copy, fd, length, true); }, length, PagedStore.BackupDone);
+  if (saved) ButtonTable[SaveRow].Visible = 0;
+  return ReportSave(saved);
 }
 
 void ReleasePagedFont() {

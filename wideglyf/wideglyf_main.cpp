@@ -12,6 +12,7 @@
 #include "event_loop.h"
 #include "font_file.h"
 #include "font_lock.h"
+#include "font_save.h"
 #include "glyph_views.h"
 #include "paged_font_store.h"
 #include "wideglyf_buttons.h"
@@ -55,6 +56,10 @@ int WideglyfMain(int argc, char** argv) {
     return 1;
   }
   FileName = argv[1];
+  if (!RecoverFontFile()) {
+    PrintText("not enough memory\n");
+    return 1;
+  }
   if (OpenPagedFont(FileName) == nullptr || !AttachPagedFontView()) {
     ReleaseRun();
     PrintText("File Open error\n");

@@ -45,6 +45,9 @@ TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils x11-apps imagemagick ac
   unifont unifont-bin console-setup-linux bdf2psf kbd xfonts-base xfonts-utils pcf2bdf"
 # gcc and g++ compile the C headers that glyftool export-c writes, as C99 and as C++.
 TEST_PACKAGES="$TEST_PACKAGES gcc g++"
+# strace kills the editors at a chosen write (and fails a chosen sync) in the
+# save tests, and shows the order of a save's calls.
+TEST_PACKAGES="$TEST_PACKAGES strace"
 # rasterize is checked against otf2bdf on DejaVu Sans Mono and draws a
 # Shift_JIS font from WenQuanYi Zen Hei.
 TEST_PACKAGES="$TEST_PACKAGES otf2bdf fonts-dejavu-core fonts-wqy-zenhei"

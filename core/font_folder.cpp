@@ -1,0 +1,88 @@
+// The font's folder through a descriptor: final targets, hidden names that
+// fit, unique hidden files and the folder's sync.
+#include "font_folder.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "font_file.h"
+
+namespace {
+
+// The longest name a folder entry may have.
+constexpr size_t LongestName = NAME_MAX;
+
+// FNV-1a: the short hidden name must follow from the font's name alone.
+uint64_t NameHash(const std::string& text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+}  // namespace
+
+std::string FinalTarget(const std::string& name) {
+  std::string path = name;
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+    ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) return path;
+    std::string to(link.data(), static_cast<size_t>(n));
+    path = to[0] == '/' ? to : FolderPrefix(path) + to;
+  }
+  // A loop of links: the save fails on it with ELOOP.
+  return path;
+}
+
+bool OpenFontFolder(const std::string& target, FontFolder& folder) {
+  CloseFontFolder(folder);
+  std::string prefix = FolderPrefix(target);
+  folder.Path = prefix.empty() ? "." : prefix == "/" ? "/" : prefix.substr(0, prefix.size() - 1);
+  folder.Base = target.substr(prefix.size());
+  if (folder.Base.empty()) {
+    errno = EISDIR;
+    return false;
+  }
+  folder.Fd = open(folder.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return folder.Fd >= 0;
+}
+
+void CloseFontFolder(FontFolder& folder) {
+  if (folder.Fd >= 0) close(folder.Fd);
+  folder.Fd = -1;
+}
+
+std::string HiddenNameIn(const std::string& base, const std::string& kind, size_t suffix) {
+  std::string name = "." + base + kind;
+  if (name.size() + suffix <= LongestName) return name;
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(NameHash(base)));
+  return ".glyf-" + std::string(hash) + kind;
+}
+
+int CreateHiddenFile(const FontFolder& folder, const std::string& base, const char* kind, std::string& name) {
+  static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(getpid()));
+  std::string stem = HiddenNameIn(base, kind, 7) + "-";
+  for (int tries = 0; tries < 100; tries++) {
+    name = stem;
+    for (int i = 0; i < 6; i++) name += Letters[random() % (sizeof Letters - 1)];
+    int fd = openat(folder.Fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool SyncFontFolder(const FontFolder& folder) {
+  // Some file systems cannot sync a folder, and say so with EINVAL.
+  return fsync(folder.Fd) == 0 || errno == EINVAL;
+}

@@ -1,0 +1,318 @@
+// The marker of a save in place: writing it, reading and verifying it, and
+// ending the save it names.
+#include "save_recovery.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "file_io.h"
+#include "font_file.h"
+
+namespace {
+
+const char* const MarkerHeading = "glyf save in place 1\n";
+// Far more than a marker of the longest names takes.
+constexpr size_t LongestMarker = 8192;
+
+uint64_t TextSum(const std::string& text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+std::string Decimal(uint64_t value) { return std::to_string(value); }
+
+std::string Hex(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, value);
+  return text;
+}
+
+// A name of any bytes, newlines included: its length, a colon, the bytes.
+std::string Field(const std::string& text) { return Decimal(text.size()) + ":" + text; }
+
+std::string MarkerText(const SaveMarker& marker) {
+  std::string text = MarkerHeading;
+  text += "font " + Field(marker.Font) + "\n";
+  text += "file " + Decimal(marker.Device) + " " + Decimal(marker.Inode) + "\n";
+  text += "new " + Field(marker.NewCopy) + " " + Decimal(static_cast<uint64_t>(marker.NewLength)) + " " +
+          Hex(marker.NewSum) + "\n";
+  text += "old " + Field(marker.OldCopy) + " " + Decimal(static_cast<uint64_t>(marker.OldLength)) + " " +
+          Hex(marker.OldSum) + (marker.OldIsBackup ? " backup\n" : " copy\n");
+  return text + "sum " + Hex(TextSum(text)) + "\n";
+}
+
+// Reads a marker's text from the front, exactly as MarkerText writes it.
+struct MarkerReader {
+  const std::string& Text;
+  size_t At = 0;
+  bool Good = true;
+
+  void Expect(const std::string& literal) {
+    Good = Good && Text.compare(At, literal.size(), literal) == 0;
+    if (Good) At += literal.size();
+  }
+  uint64_t Number(int base) {
+    uint64_t value = 0;
+    size_t start = At;
+    while (Good && At < Text.size() && At - start < 20) {
+      char c = Text[At];
+      int digit = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0) break;
+      value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+      At++;
+    }
+    Good = Good && At > start;
+    return value;
+  }
+  std::string Name() {
+    uint64_t length = Number(10);
+    Expect(":");
+    Good = Good && length <= Text.size() - At && length > 0;
+    if (!Good) return "";
+    std::string name = Text.substr(At, static_cast<size_t>(length));
+    At += static_cast<size_t>(length);
+    return name;
+  }
+};
+
+// False for a marker cut short, or one any of whose bytes changed.
+bool ReadMarker(const std::string& text, SaveMarker& marker) {
+  size_t sumAt = text.rfind("sum ");
+  if (sumAt == std::string::npos) return false;
+  MarkerReader tail{text, sumAt + 4};
+  uint64_t sum = tail.Number(16);
+  tail.Expect("\n");
+  if (!tail.Good || tail.At != text.size() || sum != TextSum(text.substr(0, sumAt))) return false;
+
+  MarkerReader r{text};
+  r.Expect(MarkerHeading);
+  r.Expect("font ");
+  marker.Font = r.Name();
+  r.Expect("\nfile ");
+  marker.Device = static_cast<dev_t>(r.Number(10));
+  r.Expect(" ");
+  marker.Inode = static_cast<ino_t>(r.Number(10));
+  r.Expect("\nnew ");
+  marker.NewCopy = r.Name();
+  r.Expect(" ");
+  marker.NewLength = static_cast<int64_t>(r.Number(10));
+  r.Expect(" ");
+  marker.NewSum = r.Number(16);
+  r.Expect("\nold ");
+  marker.OldCopy = r.Name();
+  r.Expect(" ");
+  marker.OldLength = static_cast<int64_t>(r.Number(10));
+  r.Expect(" ");
+  marker.OldSum = r.Number(16);
+  marker.OldIsBackup = r.Good && text.compare(r.At, 7, " backup") == 0;
+  r.Expect(marker.OldIsBackup ? " backup\n" : " copy\n");
+  return r.Good && r.At == sumAt;
+}
+
+// True when the file holds exactly length bytes of that sum.
+bool Holds(int fd, int64_t length, uint64_t sum) {
+  struct stat info;
+  uint64_t got = 0;
+  return fd >= 0 && fstat(fd, &info) == 0 && info.st_size == length && ChecksumOf(fd, length, got) && got == sum;
+}
+
+// True when every byte of the font is the new content's or the old one's at
+// its place, and its length lies between theirs: what an overwrite of the
+// old content by the new, stopped anywhere, leaves, and nothing written
+// since does.
+bool IsPartWritten(int font, int newCopy, int oldCopy, const SaveMarker& marker) {
+  struct stat info;
+  if (fstat(font, &info) != 0) return false;
+  int64_t shorter = marker.NewLength < marker.OldLength ? marker.NewLength : marker.OldLength;
+  int64_t longer = marker.NewLength < marker.OldLength ? marker.OldLength : marker.NewLength;
+  if (info.st_size < shorter || info.st_size > longer) return false;
+  std::unique_ptr<uint8_t[]> pieces(new (std::nothrow) uint8_t[3 * static_cast<size_t>(CopyBufferBytes)]);
+  if (pieces == nullptr) return false;
+  uint8_t *now = pieces.get(), *renewed = now + CopyBufferBytes, *old = renewed + CopyBufferBytes;
+  for (int64_t at = 0; at < info.st_size; at += CopyBufferBytes) {
+    size_t piece = info.st_size - at > CopyBufferBytes ? CopyBufferBytes : static_cast<size_t>(info.st_size - at);
+    ssize_t n = ReadUpTo(newCopy, renewed, piece, at), o = ReadUpTo(oldCopy, old, piece, at);
+    if (ReadUpTo(font, now, piece, at) != static_cast<ssize_t>(piece) || n < 0 || o < 0) return false;
+    for (size_t k = 0; k < piece; k++)
+      if (!((static_cast<ssize_t>(k) < n && now[k] == renewed[k]) || (static_cast<ssize_t>(k) < o && now[k] == old[k])))
+        return false;
+  }
+  return true;
+}
+
+// Puts the copy's length bytes in the font's place, synced.
+bool WriteOver(int font, int copy, int64_t length) {
+  return CopyStream(copy, font, static_cast<int32_t>(length), true) && ftruncate(font, length) == 0 &&
+         fsync(font) == 0;
+}
+
+int OpenCopy(const FontFolder& folder, const std::string& name) {
+  return openat(folder.Fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+// The marker open and locked, once no live save holds it; -1 when there is
+// none (errno ENOENT) or it cannot be read.
+int HoldMarker(const FontFolder& folder, const std::string& name) {
+  for (int tries = 0; tries < 20; tries++) {
+    int fd = OpenCopy(folder, name);
+    if (fd < 0) return -1;
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // A save that ended meanwhile took its marker with it, and another may
+    // have put a new one there.
+    struct stat held, named;
+    if (fstat(fd, &held) == 0 && fstatat(folder.Fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino && S_ISREG(held.st_mode))
+      return fd;
+    close(fd);
+  }
+  errno = ENOENT;
+  return -1;
+}
+
+std::string Reason() { return std::strerror(errno); }
+
+// Removes the marker; the line gets why, when it cannot be.
+void RemoveMarker(const FontFolder& folder, const std::string& name, Recovery& result) {
+  if (unlinkat(folder.Fd, name.c_str(), 0) != 0 && errno != ENOENT)
+    result.Line += "; its marker " + name + " cannot be removed: " + Reason();
+  SyncFontFolder(folder);
+}
+
+// Ends the save the verified marker names.
+Recovery EndSave(const FontFolder& folder, const std::string& markerName, const SaveMarker& marker) {
+  Recovery result;
+  auto unfinished = [&](const std::string& why) {
+    result.Line = "an interrupted save could not be ended (" + why + "): the font may be part-written; " +
+                  marker.NewCopy + " holds the new font, " + marker.OldCopy + " the old one, " + markerName +
+                  " says so";
+    result.Unfinished = true;
+    return result;
+  };
+  int font = openat(folder.Fd, folder.Base.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat info;
+  if (font < 0 && errno != ENOENT) return unfinished("the font: " + Reason());
+  if (font < 0 || fstat(font, &info) != 0 || info.st_dev != marker.Device || info.st_ino != marker.Inode) {
+    if (font >= 0) close(font);
+    result.Line = "a stale save marker was removed: the font is not the file it names";
+    RemoveMarker(folder, markerName, result);
+    return result;
+  }
+  int renewed = OpenCopy(folder, marker.NewCopy), old = OpenCopy(folder, marker.OldCopy);
+  bool newWhole = Holds(renewed, marker.NewLength, marker.NewSum);
+  bool oldWhole = Holds(old, marker.OldLength, marker.OldSum);
+  bool isNew = Holds(font, marker.NewLength, marker.NewSum);
+  bool isOld = !isNew && Holds(font, marker.OldLength, marker.OldSum);
+  auto closeAll = [&]() {
+    close(font);
+    if (renewed >= 0) close(renewed);
+    if (old >= 0) close(old);
+  };
+  if (!isNew && !isOld && newWhole && oldWhole && !IsPartWritten(font, renewed, old, marker)) {
+    closeAll();
+    result.Line = "a stale save marker was removed: the font was written since";
+    RemoveMarker(folder, markerName, result);
+    return result;
+  }
+  if (isNew || (newWhole && WriteOver(font, renewed, marker.NewLength))) {
+    result.Line = "an interrupted save was completed";
+  } else if (isOld) {
+    result.Line = "an interrupted save left the font as it was";
+  } else if (oldWhole && WriteOver(font, old, marker.OldLength)) {
+    result.Line = "an interrupted save was undone: the font is as it was before it";
+  } else {
+    int error = errno;
+    closeAll();
+    errno = error;
+    return unfinished(newWhole || oldWhole ? Reason() : "neither copy is whole");
+  }
+  closeAll();
+  RemoveMarker(folder, markerName, result);
+  unlinkat(folder.Fd, marker.NewCopy.c_str(), 0);
+  if (!marker.OldIsBackup) unlinkat(folder.Fd, marker.OldCopy.c_str(), 0);
+  return result;
+}
+
+Recovery RecoverIn(const FontFolder& folder) {
+  Recovery result;
+  std::string markerName = SaveMarkerName(folder.Base);
+  int fd = HoldMarker(folder, markerName);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return result;
+    result.Line = "an interrupted save may have left the font part-written: " + markerName + ": " + Reason();
+    result.Unfinished = true;
+    return result;
+  }
+  std::string text(LongestMarker + 1, '\0');
+  ssize_t got = ReadUpTo(fd, &text[0], text.size(), 0);
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  SaveMarker marker;
+  if (got < 0 || !ReadMarker(text, marker)) {
+    // The marker is synced before the font's first byte changes: one cut
+    // short belongs to a save that never touched the font.
+    result.Line = "an interrupted save left the font as it was";
+    RemoveMarker(folder, markerName, result);
+  } else if (marker.Font == folder.Base) {
+    result = EndSave(folder, markerName, marker);
+  }
+  // Another font's, whose name gives the same short hidden name: not ours.
+  close(fd);
+  return result;
+}
+
+}  // namespace
+
+std::string SaveMarkerName(const std::string& base) { return HiddenNameIn(base, ".saving"); }
+
+int PutSaveMarker(const FontFolder& folder, const SaveMarker& marker, const struct stat& font) {
+  std::string name = SaveMarkerName(folder.Base), text = MarkerText(marker);
+  for (int tries = 0; tries < 20; tries++) {
+    int fd = openat(folder.Fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // A start that looked at it while it was empty took it away as unfinished.
+    struct stat held, named;
+    if (fstat(fd, &held) != 0 || fstatat(folder.Fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        held.st_ino != named.st_ino) {
+      close(fd);
+      continue;
+    }
+    if (GiveCopyMode(fd, font) && WriteFully(fd, text.data(), text.size()) && fsync(fd) == 0 &&
+        SyncFontFolder(folder))
+      return fd;
+    int error = errno;
+    unlinkat(folder.Fd, name.c_str(), 0);
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void DropSaveMarker(const FontFolder& folder, int markerFd, const SaveMarker& marker) {
+  // Gone first: a marker must never outlast the copies it names.
+  unlinkat(folder.Fd, SaveMarkerName(folder.Base).c_str(), 0);
+  SyncFontFolder(folder);
+  close(markerFd);
+  unlinkat(folder.Fd, marker.NewCopy.c_str(), 0);
+  if (!marker.OldIsBackup) unlinkat(folder.Fd, marker.OldCopy.c_str(), 0);
+}
+
+Recovery RecoverInterruptedSave(const std::string& name) {
+  Recovery result;
+  FontFolder folder;
+  if (!OpenFontFolder(FinalTarget(name), folder)) return result;
+  result = RecoverIn(folder);
+  CloseFontFolder(folder);
+  return result;
+}
