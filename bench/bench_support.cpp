@@ -16,7 +16,7 @@ void BenchClose() {}
 PointerReport BenchReadPointer(const uint8_t*) { return {320, 240, 0}; }
 int16_t BenchPollKeyByte() { return -1; }
 
-const DeviceBackend BenchBackend = {BenchOpen, BenchClose, BenchReadPointer, BenchPollKeyByte, nullptr};
+const DeviceBackend BenchBackend = {BenchOpen, BenchClose, BenchReadPointer, BenchPollKeyByte, nullptr, nullptr, nullptr};
 
 uint16_t IndexAsCode(int16_t index) { return static_cast<uint16_t>(index); }
 

@@ -149,6 +149,15 @@ void ShowWindowTitle(const char* title) {
   if (BackendOpen && Backend->SetTitle != nullptr) Backend->SetTitle(title);
 }
 
+void PutClipboardText(const std::string& text) {
+  if (BackendOpen && Backend->PutClipboard != nullptr) Backend->PutClipboard(text.c_str());
+}
+
+bool ReadClipboardText(std::string& text) {
+  text.clear();
+  return BackendOpen && Backend->ReadClipboard != nullptr && Backend->ReadClipboard(text);
+}
+
 void MouseShow() {
   if (ShowCount < 0) ShowCount++;
 }

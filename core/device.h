@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "keys.h"
 
@@ -56,6 +57,11 @@ void EndStartUp();
 
 // Titles the window, where the backend has one.
 void ShowWindowTitle(const char* title);
+
+// The desktop's clipboard, where the backend has one: text in, text out.
+void PutClipboardText(const std::string& text);
+// False when the clipboard holds no text, or there is none.
+bool ReadClipboardText(std::string& text);
 
 // The video mode in force now.
 uint8_t CurrentVideoMode();

@@ -22,12 +22,16 @@
 //               code (72 Up, 80 Down, 73 PgUp, 45 Alt-X...); see keys.h.
 //   SetTitle    titles the window (the program marks unsaved changes there);
 //               null where there is no window.
+//   PutClipboard, ReadClipboard
+//               the desktop's clipboard: text in, text out. Null where there
+//               is none; ReadClipboard gives false when it holds no text.
 //
 // Screen layout handed to a backend: 480 scan lines of 80 bytes, bit 7 of a
 // byte its leftmost pixel, a set bit white.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct PointerReport {
   int16_t X;        // 0..639
@@ -49,6 +53,10 @@ struct DeviceBackend {
   int16_t (*PollKeyByte)();
   // Titles the window; null where there is no window.
   void (*SetTitle)(const char* title);
+  // Puts text on the desktop's clipboard; null where there is none.
+  void (*PutClipboard)(const char* text);
+  // The clipboard's text; false when it holds none. Null where there is none.
+  bool (*ReadClipboard)(std::string& text);
 };
 
 void InstallDeviceBackend(const DeviceBackend* backend);

@@ -1,10 +1,15 @@
 // Strokes, undo snapshot, clipboard, clear and quit.
 #include "editing.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <new>
 
 #include "button_bar.h"
+#include "device.h"
+#include "glyph_text.h"
 #include "event_loop.h"
 #include "glyph_views.h"
 #include "shifts.h"
@@ -18,6 +23,9 @@ int16_t LastPaintedX = -1;  // the cell painted last
 int16_t LastPaintedY = -1;
 
 uint8_t* ClipboardBuffer = nullptr;
+// The picture this run last put on the desktop's clipboard: found there
+// again, it is the run's own copy, and the ClipboardBuffer serves.
+std::string ClipboardTextPut;
 uint8_t* UndoBuffer = nullptr;
 
 uint8_t* AllocateFromHeap(int16_t bytes) { return new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]; }
@@ -74,6 +82,8 @@ int16_t CopyGlyph() {
   if (ClipboardBuffer == nullptr) ClipboardBuffer = AllocateGlyphBuffer(View.Geometry.GlyphBytes);
   if (ClipboardBuffer == nullptr) return 0;
   std::memcpy(ClipboardBuffer, CurrentGlyph(), GlyphSize());
+  ClipboardTextPut = GlyphAsText(CurrentGlyph(), View.Header, View.Geometry);
+  PutClipboardText(ClipboardTextPut);
   ButtonTable[PasteRow].Visible = 1;
   DrawButtonBar();
   return 0;
@@ -81,8 +91,24 @@ int16_t CopyGlyph() {
 
 int16_t PasteGlyph() {
   if (!GlyphHasCode(SelectedIndex)) return 0;
+  // A picture another program put on the desktop's clipboard comes first.
+  std::string text;
+  std::vector<std::string> picture;
+  bool fromDesktop = ReadClipboardText(text) && text != ClipboardTextPut && ReadTextPicture(text, picture);
+  // With nothing copied anywhere there is nothing to paste, and no change.
+  if (!fromDesktop && ClipboardBuffer == nullptr) return 1;
   TakeUndoSnapshot();
-  if (ClipboardBuffer != nullptr) std::memcpy(CurrentGlyph(), ClipboardBuffer, GlyphSize());
+  if (fromDesktop) {
+    PictureFit fit = PlacePicture(picture, CurrentGlyph(), View.Header, View.Geometry);
+    if (fit.Cut) {
+      char line[StatusColumns + 1];
+      std::snprintf(line, sizeof line, "picture %dx%d cut to %dx%d", static_cast<int>(fit.Width),
+                    static_cast<int>(fit.Height), View.Header.XSize, View.Header.YSize);
+      ShowStatusLine(line);
+    }
+  } else {
+    std::memcpy(CurrentGlyph(), ClipboardBuffer, GlyphSize());
+  }
   ButtonTable[SaveRow].Visible = 1;
   return 1;
 }
@@ -125,6 +151,7 @@ void NoteUserAction() {
 void ReleaseEditBuffers() {
   delete[] ClipboardBuffer;
   ClipboardBuffer = nullptr;
+  ClipboardTextPut.clear();
   delete[] UndoBuffer;
   UndoBuffer = nullptr;
   ReleaseShiftScratch();

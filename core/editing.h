@@ -12,7 +12,11 @@
 // Paints cell (x, y) of the glyph; index -1 ends the current stroke.
 int16_t PaintCell(int16_t x, int16_t y, int16_t index, const EditorView& view);
 int16_t TakeUndoSnapshot();
+// Copy also puts the glyph on the desktop's clipboard as a text picture.
 int16_t CopyGlyph();
+// Pastes the desktop clipboard's picture when another program put it there
+// (placed at the top left, the rest cleared, a larger one cut off with a line
+// on the status row), else the run's own copy; with neither, nothing changes.
 int16_t PasteGlyph();
 int16_t ClearGlyph();
 int16_t UndoGlyph();

@@ -165,7 +165,7 @@ void ShowCharCode(uint16_t code) {
 
 // On its own row whatever was drawn last, so it never overwrites the code line.
 void ShowMousePosition(int16_t x, int16_t y) {
-  char line[PointerLineColumns + 1];
+  char line[64];
   int16_t column = 0, row = 0;
   if (GridSquareAt(x, y, column, row))
     std::snprintf(line, sizeof line, "x = %d, y = %d   pixel %d,%d", x, y, column, row);

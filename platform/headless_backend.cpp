@@ -25,6 +25,8 @@ struct HeadlessState {
   bool FinalSnapsTaken = false;
   PointerReport Pointer = {320, 240, 0};
   std::deque<uint8_t> KeyBytes;
+  bool ClipboardHeld = false;
+  std::string ClipboardText;
 };
 
 HeadlessState State;
@@ -46,6 +48,7 @@ std::string ParseScript(const std::string& text, HeadlessScript& script) {
   int lineNumber = 0;
   bool anyCommand = false;
   std::vector<std::string> pendingSnaps;
+  std::vector<ClipboardCommand> pendingClipboard;
   while (std::getline(lines, line)) {
     lineNumber++;
     std::istringstream in(line);
@@ -68,9 +71,10 @@ std::string ParseScript(const std::string& text, HeadlessScript& script) {
       if (v[3] < 1) return where + "N must be at least 1";
       if (v[3] > 1000000000L) return where + "N is too large";
       HeadlessStep step = {true, Clamp(v[0], 639), Clamp(v[1], 479), static_cast<uint8_t>(v[2]),
-                           static_cast<int32_t>(v[3]), -1, pendingSnaps};
+                           static_cast<int32_t>(v[3]), -1, pendingSnaps, pendingClipboard};
       script.Steps.push_back(step);
       pendingSnaps.clear();
+      pendingClipboard.clear();
     } else if (command == "key") {
       if (args != 1) return where + "key takes K";
       long k = 0;
@@ -78,18 +82,31 @@ std::string ParseScript(const std::string& text, HeadlessScript& script) {
         if (words[1] == name.Name) k = name.Key;
       if (k == 0 && !ParseNumber(words[1], k)) return where + "not a number or key name: " + words[1];
       if (k < 1 || k > 511) return where + "K must be 1 to 511";
-      HeadlessStep step = {false, 0, 0, 0, 1, static_cast<int16_t>(k), pendingSnaps};
+      HeadlessStep step = {false, 0, 0, 0, 1, static_cast<int16_t>(k), pendingSnaps, pendingClipboard};
       script.Steps.push_back(step);
       pendingSnaps.clear();
+      pendingClipboard.clear();
     } else if (command == "snap") {
       if (args != 1) return where + "snap takes FILE";
       pendingSnaps.push_back(words[1]);
+    } else if (command == "clipboard" || command == "clipboard-out") {
+      if (args != 1) return where + command + " takes FILE";
+      ClipboardCommand c = {command == "clipboard-out", words[1], ""};
+      if (!c.Out) {
+        std::ifstream file(words[1], std::ios::binary);
+        if (!file) return where + "cannot read " + words[1];
+        std::ostringstream content;
+        content << file.rdbuf();
+        c.Text = content.str();
+      }
+      pendingClipboard.push_back(c);
     } else {
       return where + "unknown command: " + command;
     }
     anyCommand = true;
   }
   script.FinalSnaps = pendingSnaps;
+  script.FinalClipboard = pendingClipboard;
   return "";
 }
 
@@ -105,6 +122,22 @@ void TakeSnap(const std::string& name, const uint8_t* screen) {
   if (!written) {
     std::cerr << "cannot write snapshot " << name << "\n";
     EndProgram(2);
+  }
+}
+
+void RunClipboardCommands(const std::vector<ClipboardCommand>& commands) {
+  for (const ClipboardCommand& c : commands) {
+    if (!c.Out) {
+      State.ClipboardHeld = true;
+      State.ClipboardText = c.Text;
+      continue;
+    }
+    std::ofstream file(c.File, std::ios::binary);
+    file << State.ClipboardText;
+    if (!file.flush()) {
+      std::cerr << "cannot write clipboard file " << c.File << "\n";
+      EndProgram(2);
+    }
   }
 }
 
@@ -129,6 +162,7 @@ PointerReport HeadlessReadPointer(const uint8_t* screen) {
     const HeadlessStep& step = steps[State.StepIndex];
     if (State.ReadsInStep == 0) {
       for (const std::string& name : step.SnapsBefore) TakeSnap(name, screen);
+      RunClipboardCommands(step.ClipboardBefore);
       if (step.Key >= 0) QueueKey(step.Key);
     }
     if (step.MovesPointer) State.Pointer = {step.X, step.Y, step.Buttons};
@@ -141,6 +175,7 @@ PointerReport HeadlessReadPointer(const uint8_t* screen) {
   if (!State.FinalSnapsTaken) {
     State.FinalSnapsTaken = true;
     for (const std::string& name : State.Script.FinalSnaps) TakeSnap(name, screen);
+    RunClipboardCommands(State.Script.FinalClipboard);
   }
   if (State.Script.ReadsAfterScript >= 0 && ++State.ReadsPastEnd > State.Script.ReadsAfterScript) {
     std::cerr << "script ended before the program quit\n";
@@ -160,8 +195,18 @@ void HeadlessSetTitle(const char* title) {
   if (State.Script.Titles != nullptr) State.Script.Titles->push_back(title);
 }
 
-const DeviceBackend HeadlessBackend = {HeadlessOpen, HeadlessClose, HeadlessReadPointer, HeadlessPollKeyByte,
-                                       HeadlessSetTitle};
+void HeadlessPutClipboard(const char* text) {
+  State.ClipboardHeld = true;
+  State.ClipboardText = text;
+}
+
+bool HeadlessReadClipboard(std::string& text) {
+  text = State.ClipboardText;
+  return State.ClipboardHeld;
+}
+
+const DeviceBackend HeadlessBackend = {HeadlessOpen,     HeadlessClose,        HeadlessReadPointer, HeadlessPollKeyByte,
+                                       HeadlessSetTitle, HeadlessPutClipboard, HeadlessReadClipboard};
 
 bool ReadScriptFile(const char* name, std::string& text) {
   std::ostringstream content;
@@ -177,6 +222,10 @@ bool ReadScriptFile(const char* name, std::string& text) {
 }
 
 }  // namespace
+
+bool HeadlessClipboard(std::string& text) { return HeadlessReadClipboard(text); }
+
+void SetHeadlessClipboard(const std::string& text) { HeadlessPutClipboard(text.c_str()); }
 
 std::string CheckHeadlessScript(const std::string& text) {
   HeadlessScript script;

@@ -15,9 +15,15 @@
 //                    Esc, PgDn, AltUp...) queued for the keyboard
 //   snap FILE        the screen as a binary PBM, taken at the start of the
 //                    first pointer read after this line
+//   clipboard FILE   the text of FILE (read when the script is checked) put
+//                    on the desktop's clipboard, as another program would, at
+//                    the start of the first pointer read after this line
+//   clipboard-out FILE
+//                    the desktop clipboard's text written to FILE there (what
+//                    the program put there; empty when it holds none)
 //
 // The whole script is checked first: a bad one exits 2 with its line number
-// on standard error. A snapshot that cannot be written exits 2. When the
+// on standard error. A snapshot or clipboard file that cannot be written exits 2. When the
 // script is used up and the program has not quit after 10,000 more pointer
 // reads, it exits 3 with "script ended before the program quit".
 //
@@ -31,8 +37,17 @@
 #include <string>
 #include <vector>
 
+// A clipboard command: Text put on the clipboard, or (Out) the clipboard's
+// text written to File.
+struct ClipboardCommand {
+  bool Out;
+  std::string File;
+  std::string Text;
+};
+
 // One command of a script: a pointer state held for Reads pointer reads, a
-// key queued with one read, or both; snapshots taken at its first read.
+// key queued with one read, or both; snapshots taken and clipboard commands
+// run at its first read.
 struct HeadlessStep {
   bool MovesPointer;
   int16_t X;
@@ -41,12 +56,14 @@ struct HeadlessStep {
   int32_t Reads;
   int16_t Key;  // KeyCode queued with the step's read, or -1
   std::vector<std::string> SnapsBefore;
+  std::vector<ClipboardCommand> ClipboardBefore;
 };
 
 struct HeadlessScript {
   bool NoMouse = false;
   std::vector<HeadlessStep> Steps;
   std::vector<std::string> FinalSnaps;
+  std::vector<ClipboardCommand> FinalClipboard;
   // Pointer reads after the last step before the run is ended with status 3;
   // -1 for no end.
   int32_t ReadsAfterScript = 10000;
@@ -75,6 +92,11 @@ int RunHeadless(int argc, char** argv, int (*entry)(int argc, char** argv));
 // fresh devices. Returns the exit status, 2 for a bad script.
 int RunHeadlessSession(const std::string& script, int (*entry)(int argc, char** argv),
                        const std::vector<std::string>& args);
+
+// The desktop's clipboard of the headless run: what is there (false when
+// nothing is), and putting text there, as another program would.
+bool HeadlessClipboard(std::string& text);
+void SetHeadlessClipboard(const std::string& text);
 
 // Checks a script without running anything: empty when it is good, else
 // "line N: reason".

@@ -742,7 +742,18 @@ void SetTitle(const char* title) {
   if (Run.Window != nullptr) SDL_SetWindowTitle(Run.Window, title);
 }
 
-constexpr DeviceBackend SdlBackend = {Open, Close, ReadPointer, PollKeyByte, SetTitle};
+void PutClipboard(const char* text) { SDL_SetClipboardText(text); }
+
+bool ReadClipboard(std::string& text) {
+  if (SDL_HasClipboardText() != SDL_TRUE) return false;
+  char* got = SDL_GetClipboardText();
+  if (got == nullptr) return false;
+  text = got;
+  SDL_free(got);
+  return !text.empty();
+}
+
+constexpr DeviceBackend SdlBackend = {Open, Close, ReadPointer, PollKeyByte, SetTitle, PutClipboard, ReadClipboard};
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 

@@ -144,6 +144,12 @@ EM_JS(void, DetachPage, (), { Module.glyfDevices.detach(); });
 EM_JS(void, ShowLines, (const uint8_t* pixels, int first, int last),
       { Module.glyfDevices.present(pixels, first, last); });
 EM_JS(void, ShowTitle, (const char* title), { Module.glyfDevices.title(UTF8ToString(title)); });
+// The browser's clipboard: written as the program copies; read when the
+// program pastes, while the key or press that pasted still lets a page ask.
+// The text read waits on the page's side until it is copied into memory.
+EM_JS(void, WritePageClipboard, (const char* text), { Module.glyfDevices.writeClipboard(UTF8ToString(text)); });
+EM_ASYNC_JS(int, ReadPageClipboard, (), { return await Module.glyfDevices.readClipboard(); });
+EM_JS(void, CopyPageClipboard, (char* into, int size), { Module.glyfDevices.copyClipboard(into, size); });
 // Gives the browser control: until the next event of the page when asked to
 // wait, else for a moment, so that it paints and takes events in between.
 EM_ASYNC_JS(void, GiveBrowserControl, (int untilAnEvent),
@@ -220,7 +226,18 @@ int16_t PollKeyByte() {
 
 void SetTitle(const char* title) { ShowTitle(title); }
 
-constexpr DeviceBackend WebBackend = {Open, Close, ReadPointer, PollKeyByte, SetTitle};
+void PutClipboard(const char* text) { WritePageClipboard(text); }
+
+bool ReadClipboard(std::string& text) {
+  int bytes = ReadPageClipboard();
+  if (bytes < 0) return false;
+  std::vector<char> into(static_cast<size_t>(bytes) + 1);
+  CopyPageClipboard(into.data(), static_cast<int>(into.size()));
+  text.assign(into.data());
+  return true;
+}
+
+constexpr DeviceBackend WebBackend = {Open, Close, ReadPointer, PollKeyByte, SetTitle, PutClipboard, ReadClipboard};
 
 }  // namespace
 

@@ -135,6 +135,24 @@ Module.glyfDevices = (function () {
     else document.title = text;
   }
 
+  // The browser's clipboard. A text read is kept until the program copies it
+  // into its memory; -1 for no text (none there, or the browser would not tell).
+  let clipboardRead = '';
+  function writeClipboard(text) {
+    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(text).catch(function () {});
+  }
+  async function readClipboard() {
+    clipboardRead = '';
+    if (!navigator.clipboard || !navigator.clipboard.readText) return -1;
+    try {
+      clipboardRead = await navigator.clipboard.readText();
+    } catch (e) {
+      return -1;
+    }
+    return lengthBytesUTF8(clipboardRead);
+  }
+  function copyClipboard(into, size) { stringToUTF8(clipboardRead, into, size); }
+
   function yieldToPage(untilAnEvent) {
     return new Promise(function (resolve) {
       if (!attached) {
@@ -148,5 +166,5 @@ Module.glyfDevices = (function () {
     });
   }
 
-  return {attach, detach, present, title, yieldToPage};
+  return {attach, detach, present, title, yieldToPage, writeClipboard, readClipboard, copyClipboard};
 })();

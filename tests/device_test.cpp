@@ -44,7 +44,7 @@ int16_t FakePollKeyByte() {
   Fake.KeyBytes.pop_front();
   return b;
 }
-const DeviceBackend FakeBackend = {FakeOpen, FakeClose, FakeReadPointer, FakePollKeyByte, nullptr};
+const DeviceBackend FakeBackend = {FakeOpen, FakeClose, FakeReadPointer, FakePollKeyByte, nullptr, nullptr, nullptr};
 
 class Device : public ::testing::Test {
  protected:

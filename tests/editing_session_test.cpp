@@ -15,6 +15,7 @@
 #include "editor_view.h"
 #include "event_loop.h"
 #include "glyph_views.h"
+#include "headless_backend.h"
 #include "keys.h"
 #include "paged_font_store.h"
 #include "screen.h"
@@ -134,6 +135,8 @@ struct Read {
   int16_t Page;  // wideglyf's page; 0 in slimglyf
   int16_t Highlight;
   Bytes Glyphs;  // the glyphs of the view: the font's, or the page's
+  bool ClipboardHeld;
+  std::string Clipboard;  // the desktop clipboard's text
   std::string Text(int row, int column, int length) const { return ScreenText(Screen.data(), row, column, length); }
   bool Pixel(int x, int y) const { return (Screen[y * 80 + x / 8] & (0x80 >> (x % 8))) != 0; }
   const uint8_t* Glyph(int index, const Program& p) const { return Glyphs.data() + index * 16 * RowBytes(p); }
@@ -165,7 +168,10 @@ class EditingSession : public ::testing::Test {
   // the steps; the session then lets go and presses Esc twice. One idle read
   // goes first, as the user cannot act before the first pass has drawn the
   // views; the reads are counted from the first of the steps.
-  Outcome Run(const Program& p, const Bytes& font, const std::vector<SessionStep>& steps, std::string path = "") {
+  // Text another program puts on the desktop's clipboard before a step.
+  using ClipboardPuts = std::vector<std::pair<size_t, std::string>>;
+  Outcome Run(const Program& p, const Bytes& font, const std::vector<SessionStep>& steps, std::string path = "",
+              const ClipboardPuts& puts = {}) {
     if (path.empty()) {
       std::string folder = dir / ("run" + std::to_string(runs++));
       mkdir(folder.c_str(), 0755);
@@ -182,9 +188,14 @@ class EditingSession : public ::testing::Test {
       size_t step = read - 1;
       out.LastStep = std::max(out.LastStep, step);
       if (step >= steps.size() || step != out.Reads.size()) return;
+      std::string clipboard;
+      bool held = HeadlessClipboard(clipboard);
       out.Reads.push_back({Bytes(Screen, Screen + ScreenBytes), SelectedIndex, ButtonTable[SaveRow].Visible,
                            static_cast<int16_t>(View.Pages != nullptr ? PageIndex : 0), HighlightIndex,
-                           Bytes(View.GlyphBase, View.GlyphBase + View.GlyphCount * View.Geometry.GlyphBytes)});
+                           Bytes(View.GlyphBase, View.GlyphBase + View.GlyphCount * View.Geometry.GlyphBytes),
+                           held, clipboard});
+      for (const auto& put : puts)
+        if (put.first == step) SetHeadlessClipboard(put.second);
     };
     out.Status = RunSession(session, p.Entry, {path});
     out.Titles = session.Titles;
@@ -924,6 +935,111 @@ TEST_F(EditingSession, WideglyfKeepsATransformedGlyphAcrossPageTurnsAndSavesIt) 
     }
   EXPECT_EQ(out.File, expected);
   EXPECT_EQ(out.Backup, font);
+}
+
+// --- the desktop's clipboard -------------------------------------------------------------
+
+// The picture of view glyph index as the clipboard carries it, read off the glyph's bits.
+std::string PictureOf(const Read& r, int index, const Program& p) {
+  std::string text;
+  const uint8_t* glyph = r.Glyph(index, p);
+  for (int y = 0; y < 16; y++) {
+    for (int x = 0; x < p.XSize; x++) text += (glyph[y * RowBytes(p) + x / 8] & (0x80 >> (x % 8))) ? '#' : '.';
+    text += '\n';
+  }
+  return text;
+}
+
+TEST_F(EditingSession, CopyPutsThePictureOnTheDesktopClipboard) {
+  for (const Program* p : BothPrograms) {
+    SCOPED_TRACE(p->Name);
+    std::vector<SessionStep> steps = {Key(KeyCtrlC), At(0, 0), Key(KeyRight), Key(KeyCtrlX), At(0, 0)};
+    Outcome out = Run(*p, p->Font(), steps);
+    EXPECT_EQ(out.Status, 0);
+    ASSERT_EQ(out.Reads.size(), steps.size());
+    EXPECT_FALSE(out.Reads[0].ClipboardHeld) << "nothing there at start";
+    EXPECT_TRUE(out.Reads[1].ClipboardHeld);
+    EXPECT_EQ(out.Reads[1].Clipboard, PictureOf(out.Reads[0], 0, *p));
+    EXPECT_EQ(out.Reads[4].Clipboard, PictureOf(out.Reads[3], 1, *p)) << "Cut puts it there too";
+  }
+}
+
+TEST_F(EditingSession, PasteTakesAPictureAnotherProgramPutOnTheDesktopClipboard) {
+  const struct {
+    const char* What;
+    std::string Text;        // put on the clipboard before Ctrl-V, unless empty
+    bool CopyFirst;          // Ctrl-C on glyph 1 first, then back to glyph 0
+    Picture Slim, Wide;      // glyph 0 after Ctrl-V: the rows from the top, all else clear; empty: glyph 0 as before
+    std::string SlimStatus, WideStatus;
+    bool Changed;            // Save and Undo shown
+  } cases[] = {
+      {"a smaller picture", "#.#\n.#.\n", false, {"#.#", ".#."}, {"#.#", ".#."}, "", "", true},
+      {"blanks, CRLF and trailing blank lines", "# #\r\n  #\r\n\n\n", false, {"#.#", "..#"}, {"#.#", "..#"}, "", "",
+       true},
+      {"a picture too large", std::string(17, '#') + "\n" + std::string(19, '.') + "\n" +
+                                  [] { std::string s; for (int i = 0; i < 18; i++) s += "#\n"; return s; }(),
+       false, {"########", "........", "#", "#", "#", "#", "#", "#", "#", "#", "#", "#", "#", "#", "#", "#"},
+       {"################", "................", "#", "#", "#", "#", "#", "#", "#", "#", "#", "#", "#", "#", "#", "#"},
+       "picture 19x20 cut to 8x16", "picture 19x20 cut to 16x16", true},
+      {"no picture and nothing copied", "hello\n", false, {}, {}, "", "", false},
+      {"nothing anywhere", "", false, {}, {}, "", "", false},
+      {"after a copy, the other program's picture", "##\n", true, {"##"}, {"##"}, "", "", true},
+  };
+  for (const Program* p : BothPrograms)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(p->Name) + ": " + c.What);
+      Bytes font = p->Font();
+      std::vector<SessionStep> steps;
+      if (c.CopyFirst) {
+        steps.push_back(Key(KeyRight));
+        steps.push_back(Key(KeyCtrlC));
+        steps.push_back(Key(KeyLeft));
+      }
+      steps.push_back(At(0, 0));
+      ClipboardPuts puts;
+      if (!c.Text.empty()) puts.push_back({steps.size() - 1, c.Text});
+      steps.push_back(Key(KeyCtrlV));
+      steps.push_back(At(0, 0));
+      const size_t pasted = steps.size() - 1;
+      steps.push_back(Key(KeyCtrlZ));
+      steps.push_back(At(0, 0));
+      Outcome out = Run(*p, font, steps, "", puts);
+      EXPECT_EQ(out.Status, 0);
+      ASSERT_EQ(out.Reads.size(), steps.size());
+      const Read& r = out.Reads[pasted];
+      const Picture& want = p == &Wide ? c.Wide : c.Slim;
+      Bytes expected(r.Glyph(0, *p), r.Glyph(1, *p));
+      if (c.Changed) {
+        std::fill(expected.begin(), expected.end(), 0);
+        for (size_t y = 0; y < want.size(); y++)
+          for (size_t x = 0; x < want[y].size(); x++)
+            if (want[y][x] == '#') expected[y * RowBytes(*p) + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      } else {
+        expected.assign(font.begin() + p->GlyphsFrom, font.begin() + p->GlyphsFrom + 16 * RowBytes(*p));
+      }
+      EXPECT_EQ(Bytes(r.Glyph(0, *p), r.Glyph(1, *p)), expected);
+      EXPECT_TRUE(r.GridShows(0, *p));
+      EXPECT_EQ(r.SaveShown, c.Changed ? 1 : 0);
+      EXPECT_EQ(r.Text(12, 49, 9), c.Changed ? " U n d o " : "         ");
+      EXPECT_EQ(r.Text(StatusRow, 0, StatusColumns), StatusRowOf(p == &Wide ? c.WideStatus : c.SlimStatus));
+      const Read& undone = out.Reads.back();
+      EXPECT_TRUE(std::equal(undone.Glyph(0, *p), undone.Glyph(1, *p), font.begin() + p->GlyphsFrom));
+    }
+}
+
+TEST_F(EditingSession, PasteTakesTheRunsOwnCopyWhenTheClipboardHoldsWhatTheRunPutThere) {
+  for (const Program* p : BothPrograms) {
+    SCOPED_TRACE(p->Name);
+    Bytes font = p->Font();
+    // The copy of glyph 2 is on the desktop; glyph 2 then changes: the paste is the copy.
+    std::vector<SessionStep> steps = {Key(KeyRight), Key(KeyRight), Key(KeyCtrlC), Key(KeyAltI), Key(KeyLeft),
+                                      Key(KeyCtrlV), At(0, 0)};
+    Outcome out = Run(*p, font, steps);
+    EXPECT_EQ(out.Status, 0);
+    ASSERT_EQ(out.Reads.size(), steps.size());
+    const Read& r = out.Reads.back();
+    EXPECT_TRUE(std::equal(r.Glyph(1, *p), r.Glyph(2, *p), font.begin() + p->GlyphsFrom + 2 * 16 * RowBytes(*p)));
+  }
 }
 
 // --- a long file name -----------------------------------------------------------

@@ -104,12 +104,12 @@ TEST_F(Editing, UndoBringsBackTheGlyphBeforeItsFirstChange) {
   EXPECT_EQ(Glyph(0), painted) << "no snapshot, nothing to undo";
 }
 
-TEST_F(Editing, PasteBeforeAnyCopyChangesNothingButShowsUndoAndSave) {
+TEST_F(Editing, PasteWithNothingCopiedAnywhereChangesNothingAndIsNoChange) {
   Bytes before = Glyph(0);
   EXPECT_EQ(PasteGlyph(), 1);
   EXPECT_EQ(Glyph(0), before);
-  EXPECT_EQ(Visible(UndoRow), 1);
-  EXPECT_EQ(Visible(SaveRow), 1);
+  EXPECT_EQ(Visible(UndoRow), 0);
+  EXPECT_EQ(Visible(SaveRow), 0);
   EXPECT_EQ(Visible(PasteRow), 0);
 }
 

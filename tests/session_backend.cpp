@@ -26,12 +26,12 @@ int RunSession(Session& session, int (*entry)(int argc, char** argv), const std:
   int16_t x = 320, y = 240;
   for (const SessionStep& s : session.Steps) {
     if (s.X >= 0) x = s.X, y = s.Y;
-    script.Steps.push_back({s.X >= 0, s.X, s.Y, s.Buttons, 1, s.Key, {}});
+    script.Steps.push_back({s.X >= 0, s.X, s.Y, s.Buttons, 1, s.Key, {}, {}});
   }
   // Then Esc, with the buttons let go where the pointer last stood, and Esc
   // again, which a run with unsaved changes asks for.
-  script.Steps.push_back({true, x, y, 0, 1, KeyEsc, {}});
-  script.Steps.push_back({false, x, y, 0, 1, KeyEsc, {}});
+  script.Steps.push_back({true, x, y, 0, 1, KeyEsc, {}, {}});
+  script.Steps.push_back({false, x, y, 0, 1, KeyEsc, {}, {}});
   script.ReadsAfterScript = 100000;
   script.OnRead = [&session](size_t step) {
     session.ShowCounts.push_back(MouseShowCount());

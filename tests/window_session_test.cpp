@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "keys.h"
@@ -28,16 +29,23 @@ constexpr auto AwaitTime = std::chrono::seconds(15);
 
 // One thing the user does, in the window and in the script.
 struct Action {
-  enum Kind { Move, Down, Up, Press } What;
+  enum Kind { Move, Down, Up, Press, Clip, ClipOut } What;
   int16_t X = 0, Y = 0;       // Move: the screen pixel to go to
   std::string XKey;           // Press: the key as xdotool names it
   int16_t Code = 0;           // Press: the KeyCode the program gets
+  // Clip: another program puts this file's text on the clipboard (in the
+  // window xclip does, unless the text is there already); ClipOut: the
+  // clipboard's text, which must be the twin's, is written to this file.
+  std::string File;
+  bool ViaXclip = false;
 };
 
-Action MoveTo(int16_t x, int16_t y) { return {Action::Move, x, y, "", 0}; }
-Action Down() { return {Action::Down, 0, 0, "", 0}; }
-Action Up() { return {Action::Up, 0, 0, "", 0}; }
-Action Press(const std::string& xKey, int16_t code) { return {Action::Press, 0, 0, xKey, code}; }
+Action MoveTo(int16_t x, int16_t y) { return {Action::Move, x, y, "", 0, "", false}; }
+Action Down() { return {Action::Down, 0, 0, "", 0, "", false}; }
+Action Up() { return {Action::Up, 0, 0, "", 0, "", false}; }
+Action Press(const std::string& xKey, int16_t code) { return {Action::Press, 0, 0, xKey, code, "", false}; }
+Action Clip(const std::string& file, bool viaXclip) { return {Action::Clip, 0, 0, "", 0, file, viaXclip}; }
+Action ClipOut(const std::string& file) { return {Action::ClipOut, 0, 0, "", 0, file, false}; }
 
 // Click: move there, press, release.
 void Click(std::vector<Action>& actions, int16_t x, int16_t y) {
@@ -58,6 +66,10 @@ std::string ScriptOf(const std::vector<Action>& actions, const std::string& snap
     if (a.What == Action::Up) buttons = 0;
     if (a.What == Action::Press)
       script += "key " + std::to_string(a.Code) + "\n";
+    else if (a.What == Action::Clip)
+      script += "clipboard " + a.File + "\n";
+    else if (a.What == Action::ClipOut)
+      script += "clipboard-out " + a.File + "\n";
     else
       script += "mouse " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(buttons) + " 3\n";
     script += "snap " + snaps + "/step" + std::to_string(i) + ".pbm\n";
@@ -158,6 +170,9 @@ class WindowProgram {
   pid_t pid_ = -1;
 };
 
+void Play(const std::string& program, const std::string& id, int scale, const std::string& title,
+          const std::vector<Action>& actions, const std::string& snapsDir);
+
 // Runs the session in the window and headless on two copies of the font and
 // compares every step's picture and the files they leave.
 void RunBothWays(const std::string& program, const std::string& windowBinary, const std::string& headlessBinary,
@@ -184,6 +199,26 @@ void RunBothWays(const std::string& program, const std::string& windowBinary, co
   ASSERT_EQ(g.Width, 640 * scale);
   ASSERT_EQ(g.Height, 480 * scale);
 
+  Play(program, id, scale, title, actions, snaps.Path);
+  Xdo("keydown --window " + id + " Escape");
+  EXPECT_EQ(app.AwaitExit(), 0);
+
+  EXPECT_EQ(ReadBytes(window / "font.fnt"), ReadBytes(headless / "font.fnt"));
+  EXPECT_EQ(ReadBytes(window / "font.bak"), ReadBytes(headless / "font.bak"));
+  EXPECT_EQ(ReadBytes(window / "font.bak"), font) << "the backup holds the font as it was";
+  EXPECT_NE(ReadBytes(window / "font.fnt"), font) << "the session saved its edits";
+}
+
+// The desktop's clipboard as xclip reads it.
+std::string ClipboardText() { return Shell("xclip -o -selection clipboard").Out; }
+
+// Plays the actions in the window, each step awaited until the window shows
+// the twin's snapshot of it, with the title's mark.
+void Play(const std::string& program, const std::string& id, int scale, const std::string& title,
+          const std::vector<Action>& actions, const std::string& snapsDir) {
+  // Another editor's window may stand over this one.
+  Xdo("windowraise " + id);
+  std::vector<std::string> xclips;
   for (size_t i = 0; i < actions.size(); i++) {
     const Action& a = actions[i];
     switch (a.What) {
@@ -194,9 +229,24 @@ void RunBothWays(const std::string& program, const std::string& windowBinary, co
       case Action::Down: Xdo("mousedown --window " + id + " 1"); break;
       case Action::Up: Xdo("mouseup --window " + id + " 1"); break;
       case Action::Press: Xdo("key --window " + id + " " + a.XKey); break;
+      case Action::Clip:
+        if (a.ViaXclip) {
+          // xclip serves the text until another program takes the clipboard.
+          xclips.push_back(Shell("xclip -quiet -selection clipboard -i " + a.File + " >/dev/null 2>&1 & echo $!").Out);
+          Bytes text = ReadBytes(a.File);
+          std::string want(text.begin(), text.end());
+          for (Clock::time_point end = Clock::now() + AwaitTime; Clock::now() < end && ClipboardText() != want;)
+            usleep(20000);
+        }
+        break;
+      case Action::ClipOut: {
+        Bytes want = ReadBytes(a.File);
+        EXPECT_EQ(ClipboardText(), std::string(want.begin(), want.end())) << "step " << i << ": the clipboard";
+        break;
+      }
     }
     // The step is done once the window shows what the twin showed.
-    std::string want = SnapPixels(snaps / ("step" + std::to_string(i) + ".pbm"));
+    std::string want = SnapPixels(snapsDir + "/step" + std::to_string(i) + ".pbm");
     ASSERT_EQ(want.size(), 38400u) << "headless snapshot of step " << i;
     std::string got;
     for (Clock::time_point end = Clock::now() + AwaitTime; Clock::now() < end; usleep(20000)) {
@@ -220,16 +270,66 @@ void RunBothWays(const std::string& program, const std::string& windowBinary, co
     }
     ASSERT_EQ(gotTitle, wantTitle) << "step " << i;
   }
-  Xdo("keydown --window " + id + " Escape");
-  EXPECT_EQ(app.AwaitExit(), 0);
-
-  EXPECT_EQ(ReadBytes(window / "font.fnt"), ReadBytes(headless / "font.fnt"));
-  EXPECT_EQ(ReadBytes(window / "font.bak"), ReadBytes(headless / "font.bak"));
-  EXPECT_EQ(ReadBytes(window / "font.bak"), font) << "the backup holds the font as it was";
-  EXPECT_NE(ReadBytes(window / "font.fnt"), font) << "the session saved its edits";
+  for (const std::string& pid : xclips) kill(std::atoi(pid.c_str()), SIGTERM);
 }
 
 Bytes ConsoleSample() { return ReadBytes(SAMPLE_FONTS "/half8x16.fnt"); }
+
+// Copy in one editor and paste in another, both running, through the
+// desktop's clipboard, then a picture xclip puts there, each step against
+// the twin that is given the same text by its script.
+TEST(WindowSession, TheClipboardCarriesAGlyphBetweenTwoRunningEditorsAsTheirHeadlessTwins) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  ScratchDir a, b, snapsA, snapsB, twinA, twinB, clips;
+  const Bytes font = ConsoleSample();
+  // Wider and taller than 8x16: cut off, and row 5 says how much.
+  std::string large;
+  for (int i = 0; i < 18; i++) large += std::string(i % 2 ? "#.#.#.#.#.#" : ".#.#.#.#.#.") + "\n";
+  WriteBytes(clips / "large.txt", Bytes(large.begin(), large.end()));
+  std::vector<Action> inA, inB;
+  Click(inA, 45, 370);                              // glyph 85
+  inA.push_back(Press("ctrl+c", KeyCtrlC));
+  inA.push_back(ClipOut(clips / "copied.txt"));
+  inB.push_back(MoveTo(300, 20));                   // the first pass has drawn
+  inB.push_back(Clip(clips / "copied.txt", false)); // editor A's copy is there already
+  inB.push_back(Press("Right", KeyRight));
+  inB.push_back(Press("ctrl+v", KeyCtrlV));
+  inB.push_back(Press("Right", KeyRight));
+  inB.push_back(Clip(clips / "large.txt", true));
+  inB.push_back(Press("ctrl+v", KeyCtrlV));
+  Click(inB, 400, 324);                             // Save
+  inB.push_back(MoveTo(300, 20));
+
+  // The twins first, each on its font's name, their results moved aside.
+  for (const auto& [dir, twin, actions, snaps] :
+       {std::tuple{&a, &twinA, &inA, &snapsA}, std::tuple{&b, &twinB, &inB, &snapsB}}) {
+    WriteBytes(*dir / "font.fnt", font);
+    ProgramRun run = RunCommand({SLIMGLYF_HEADLESS, "-", *dir / "font.fnt"}, ScriptOf(*actions, snaps->Path));
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    ASSERT_EQ(rename((*dir / "font.fnt").c_str(), (*twin / "font.fnt").c_str()), 0);
+    rename((*dir / "font.bak").c_str(), (*twin / "font.bak").c_str());
+    WriteBytes(*dir / "font.fnt", font);
+  }
+  ASSERT_FALSE(ReadBytes(clips / "copied.txt").empty()) << "the twin's copy";
+
+  WindowProgram appA, appB;
+  appA.Start(SLIMGLYF_WINDOW, a / "font.fnt");
+  appB.Start(SLIMGLYF_WINDOW, b / "font.fnt");
+  const std::string titleA = "slimglyf - " + a / "font.fnt", titleB = "slimglyf - " + b / "font.fnt";
+  std::string idA = appA.AwaitWindow(titleA), idB = appB.AwaitWindow(titleB);
+  ASSERT_FALSE(idA.empty() || idB.empty()) << "the windows did not open";
+  int scale = WindowGeometry(idA).Width / 640;
+  ASSERT_EQ(WindowGeometry(idB).Width / 640, scale);
+  Play("slimglyf", idA, scale, titleA, inA, snapsA.Path);
+  Play("slimglyf", idB, scale, titleB, inB, snapsB.Path);
+  Xdo("keydown --window " + idB + " Escape");
+  EXPECT_EQ(appB.AwaitExit(), 0);
+  Xdo("keydown --window " + idA + " Escape");
+  EXPECT_EQ(appA.AwaitExit(), 0);
+  EXPECT_EQ(ReadBytes(b / "font.fnt"), ReadBytes(twinB / "font.fnt"));
+  EXPECT_NE(ReadBytes(b / "font.fnt"), font) << "the pastes were saved";
+  EXPECT_EQ(ReadBytes(a / "font.fnt"), font);
+}
 
 TEST(WindowSession, SlimglyfEditsAndSavesAsItsHeadlessTwin) {
   std::vector<Action> a;

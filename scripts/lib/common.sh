@@ -45,6 +45,8 @@ TEST_PACKAGES="libgtest-dev xvfb xauth xdotool x11-utils x11-apps imagemagick ac
   unifont unifont-bin console-setup-linux bdf2psf kbd xfonts-base xfonts-utils pcf2bdf"
 # gcc and g++ compile the C headers that glyftool export-c writes, as C99 and as C++.
 TEST_PACKAGES="$TEST_PACKAGES gcc g++"
+# xclip reads and fills the desktop's clipboard in the window tests.
+TEST_PACKAGES="$TEST_PACKAGES xclip"
 # strace kills the editors at a chosen write (and fails a chosen sync) in the
 # save tests, and shows the order of a save's calls.
 TEST_PACKAGES="$TEST_PACKAGES strace"

@@ -32,6 +32,10 @@ const up = () => ({what: 'up'});
 // A key as puppeteer names it, with the modifiers held, and the KeyCode the program gets.
 const press = (key, code, modifiers = []) => ({what: 'press', key, code, modifiers});
 const click = (x, y) => [moveTo(x, y), down(), up()];
+// Another program puts a file's text on the clipboard; the clipboard's text,
+// which must be the twin's, is written to a file.
+const clip = (file) => ({what: 'clip', file});
+const clipOut = (file) => ({what: 'clipOut', file});
 // A key as a browser with another keyboard layout reports it: the character
 // the key gives and the key's place on the keyboard.
 const typed = (key, place, code, modifiers = []) => ({what: 'typed', key, place, code, modifiers});
@@ -44,7 +48,9 @@ function scriptOf(actions, snaps) {
     if (a.what === 'move') [x, y] = [a.x, a.y];
     if (a.what === 'down') buttons = 1;
     if (a.what === 'up') buttons = 0;
-    script += a.what === 'press' || a.what === 'typed' ? `key ${a.code}\n` : `mouse ${x} ${y} ${buttons} 3\n`;
+    if (a.what === 'clip') script += `clipboard ${a.file}\n`;
+    else if (a.what === 'clipOut') script += `clipboard-out ${a.file}\n`;
+    else script += a.what === 'press' || a.what === 'typed' ? `key ${a.code}\n` : `mouse ${x} ${y} ${buttons} 3\n`;
     script += `snap ${snaps}/step${i}.pbm\n`;
   });
   return script + 'key Esc\n';
@@ -195,6 +201,17 @@ async function perform(page, a, scale, origin) {
       await page.keyboard.press(a.key);
       for (const m of a.modifiers.slice().reverse()) await page.keyboard.up(m);
       break;
+    case 'clip':
+      await page.evaluate((text) => navigator.clipboard.writeText(text), fs.readFileSync(a.file, 'latin1'));
+      break;
+    case 'clipOut': {
+      const want = fs.readFileSync(a.file, 'latin1');
+      let got;
+      for (const deadline = Date.now() + AwaitMs; Date.now() < deadline && got !== want;)
+        got = await page.evaluate(() => navigator.clipboard.readText());
+      assert.strictEqual(got, want, 'the clipboard holds what the twin\'s does');
+      break;
+    }
     case 'typed': {
       // Sent as the browser's own input, which puppeteer's keyboard, knowing
       // one layout only, cannot spell.
@@ -354,6 +371,25 @@ test('mirror, flip, rotate and invert in the page as the headless twin', async (
   // A glyph that is not square is not turned: the status row says why.
   await runBothWays('slimglyf', 'half', [press('r', Keys.AltR, ['Alt']), press('i', Keys.AltI, ['Alt']),
     ...click(400, 324), moveTo(300, 20)], 1);
+});
+
+// Copy puts the glyph on the browser's clipboard as a picture; Paste takes a
+// picture another program put there, asked of the browser at the key.
+test('the browser\'s clipboard carries glyphs both ways as the twin\'s does', async () => {
+  await browser.defaultBrowserContext().overridePermissions(server.url.replace(/\/$/, ''),
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glyf-web-clip-'));
+  let large = '';
+  for (let i = 0; i < 18; i++) large += (i % 2 ? '#.#.#.#.#.#' : '.#.#.#.#.#.') + '\n';
+  fs.writeFileSync(path.join(dir, 'large.txt'), large);
+  fs.writeFileSync(path.join(dir, 'small.txt'), '##\n#.\n');
+  const a = [...click(45, 370), press('c', Keys.CtrlC, ['Control']), clipOut(path.join(dir, 'copied.txt')),
+    press('ArrowRight', Keys.Right), press('v', Keys.CtrlV, ['Control']),
+    press('ArrowRight', Keys.Right), clip(path.join(dir, 'large.txt')), press('v', Keys.CtrlV, ['Control']),
+    press('ArrowRight', Keys.Right), clip(path.join(dir, 'small.txt')), ...click(400, 164),  // the Paste button
+    ...click(400, 324), moveTo(300, 20)];
+  await runBothWays('slimglyf', 'half', a, 1);
+  fs.rmSync(dir, {recursive: true, force: true});
 });
 
 // The screen keeps a whole scale of the display's pixels, centred in the
