@@ -202,11 +202,12 @@ bool FailTruncated(BdfReading& reading, const char* missing) {
 // One property line of STARTPROPERTIES: what the reader uses, the rest
 // passed over.
 bool ReadProperty(BdfReading& reading, std::string_view line, GlyphSet& set) {
+  // Read, and kept, as a BDF written from the set gives the line back: trimmed.
+  line = TrimmedOf(line);
   std::string_view rest = line;
   std::string_view name = TakeWord(rest);
   std::string text;
-  bool kept = name.rfind("GLYF_", 0) != 0;
-  if (kept && !name.empty()) set.Properties.push_back(std::string(TrimmedOf(line)));
+  if (!name.empty() && name.rfind("GLYF_", 0) != 0) set.Properties.push_back(std::string(line));
   if (name == "CHARSET_REGISTRY" || name == "CHARSET_ENCODING") {
     if (ParseQuoted(rest, text)) {
       if (name == "CHARSET_ENCODING") {
@@ -245,7 +246,7 @@ bool ReadProperty(BdfReading& reading, std::string_view line, GlyphSet& set) {
 bool ReadProperties(BdfReading& reading, GlyphSet& set) {
   std::string_view line;
   while (TakeLine(reading.Cursor, line)) {
-    std::string_view rest = line;
+    std::string_view rest = TrimmedOf(line);
     std::string_view name = TakeWord(rest);
     if (name == "ENDPROPERTIES") return true;
     if (!ReadProperty(reading, line, set)) return false;
@@ -690,6 +691,11 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
                          : set.Registry.empty() || set.CharsetEncoding.empty() ? "0"
                                                                                 : set.CharsetEncoding;
   const char* spacing = oneAdvance ? "C" : "P";
+  // The charset goes into the FONT name as into its property: control
+  // characters, which neither line can hold, shown as '?' in both alike.
+  for (std::string* text : {&registry, &encoding})
+    for (char& c : *text)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
 
   // The glyphs' boxes, and the font's box that holds them all.
   std::vector<WrittenBox> boxes;
