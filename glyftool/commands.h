@@ -85,7 +85,15 @@ int RunDiff(const DiffOptions& options);
 struct ExportCOptions {
   std::string Font;
   std::string Output;
+  // cells (glyph cells in a byte layout, with a lookup), adafruit-gfx or lvgl.
+  std::string Format = "cells";
   std::string Layout = "row-msb";
+  // --layout was given: the display libraries' formats refuse it.
+  bool LayoutGiven = false;
+  // The row the baseline runs under, for the libraries' formats; -1: the
+  // source's, else the default one.
+  int32_t Baseline = -1;
+  EncodingOptions Encoding;
   std::string Symbol;
   // --symbol was given, even as an empty word.
   bool SymbolGiven = false;
@@ -150,6 +158,9 @@ struct RenderOptions {
   int32_t Scale = 1;
   std::string Frame;
   bool Grid = false;
+  // Each glyph at its origin, the pen moved by its advance, as the display
+  // libraries draw it.
+  bool Proportional = false;
   bool Strict = false;
 };
 int RunRender(const RenderOptions& options);
@@ -157,8 +168,15 @@ struct RasterizeOptions {
   std::string Font;
   int32_t Pixels = 0;
   std::string Output;
+  // A format convert writes, or a display library's (adafruit-gfx, lvgl).
   std::string To;
   std::string Cell;
+  // --fit WxH: the cell, and the largest pixel size drawn into it unclipped.
+  std::string Fit;
+  // Each glyph with its own advance and ink box, not in a cell.
+  bool Proportional = false;
+  // The C identifier of a display library's font (else from the output's name).
+  std::string Symbol;
   int32_t Baseline = -1;
   int32_t Threshold = 0;
   EncodingOptions Encoding;

@@ -8,6 +8,8 @@
 
 #include "command_support.h"
 #include "commands.h"
+#include "conversion.h"
+#include "display_fonts.h"
 #include "font_output.h"
 #include "tool_report.h"
 
@@ -24,53 +26,6 @@ const LayoutName Layouts[] = {{"row-msb", ByteLayout::RowMsb},
                               {"col-msb", ByteLayout::ColMsb},
                               {"col-lsb", ByteLayout::ColLsb},
                               {"pages", ByteLayout::Pages}};
-
-// Words a symbol may not be: it names arrays, a type and a function in code
-// compiled as C and as C++.
-const char* const ReservedWords[] = {
-    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char",
-    "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr", "constinit",
-    "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete", "do", "double",
-    "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if",
-    "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or",
-    "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "requires", "restrict", "return",
-    "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template", "this",
-    "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual",
-    "void", "volatile", "wchar_t", "while", "xor", "xor_eq", "NULL", "main"};
-
-bool IsReservedWord(const std::string& word) {
-  for (const char* reserved : ReservedWords)
-    if (word == reserved) return true;
-  return false;
-}
-
-bool IsIdentifierChar(char c, bool first) {
-  bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  return letter || (!first && c >= '0' && c <= '9');
-}
-
-// Why the symbol cannot name the header's code, or "" when it can. Names
-// the compilers keep for themselves (a leading underscore) are refused too.
-std::string SymbolRefusal(const std::string& symbol) {
-  if (symbol.empty() || symbol.size() > 63) return "must be 1 to 63 characters";
-  for (size_t i = 0; i < symbol.size(); i++)
-    if (!IsIdentifierChar(symbol[i], i == 0))
-      return "is not a C identifier: letters, digits and _, not starting with a digit";
-  if (symbol[0] == '_') return "starts with _, which C and C++ keep for the compiler";
-  if (IsReservedWord(symbol)) return "is a C or C++ keyword";
-  return "";
-}
-
-// The symbol when none is given: the font file's name made an identifier.
-std::string SymbolFromPath(const std::string& path) {
-  std::string name = path.substr(path.rfind('/') + 1);
-  name = name.substr(0, name.find('.'));
-  for (char& c : name)
-    if (!IsIdentifierChar(c, false)) c = '_';
-  if (name.empty() || !IsIdentifierChar(name[0], true) || name[0] == '_' || IsReservedWord(name)) name = "font_" + name;
-  if (name.size() > 63) name.resize(63);
-  return name;
-}
 
 std::string Upper(std::string text) {
   for (char& c : text)
@@ -333,7 +288,65 @@ std::string HeaderText(const Export& job, const std::string& fontPath, const std
 
 }  // namespace
 
+namespace {
+
+// The display libraries' fonts: their layouts fix their own bit order and
+// lookups, and they index by Unicode, which --encoding reads the codes into.
+int ExportDisplayFont(const ExportCOptions& options, DisplayLibrary library) {
+  const char* format = options.Format.c_str();
+  if (options.LayoutGiven) {
+    SayProblem("--layout " + options.Layout, 0,
+               std::string("--format ") + format + " has its own bit order: --layout is for --format cells");
+    return ExitUsage;
+  }
+  if (options.WithBlocks) {
+    SayProblem("--with-blocks", 0, std::string("--format ") + format +
+                                       " has its own lookup: --with-blocks is for --format cells");
+    return ExitUsage;
+  }
+  DisplayFontJob job;
+  job.Library = library;
+  job.Symbol = options.SymbolGiven ? options.Symbol : SymbolFromPath(options.Font);
+  std::string refusal = SymbolRefusal(job.Symbol);
+  if (!refusal.empty()) {
+    SayProblem("--symbol " + job.Symbol, 0, refusal + " (it names the font and its arrays)");
+    return ExitUsage;
+  }
+  if (!ParseCodesOption(options.Codes, job.CodePoints)) return ExitUsage;
+  job.Baseline = options.Baseline;
+  job.Output = options.Output;
+  job.MadeFrom = options.Font;
+  job.Strict = options.Strict;
+  Encoding encoding;
+  bool haveEncoding = false;
+  if (int status = LoadEncodingOption(options.Encoding, encoding, haveEncoding)) return status;
+  CodeNaming naming;
+  if (haveEncoding) naming.Chosen = &encoding;
+  InputFont font;
+  if (!LoadInputFont(options.Font, InputOptions(), font)) return ExitBadInput;
+  std::vector<std::string> inputs = {options.Font};
+  if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);
+  if (!MayWriteOver(options.Output, inputs, false)) return ExitNotWritten;
+  Account counts;
+  counts.PadBitsCleared = font.PadBitsSet;
+  return WriteDisplayFont(job, font.Set, naming, counts);
+}
+
+}  // namespace
+
 int RunExportC(const ExportCOptions& options) {
+  DisplayLibrary library = DisplayLibrary::AdafruitGfx;
+  if (DisplayLibraryNamed(options.Format, library)) return ExportDisplayFont(options, library);
+  if (options.Format != "cells") {
+    SayProblem("--format " + options.Format, 0, "no such format (cells, adafruit-gfx, lvgl)");
+    return ExitUsage;
+  }
+  if (options.Baseline >= 0 || !options.Encoding.Name.empty() || !options.Encoding.Charmap.empty()) {
+    SayProblem(options.Baseline >= 0 ? "--baseline" : "--encoding", 0,
+               "cells are named by the font's own codes and hold no baseline: it is for --format adafruit-gfx "
+               "or lvgl");
+    return ExitUsage;
+  }
   Export job;
   bool known = false;
   for (const LayoutName& layout : Layouts)

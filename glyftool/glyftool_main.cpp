@@ -124,7 +124,18 @@ int main(int argc, char** argv) {
       "export-c", "a C header of the glyph bytes for firmware, in the byte layout the display takes, with a lookup "
                   "from code to glyph");
   exportCommand->add_option("FONT", exportC.Font, "the font to export")->required();
-  exportCommand->add_option("-o,--output", exportC.Output, "the header to write")->required();
+  exportCommand->add_option("-o,--output", exportC.Output, "the header (or LVGL's C file) to write")->required();
+  exportCommand->add_option("--format", exportC.Format,
+                            "cells (glyph cells in a --layout, with a lookup; the default), adafruit-gfx (a GFXfont "
+                            "header, as fontconvert writes it) or lvgl (an LVGL 9 lv_font_t, as lv_font_conv "
+                            "--bpp 1 writes it): the libraries' glyphs are cropped to their ink and keep their "
+                            "advances, named by Unicode")
+      ->check(CLI::IsMember({"cells", "adafruit-gfx", "lvgl"}));
+  exportCommand->add_option("--baseline", exportC.Baseline,
+                            "adafruit-gfx and lvgl: the row (0 at the top) the baseline runs under, for a font that "
+                            "says none (default: the source's, else an eighth of the height above the bottom)")
+      ->check(CLI::Range(0, 1023));
+  AddEncodingOptions(exportCommand, exportC.Encoding);
   exportCommand->add_option("--layout", exportC.Layout,
                             "row-msb (rows, bit 7 leftmost; the editors' own), row-lsb (bit 0 leftmost), col-msb "
                             "and col-lsb (columns of 8-row bytes, bit 7 or bit 0 on top), pages (8-row pages of "
@@ -134,7 +145,8 @@ int main(int argc, char** argv) {
                             "the C identifier that names the arrays and the lookup (else from the font's file name)");
   exportCommand->add_flag("--with-blocks", exportC.WithBlocks,
                           "a table of the runs of codes, and a lookup that walks it");
-  exportCommand->add_option("--codes", exportC.Codes, "only these codes: 0x20-0x7E,0x889F,65");
+  exportCommand->add_option("--codes", exportC.Codes,
+                            "only these codes: 0x20-0x7E,0x889F,65 (code points for adafruit-gfx and lvgl)");
   exportCommand->add_flag("--strict", exportC.Strict, "end with status 3 when anything was lost");
 
   SubsetOptions subset;
@@ -209,19 +221,33 @@ int main(int argc, char** argv) {
   renderCommand->add_option("--frame", render.Frame, "WxH: the display, up to 4096 a side: drawn around, clipped to")
       ->check(SizeOf(MaxFrameSide));
   renderCommand->add_flag("--grid", render.Grid, "a line between the device's pixels (needs --scale 2 or more)");
+  renderCommand->add_flag("--proportional", render.Proportional,
+                          "one font laid out as Adafruit GFX and LVGL draw it: each glyph at its origin on the "
+                          "baseline, the pen moved on by its advance");
   renderCommand->add_flag("--strict", render.Strict, "end with status 3 when anything fell outside the frame");
   RasterizeOptions rasterize;
   CLI::App* rasterizeCommand = app.add_subcommand(
       "rasterize", "an outline font (TrueType, OpenType) drawn by FreeType at a pixel size into fixed cells, one bit a "
                    "pixel, written as an editor's font or any format convert writes");
   rasterizeCommand->add_option("FONT", rasterize.Font, "the .ttf, .otf or .ttc (its first face)")->required();
-  rasterizeCommand->add_option("--px", rasterize.Pixels, "the pixel size (the em in pixels), 1 to 255")->required();
+  rasterizeCommand->add_option("--px", rasterize.Pixels, "the pixel size (the em in pixels), 1 to 255");
   rasterizeCommand->add_option("-o,--output", rasterize.Output, "the file to write; its name gives the format unless --to")
       ->required();
-  rasterizeCommand->add_option("--to", rasterize.To, "the output's format: own, bdf, hex, psf1, psf2, raw");
+  rasterizeCommand->add_option("--to", rasterize.To,
+                               "the output's format: own, bdf, hex, psf1, psf2, raw, or a display library's font: "
+                               "adafruit-gfx (a header), lvgl (a C file)");
   rasterizeCommand->add_option("--cell", rasterize.Cell,
                                "WxH: the cell (default: the widest advance drawn by the font's ascent and descent)")
       ->check(SizeOf(MaxCellSide));
+  rasterizeCommand->add_option("--fit", rasterize.Fit,
+                               "WxH: the cell, drawn at the largest pixel size (in place of --px) at which no glyph "
+                               "drawn is clipped, with its baseline; both are said")
+      ->check(SizeOf(MaxCellSide));
+  rasterizeCommand->add_flag("--proportional", rasterize.Proportional,
+                             "each glyph with its own advance and ink box, no cell: into BDF or a display "
+                             "library's font");
+  rasterizeCommand->add_option("--symbol", rasterize.Symbol,
+                               "the C identifier of an adafruit-gfx or lvgl font (else from the output's name)");
   rasterizeCommand->add_option("--baseline", rasterize.Baseline,
                                "the row (from 0 at the top) the baseline runs under; default: the ascent less one");
   rasterizeCommand->add_option("--threshold", rasterize.Threshold,
@@ -256,6 +282,7 @@ int main(int argc, char** argv) {
     if (*convertCommand) return RunConvert(convert);
     if (*exportCommand) {
       exportC.SymbolGiven = exportCommand->count("--symbol") > 0;
+      exportC.LayoutGiven = exportCommand->count("--layout") > 0;
       return RunExportC(exportC);
     }
     if (*subsetCommand) return RunSubset(subset);

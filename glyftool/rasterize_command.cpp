@@ -9,6 +9,11 @@
 // hinting (FT_LOAD_MONOCHROME), which makes otf2bdf's bitmaps pixel for pixel
 // (the hinting for one-bit targets, FT_LOAD_TARGET_MONO, makes other shapes);
 // --threshold draws in grey and lights the pixels at least that dark.
+//
+// --fit WxH finds the pixel size for a cell: the sizes from 1 up are drawn
+// until one has a glyph whose ink no baseline keeps inside the cell, and the
+// last that fits is taken. --proportional keeps each glyph's own advance and
+// box against the origin, as BDF and the display libraries hold them.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <iconv.h>
@@ -19,13 +24,11 @@
 
 #include "command_support.h"
 #include "commands.h"
+#include "display_fonts.h"
 #include "font_output.h"
 #include "tool_report.h"
 
 namespace {
-
-// Codes and glyphs listed by name in a note, at most.
-constexpr size_t NamedInNote = 8;
 
 // FreeType's library and face, released however the command ends.
 struct FreeTypeFace {
@@ -66,16 +69,18 @@ std::string CodePointName(uint32_t codePoint) {
   return text;
 }
 
-// "N what: A B C ..." with the first few named.
-std::string ListNote(const std::string& what, const std::vector<std::string>& names) {
-  std::string note = std::to_string(names.size()) + " " + what + ":";
-  for (size_t i = 0; i < names.size() && i < NamedInNote; i++) note += " " + names[i];
-  if (names.size() > NamedInNote) note += " ...";
-  return note;
+// Sizes the face; false after saying why.
+bool SizeFace(const RasterizeOptions& options, FreeTypeFace& font, int32_t pixels) {
+  FT_Error error = FT_Set_Pixel_Sizes(font.Face, 0, static_cast<FT_UInt>(pixels));
+  if (error == 0) return true;
+  SayProblem(options.Font, 0, "FreeType cannot size it to " + std::to_string(pixels) + " px (" +
+                                  FreeTypeProblem(error) + ")");
+  return false;
 }
 
 // Opens the font with FreeType at the size asked; false after saying why.
-bool OpenOutlineFont(const RasterizeOptions& options, const std::vector<uint8_t>& bytes, FreeTypeFace& font) {
+bool OpenOutlineFont(const RasterizeOptions& options, const std::vector<uint8_t>& bytes, FreeTypeFace& font,
+                     int32_t pixels) {
   FT_Error error = FT_Init_FreeType(&font.Library);
   if (error != 0) {
     SayProblem(options.Font, 0, "FreeType does not start: " + FreeTypeProblem(error));
@@ -95,13 +100,7 @@ bool OpenOutlineFont(const RasterizeOptions& options, const std::vector<uint8_t>
     SayProblem(options.Font, 0, "has no Unicode character map");
     return false;
   }
-  error = FT_Set_Pixel_Sizes(font.Face, 0, static_cast<FT_UInt>(options.Pixels));
-  if (error != 0) {
-    SayProblem(options.Font, 0, "FreeType cannot size it to " + std::to_string(options.Pixels) + " px (" +
-                                    FreeTypeProblem(error) + ")");
-    return false;
-  }
-  return true;
+  return SizeFace(options, font, pixels);
 }
 
 // The code points of a UTF-8 text file, through glibc's iconv; false after
@@ -147,6 +146,12 @@ struct Rasterizing {
   std::vector<DrawnGlyph> Drawn;
   std::vector<std::string> Lacking;
   Account Counts;
+  // The size, cell and baseline --fit found.
+  bool Fitted = false;
+  int32_t Pixels = 0;
+  int16_t FitWidth = 0;
+  int16_t FitHeight = 0;
+  int32_t FitBaseline = 0;
 };
 
 int32_t CodePointOfCode(const Rasterizing& job, int32_t code) {
@@ -229,6 +234,8 @@ bool DrawGlyph(Rasterizing& job, FT_UInt index, uint32_t codePoint, DrawnGlyph& 
 // Draws the glyph of each code's code point (or of its other reading, where
 // the encoding has one and the font lacks the first), each code point once.
 void DrawCodes(Rasterizing& job) {
+  job.Drawn.clear();
+  job.Lacking.clear();
   std::unordered_map<uint32_t, bool> done;
   for (int32_t code : job.Codes) {
     int32_t codePoint = CodePointOfCode(job, code);
@@ -250,13 +257,96 @@ void DrawCodes(Rasterizing& job) {
   }
 }
 
-// The cell and baseline: as given, else the font's ascent and descent at the
-// size and the widest advance drawn.
+// The font's ascent and descent at the size, in whole pixels.
+void LineOfFace(const Rasterizing& job, int32_t& ascent, int32_t& descent) {
+  const FT_Size_Metrics& metrics = job.Font.Face->size->metrics;
+  ascent = static_cast<int32_t>((metrics.ascender + 63) >> 6);
+  descent = static_cast<int32_t>(-(metrics.descender >> 6));
+}
+
+// The baselines that keep every glyph drawn inside a cell of width x height,
+// as rows lowest..highest; false, naming the first glyph no baseline keeps,
+// when there is none.
+bool BaselinesThatFit(const Rasterizing& job, int32_t width, int32_t height, int32_t& lowest, int32_t& highest,
+                      std::string& clipped) {
+  // Each lit pixel's row from the baseline row, downwards positive.
+  int32_t above = 0, below = -height;
+  for (const DrawnGlyph& drawn : job.Drawn)
+    for (int32_t y = 0; y < drawn.Rows; y++)
+      for (int32_t x = 0; x < drawn.Width; x++) {
+        if (!drawn.Lit[static_cast<size_t>(y) * drawn.Width + x]) continue;
+        int32_t column = drawn.Left + x, row = 1 - drawn.Top + y;
+        above = std::min(above, row);
+        below = std::max(below, row);
+        if (column < 0 || column >= width || below - above >= height) {
+          clipped = CodePointName(drawn.CodePoint);
+          return false;
+        }
+      }
+  lowest = std::max(0, -above);
+  highest = std::min(height - 1, height - 1 - below);
+  if (lowest <= highest) return true;
+  clipped = job.Drawn.empty() ? "" : CodePointName(job.Drawn.front().CodePoint);
+  return false;
+}
+
+// --fit: draws at 1 px and up until a size clips, and keeps the last that
+// fits, its glyphs drawn, with the baseline nearest the font's own (its
+// ascent less one) or the one given. False after saying why none fits.
+bool FitCell(Rasterizing& job) {
+  const RasterizeOptions& options = *job.Options;
+  int32_t width = 0, height = 0;
+  SizeProblem(options.Fit, MaxCellSide, width, height);
+  int32_t fitted = 0, fittedBaseline = 0, lowest = 0, highest = 0;
+  std::string clipped;
+  for (int32_t pixels = 1; pixels <= 255; pixels++) {
+    if (!SizeFace(options, job.Font, pixels)) return false;
+    DrawCodes(job);
+    bool fits = BaselinesThatFit(job, width, height, lowest, highest, clipped);
+    if (fits && options.Baseline >= 0 && (options.Baseline < lowest || options.Baseline > highest)) {
+      fits = false;
+      clipped = "a glyph";
+    }
+    if (!fits) break;
+    int32_t ascent = 0, descent = 0;
+    LineOfFace(job, ascent, descent);
+    fitted = pixels;
+    fittedBaseline = options.Baseline >= 0 ? options.Baseline : std::clamp(ascent - 1, lowest, highest);
+    clipped.clear();
+  }
+  std::string cell = std::to_string(width) + "x" + std::to_string(height);
+  std::string under = options.Baseline >= 0 ? " with the baseline under row " + std::to_string(options.Baseline) : "";
+  if (fitted == 0) {
+    SayProblem("--fit " + cell, 0, "no pixel size draws every glyph inside the cell" + under + ": at 1 px " +
+                                       (clipped.empty() ? std::string("a glyph") : clipped) + " is clipped");
+    return false;
+  }
+  if (fitted < 255 && (!SizeFace(options, job.Font, fitted) || (DrawCodes(job), false))) return false;
+  job.Fitted = true;
+  job.Pixels = fitted;
+  job.FitWidth = static_cast<int16_t>(width);
+  job.FitHeight = static_cast<int16_t>(height);
+  job.FitBaseline = fittedBaseline;
+  job.Counts.Notes.push_back("--fit " + cell + ": " + std::to_string(fitted) + " px, the baseline under row " +
+                             std::to_string(fittedBaseline) +
+                             (fitted < 255 ? " (at " + std::to_string(fitted + 1) + " px " + clipped +
+                                                 " would be clipped" + under + ")"
+                                           : ""));
+  return true;
+}
+
+// The cell and baseline: as --fit found them, else as given, else the font's
+// ascent and descent at the size and the widest advance drawn.
 bool ChooseCell(Rasterizing& job, int16_t& width, int16_t& height, int32_t& baseline) {
   const RasterizeOptions& options = *job.Options;
-  const FT_Size_Metrics& metrics = job.Font.Face->size->metrics;
-  int32_t ascent = static_cast<int32_t>((metrics.ascender + 63) >> 6);
-  int32_t descent = static_cast<int32_t>(-(metrics.descender >> 6));
+  if (job.Fitted) {
+    width = job.FitWidth;
+    height = job.FitHeight;
+    baseline = job.FitBaseline;
+    return true;
+  }
+  int32_t ascent = 0, descent = 0;
+  LineOfFace(job, ascent, descent);
   if (!options.Cell.empty()) {
     if (!ParseCell(options.Cell, width, height)) return false;
   } else {
@@ -310,12 +400,68 @@ GlyphSet PlaceGlyphs(Rasterizing& job, int16_t width, int16_t height, int32_t ba
   return set;
 }
 
+// The drawn glyphs each as wide as its advance and its ink reach, its origin
+// at column OriginX, all on the font's rows (its ascent and descent, grown to
+// take in every glyph), as a BDF holds them; FreeType's box is the glyph's.
+GlyphSet PlaceProportional(Rasterizing& job) {
+  GlyphSet set;
+  set.Codes = CodeSpace::UnicodeOnly;
+  set.Family = job.Font.Face->family_name != nullptr ? job.Font.Face->family_name : "";
+  int32_t top = 0, bottom = 0;
+  LineOfFace(job, top, bottom);
+  bottom = -bottom;
+  for (const DrawnGlyph& drawn : job.Drawn)
+    if (drawn.Width > 0 && drawn.Rows > 0) {
+      top = std::max(top, drawn.Top);
+      bottom = std::min(bottom, drawn.Top - drawn.Rows);
+    }
+  set.Ascent = static_cast<int16_t>(top);
+  for (const DrawnGlyph& drawn : job.Drawn) {
+    bool ink = drawn.Width > 0 && drawn.Rows > 0;
+    int32_t left = ink ? std::min(0, drawn.Left) : 0;
+    int32_t right = std::max(drawn.Advance, ink ? drawn.Left + drawn.Width : 0);
+    Glyph glyph = BlankGlyph(-1, static_cast<int16_t>(right - left), static_cast<int16_t>(top - bottom));
+    glyph.Unicode = {drawn.CodePoint};
+    glyph.OriginX = static_cast<int16_t>(-left);
+    glyph.Advance = static_cast<int16_t>(drawn.Advance);
+    if (ink) {
+      glyph.BoxWidth = static_cast<int16_t>(drawn.Width);
+      glyph.BoxHeight = static_cast<int16_t>(drawn.Rows);
+      glyph.BoxX = static_cast<int16_t>(drawn.Left);
+      glyph.BoxY = static_cast<int16_t>(drawn.Top - drawn.Rows);
+    }
+    for (int32_t y = 0; y < drawn.Rows; y++)
+      for (int32_t x = 0; x < drawn.Width; x++)
+        if (drawn.Lit[static_cast<size_t>(y) * drawn.Width + x])
+          SetPixel(glyph, drawn.Left - left + x, top - drawn.Top + y, true);
+    set.Glyphs.push_back(std::move(glyph));
+  }
+  FindCellSize(set);
+  return set;
+}
+
+// Options that say two things at once.
+bool OptionsAgree(const RasterizeOptions& options) {
+  const char* clash = nullptr;
+  if (!options.Fit.empty() && options.Pixels != 0)
+    clash = "--fit chooses the pixel size: give --fit or --px, not both";
+  else if (!options.Fit.empty() && !options.Cell.empty())
+    clash = "--fit names the cell: give --fit or --cell, not both";
+  else if (options.Proportional && (!options.Fit.empty() || !options.Cell.empty() || options.Baseline >= 0))
+    clash = "--proportional keeps each glyph's own box and the font's baseline: no --fit, --cell or --baseline";
+  else if (options.Fit.empty() && options.Pixels == 0)
+    clash = "give the pixel size with --px N, or a cell to fit with --fit WxH";
+  if (clash != nullptr) SayProblem("rasterize", 0, clash);
+  return clash == nullptr;
+}
+
 }  // namespace
 
 int RunRasterize(const RasterizeOptions& options) {
   Rasterizing job;
   job.Options = &options;
-  if (options.Pixels < 1 || options.Pixels > 255) {
+  if (!OptionsAgree(options)) return ExitUsage;
+  if (options.Fit.empty() && (options.Pixels < 1 || options.Pixels > 255)) {
     SayProblem("--px", 0, "a pixel size of 1 to 255");
     return ExitUsage;
   }
@@ -325,10 +471,22 @@ int RunRasterize(const RasterizeOptions& options) {
   }
   if (int status = LoadEncodingOption(options.Encoding, job.Chosen, job.HaveEncoding)) return status;
   FontFormat target = FontFormat::Unknown;
-  if (!ParseFormatOption(options.To, target)) return ExitUsage;
-  if (target == FontFormat::Unknown) target = FormatOfName(options.Output);
-  if (target == FontFormat::Unknown) target = FontFormat::Own;
-  if (!MayWriteTo(options.Output, target)) return ExitUsage;
+  DisplayLibrary library = DisplayLibrary::AdafruitGfx;
+  bool toLibrary = DisplayLibraryNamed(options.To, library);
+  if (!toLibrary && !ParseFormatOption(options.To, target)) return ExitUsage;
+  if (!toLibrary && target == FontFormat::Unknown) target = FormatOfName(options.Output);
+  if (!toLibrary && target == FontFormat::Unknown) target = FontFormat::Own;
+  if (!toLibrary && !MayWriteTo(options.Output, target)) return ExitUsage;
+  if (options.Proportional && !toLibrary && target != FontFormat::Bdf) {
+    SayProblem(options.Output, 0, "--proportional writes BDF, adafruit-gfx or lvgl: a fixed-cell format would put "
+                                  "the glyphs back in cells");
+    return ExitUsage;
+  }
+  std::string symbol = options.Symbol.empty() ? SymbolFromPath(options.Output) : options.Symbol;
+  if (toLibrary && !SymbolRefusal(symbol).empty()) {
+    SayProblem("--symbol " + symbol, 0, SymbolRefusal(symbol) + " (it names the font and its arrays)");
+    return ExitUsage;
+  }
   std::vector<std::string> inputs = {options.Font};
   if (!options.Text.empty()) inputs.push_back(options.Text);
   if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);
@@ -336,17 +494,32 @@ int RunRasterize(const RasterizeOptions& options) {
 
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(options.Font, bytes)) return ExitBadInput;
-  if (!OpenOutlineFont(options, bytes, job.Font)) return ExitBadInput;
+  if (!OpenOutlineFont(options, bytes, job.Font, options.Fit.empty() ? options.Pixels : 1)) return ExitBadInput;
   if (int status = ChooseCodes(job)) return status;
-  DrawCodes(job);
+  if (!options.Fit.empty()) {
+    if (!FitCell(job)) return ExitUsage;
+  } else {
+    DrawCodes(job);
+  }
   int16_t width = 0, height = 0;
   int32_t baseline = 0;
-  if (!ChooseCell(job, width, height, baseline)) return ExitUsage;
+  if (!options.Proportional && !ChooseCell(job, width, height, baseline)) return ExitUsage;
 
   InputFont made;
   made.Path = options.Font;
-  made.Set = PlaceGlyphs(job, width, height, baseline);
+  made.Set = options.Proportional ? PlaceProportional(job) : PlaceGlyphs(job, width, height, baseline);
   if (!job.Lacking.empty()) job.Counts.Notes.push_back(ListNote("codes the font has no glyph for", job.Lacking));
+  if (toLibrary) {
+    job.Counts.NoSource += static_cast<int32_t>(job.Lacking.size());
+    DisplayFontJob display;
+    display.Library = library;
+    display.Symbol = symbol;
+    display.Output = options.Output;
+    display.MadeFrom = options.Font;
+    display.Strict = options.Strict;
+    CodeNaming naming;
+    return WriteDisplayFont(display, made.Set, naming, job.Counts);
+  }
   // An own-format font counts the codes it leaves blank itself; the other
   // formats write only the glyphs drawn.
   std::vector<int32_t> ownCodes;
@@ -383,7 +556,7 @@ int RunRasterize(const RasterizeOptions& options) {
     job.Counts.Notes.push_back("codes taken as their own Unicode code points (no --encoding given: ucs2)");
   }
   convert.Plan = options.Plan;
-  convert.Cell = std::to_string(width) + "x" + std::to_string(height);
+  if (!options.Proportional) convert.Cell = std::to_string(width) + "x" + std::to_string(height);
   convert.Id = options.Id;
   convert.Name = options.Name;
   convert.Strict = options.Strict;

@@ -2,8 +2,11 @@
 // in Unicode; each character becomes its code in the encoding, and a 1-byte
 // code is drawn with the half-width font, a 2-byte code with the
 // 2-byte-code font, glyph after glyph from the top-left corner, each line as
-// high as the taller font. A frame stands for the display: what falls
-// outside it is clipped and counted. The picture goes to a PNG or, as block
+// high as the taller font. --proportional lays one font out as the display
+// libraries do (display_fonts.h): each glyph at the pen by its origin, the pen
+// moved on by its advance, every glyph of a line on one baseline (the font's
+// rows are the line). A frame stands for the display: what falls outside it
+// is clipped and counted. The picture goes to a PNG or, as block
 // characters, to the terminal.
 #include <algorithm>
 #include <cerrno>
@@ -116,7 +119,7 @@ const SampleFont* FontForCode(const Sample& sample, int32_t code) {
   return nullptr;
 }
 
-void PlaceText(Sample& sample, const std::vector<uint32_t>& text, CodeNaming& naming) {
+void PlaceText(Sample& sample, const std::vector<uint32_t>& text, CodeNaming& naming, bool proportional) {
   int32_t lineHeight = 0, halfWidth = 0;
   for (const SampleFont& font : sample.Fonts) lineHeight = std::max<int32_t>(lineHeight, font.CellHeight);
   for (const SampleFont& font : sample.Fonts)
@@ -141,6 +144,13 @@ void PlaceText(Sample& sample, const std::vector<uint32_t>& text, CodeNaming& na
     placed.Drawn = glyph;
     placed.Width = glyph != nullptr ? glyph->Width : font != nullptr ? font->CellWidth : halfWidth;
     placed.Height = glyph != nullptr ? glyph->Height : lineHeight;
+    // A character the font lacks takes no room, as the libraries skip it.
+    int32_t advance = placed.Width;
+    if (proportional) {
+      placed.X -= glyph != nullptr ? glyph->OriginX : 0;
+      advance = glyph == nullptr ? 0 : glyph->Advance >= 0 ? glyph->Advance : glyph->Width;
+      if (glyph == nullptr) placed.Width = 0;
+    }
     if (glyph == nullptr) {
       sample.Counts.NoSource++;
       if (sample.Missing.size() < 8)
@@ -148,9 +158,9 @@ void PlaceText(Sample& sample, const std::vector<uint32_t>& text, CodeNaming& na
                                  (code < 0 ? " (no code)" : " (code " + HexCode(code) + ", no glyph)"));
     }
     sample.Placed.push_back(placed);
-    pen.X += placed.Width;
+    pen.X += advance;
     pen.Column++;
-    sample.Width = std::max(sample.Width, pen.X);
+    sample.Width = std::max({sample.Width, pen.X, placed.X + placed.Width});
   }
   sample.Height = pen.Line * lineHeight;
 }
@@ -163,8 +173,9 @@ std::vector<uint8_t> DrawDevice(Sample& sample, int32_t width, int32_t height, b
   const PlacedGlyph* firstOut = nullptr;
   for (const PlacedGlyph& placed : sample.Placed) {
     if (placed.Drawn == nullptr) continue;
-    bool outside = placed.X >= width || placed.Y >= height;
-    bool cut = !outside && (placed.X + placed.Width > width || placed.Y + placed.Height > height);
+    // A glyph placed by its origin may reach left of the picture.
+    bool outside = placed.X >= width || placed.Y >= height || placed.X + placed.Width <= 0;
+    bool cut = !outside && (placed.X < 0 || placed.X + placed.Width > width || placed.Y + placed.Height > height);
     if (outside) {
       whole++;
       sample.Counts.NoPlace++;
@@ -179,7 +190,7 @@ std::vector<uint8_t> DrawDevice(Sample& sample, int32_t width, int32_t height, b
       for (int32_t x = 0; x < glyph.Width; x++) {
         if (!PixelAt(glyph, x, y)) continue;
         int32_t atX = placed.X + x, atY = placed.Y + y;
-        if (atX < width && atY < height)
+        if (atX >= 0 && atX < width && atY < height)
           lit[static_cast<size_t>(atY) * static_cast<size_t>(width) + static_cast<size_t>(atX)] = 1;
         else
           sample.Counts.PixelsClipped++;
@@ -273,11 +284,15 @@ int RunRender(const RenderOptions& options) {
   CodeNaming naming;
   if (haveEncoding) naming.Chosen = &encoding;
 
+  if (options.Proportional && options.Fonts.size() != 1) {
+    SayProblem("--proportional", 0, "lays out one font, as a display library draws it");
+    return ExitUsage;
+  }
   Sample sample;
   if (!LoadSampleFonts(options, sample)) return options.Fonts.size() > 2 ? ExitUsage : ExitBadInput;
   bool toTerminal = options.Output == "-";
   if (!toTerminal && !MayWriteOver(options.Output, options.Fonts, false)) return ExitNotWritten;
-  PlaceText(sample, text, naming);
+  PlaceText(sample, text, naming, options.Proportional);
   int32_t width = framed ? frameWidth : std::max(sample.Width, 1);
   int32_t height = framed ? frameHeight : std::max(sample.Height, 1);
   int64_t pictureWidth = int64_t{width} * options.Scale + 2, pictureHeight = int64_t{height} * options.Scale + 2;

@@ -41,3 +41,10 @@ glyf_test(glyftool_psf_output_test glyftool_psf_output_test.cpp LIBS glyftool_te
 # What every writer writes read back by glyftool, and output that never
 # arrived (a full disk behind standard output, a sheet too large).
 glyf_test(glyftool_outputs_test glyftool_outputs_test.cpp LIBS glyftool_test_support)
+# The display libraries' fonts (Adafruit GFX, LVGL) compiled with gcc and g++
+# and drawn by the libraries' rules against render --proportional, LVGL's
+# checked glyph by glyph against lv_font_conv, which scripts/test installs
+# with npm into build/npm; rasterize --fit on Debian's TrueType fonts.
+glyf_test(glyftool_display_fonts_test glyftool_display_fonts_test.cpp LIBS glyftool_test_support)
+target_compile_definitions(glyftool_display_fonts_test
+  PRIVATE LV_FONT_CONV="${PROJECT_SOURCE_DIR}/build/npm/node_modules/.bin/lv_font_conv")

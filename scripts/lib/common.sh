@@ -59,6 +59,30 @@ TEST_PACKAGES="$TEST_PACKAGES otf2bdf fonts-dejavu-core fonts-wqy-zenhei"
 TEST_PACKAGES="$TEST_PACKAGES xfonts-75dpi xfonts-terminus xfonts-shinonome
   xfonts-intl-japanese xfonts-intl-chinese xfonts-wqy"
 
+# export-c's and rasterize's fonts for the display libraries are tested on
+# TrueType fonts of several designs: rasterize --fit on DejaVu, Liberation,
+# Noto Mono and IPA Gothic.
+TEST_PACKAGES="$TEST_PACKAGES fonts-liberation fonts-noto-mono fonts-ipafont-gothic"
+
+# Installs the npm packages the tests run into build/npm, where they find
+# them: lv_font_conv makes the LVGL fonts export-c's are checked against.
+# Without npm the tests that need them say so and are skipped.
+NPM_TEST_PACKAGES="lv_font_conv"
+ensure_npm_packages() {
+  if ! command -v npm >/dev/null 2>&1; then
+    echo "npm is not installed: the tests that run $NPM_TEST_PACKAGES are skipped" >&2
+    return 0
+  fi
+  missing=""
+  for package in $NPM_TEST_PACKAGES; do
+    [ -e "$ROOT/build/npm/node_modules/.bin/$package" ] || missing="$missing $package"
+  done
+  [ -z "$missing" ] && return 0
+  echo "installing$missing with npm into build/npm" >&2
+  # shellcheck disable=SC2086
+  npm install --prefix "$ROOT/build/npm" --no-audit --no-fund $missing >&2
+}
+
 # The optimised build that users run: programs in build/bin.
 build_release() {
   cmake -S "$ROOT" -B "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DGLYF_TESTS=OFF \
