@@ -673,12 +673,8 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
     width = std::max<int32_t>(set.Width, 0);
     height = std::max<int32_t>(set.Height, 0);
   }
-  // A source whose glyphs carry metrics has a baseline even where it is the
-  // cell's top row.
-  bool metrics = std::any_of(set.Glyphs.begin(), set.Glyphs.end(), [](const Glyph& g) { return g.Advance >= 0; });
-  bool baselineKnown = set.Ascent <= height && (set.Ascent > 0 || (metrics && set.Ascent == 0));
-  int32_t descent = baselineKnown ? height - set.Ascent : (height + 4) / 8;
-  int32_t ascent = height - descent;
+  int32_t ascent = AscentOf(set, height);
+  int32_t descent = height - ascent;
   int64_t averageWidth = set.Glyphs.empty() ? width * 10 : (advanceSum * 10 + static_cast<int64_t>(set.Glyphs.size()) / 2) /
                                                                 static_cast<int64_t>(set.Glyphs.size());
   std::string family = FamilyToWrite(set);

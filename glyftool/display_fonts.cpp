@@ -173,7 +173,6 @@ void NameGlyphs(const DisplayFontJob& job, GlyphSet& set, CodeNaming& naming, Ac
 // False, after saying why, for a --baseline outside the font's rows.
 bool FindLine(const DisplayFontJob& job, const GlyphSet& set, DisplayFont& font) {
   for (const Glyph& glyph : set.Glyphs) font.Rows = std::max<int32_t>(font.Rows, glyph.Height);
-  bool metrics = std::any_of(set.Glyphs.begin(), set.Glyphs.end(), [](const Glyph& g) { return g.Advance >= 0; });
   if (job.Baseline >= 0) {
     if (job.Baseline >= font.Rows) {
       SayProblem("--baseline " + std::to_string(job.Baseline), 0,
@@ -181,10 +180,8 @@ bool FindLine(const DisplayFontJob& job, const GlyphSet& set, DisplayFont& font)
       return false;
     }
     font.Ascent = job.Baseline + 1;
-  } else if (set.Ascent > 0 || metrics) {
-    font.Ascent = set.Ascent;
   } else {
-    font.Ascent = DefaultBaselineRow(font.Rows) + 1;
+    font.Ascent = AscentOf(set, font.Rows);
   }
   return true;
 }
@@ -478,8 +475,6 @@ bool DisplayLibraryNamed(const std::string& name, DisplayLibrary& library) {
   }
   return false;
 }
-
-int32_t DefaultBaselineRow(int32_t height) { return height - (height + 4) / 8 - 1; }
 
 std::string SymbolRefusal(const std::string& symbol) {
   if (symbol.empty() || symbol.size() > 63) return "must be 1 to 63 characters";

@@ -38,7 +38,7 @@ struct DisplayFontJob {
   // The C identifier of the font (and the prefix of its arrays).
   std::string Symbol;
   // The row (0 at the top) the baseline runs under, or -1: the source's own
-  // baseline where it has one, else DefaultBaselineRow's.
+  // baseline where it has one, else AscentOf's.
   int32_t Baseline = -1;
   // The code points to write (empty: every glyph's).
   std::vector<int32_t> CodePoints;
@@ -54,10 +54,6 @@ struct DisplayFontJob {
 // selection (more entries or bitmap bytes than its fields address) or it
 // holds no glyph, after saying why.
 int WriteDisplayFont(const DisplayFontJob& job, GlyphSet& set, CodeNaming& naming, Account counts);
-
-// The baseline row of a font whose source says none: as a BDF written from
-// it would say, an eighth of its height (rounded) above the bottom.
-int32_t DefaultBaselineRow(int32_t height);
 
 // Why the symbol cannot name the C code written, or "" when it can: it must be
 // a C identifier, no keyword of C or C++, not starting with _ (the

@@ -27,6 +27,12 @@ bool CellChangesMetrics(const Glyph& glyph, int32_t cellWidth) {
   return glyph.OriginX != 0 || (glyph.Advance >= 0 && glyph.Advance != cellWidth);
 }
 
+int32_t AscentOf(const GlyphSet& set, int32_t height) {
+  bool metrics = std::any_of(set.Glyphs.begin(), set.Glyphs.end(), [](const Glyph& g) { return g.Advance >= 0; });
+  if (set.Ascent <= height && (set.Ascent > 0 || (metrics && set.Ascent == 0))) return set.Ascent;
+  return height - (height + 4) / 8;
+}
+
 int32_t LitPixels(const Glyph& glyph) {
   int32_t lit = 0;
   for (uint8_t byte : glyph.Bits) lit += static_cast<int32_t>(std::bitset<8>(byte).count());

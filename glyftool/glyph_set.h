@@ -112,6 +112,12 @@ Glyph BlankGlyph(int32_t code, int16_t width, int16_t height);
 bool PixelAt(const Glyph& glyph, int32_t x, int32_t y);
 void SetPixel(Glyph& glyph, int32_t x, int32_t y, bool lit);
 
+// The rows above the baseline of the set's glyphs when they are height rows
+// high: the source's (Ascent, which a font of glyphs with metrics has even
+// at 0), else seven eighths of the height, rounded, as a cell font's
+// baseline usually lies.
+int32_t AscentOf(const GlyphSet& set, int32_t height);
+
 // Lit pixels of a glyph.
 int32_t LitPixels(const Glyph& glyph);
 
