@@ -1,14 +1,23 @@
 // What glyftool writes, checked as a user relies on it: every writer's
 // output read back by glyftool itself (codes at the edges of what each
-// format holds), and output that never arrived (a full disk behind
-// standard output, a picture too large) ending with status 4 and the reason.
+// format holds), output that never arrived (a full disk behind standard
+// output, a picture too large) ending with status 4 and the reason, and an
+// editor's save in place that a kill interrupted ended before a font is read.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "file_io.h"
+#include "font_folder.h"
 #include "glyftool_test_support.h"
+#include "save_recovery.h"
 
 namespace {
 
@@ -117,4 +126,69 @@ TEST(GlyftoolOutputs, ASheetTooLargeIsNotWritten) {
   EXPECT_EQ(run.Status, 4) << run.Err;
   EXPECT_NE(run.Err.find("not written: the sheet would be"), std::string::npos) << run.Err;
   EXPECT_FALSE(std::ifstream(dir / "big.png").good());
+}
+
+// An editor killed while it overwrote a font in place leaves the new content
+// beside it and a marker naming it: glyftool ends that save before it reads
+// the font, says so, and reads the whole new font; where neither copy is
+// whole it reads nothing.
+TEST(GlyftoolOutputs, AnInterruptedSaveIsEndedBeforeTheFontIsRead) {
+  struct Case {
+    const char* Name;
+    bool CopiesWhole;
+    int Status;
+    const char* Says;
+  };
+  const Case cases[] = {{"new copy whole", true, 0, "font.fnt: an interrupted save was completed"},
+                        {"no whole copy", false, 2, "an interrupted save could not be ended"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchDir dir;
+    const std::string font = dir / "font.fnt", renewed = dir / ".font.fnt.new-abcdef", old = dir / ".font.fnt.old-abcdef";
+    ASSERT_EQ(Tool({"new", "--half", "--size", "8x8", "--name", "OLD", "-o", font}).Status, 0);
+    ASSERT_EQ(Tool({"new", "--half", "--size", "8x8", "--name", "NEW", "-o", renewed}).Status, 0);
+    // The new content differs at both ends: its Name, and its last glyph drawn.
+    Bytes before = ReadBytes(font), after = ReadBytes(renewed);
+    std::fill(after.end() - 8, after.end(), 0xFF);
+    WriteBytes(renewed, after);
+    WriteBytes(old, before);
+    FontFolder folder;
+    ASSERT_TRUE(OpenFontFolder(font, folder));
+    struct stat info;
+    ASSERT_EQ(stat(font.c_str(), &info), 0);
+    SaveMarker marker;
+    marker.Font = "font.fnt";
+    marker.Device = info.st_dev;
+    marker.Inode = info.st_ino;
+    marker.NewCopy = ".font.fnt.new-abcdef";
+    marker.NewLength = static_cast<int64_t>(after.size());
+    marker.OldCopy = ".font.fnt.old-abcdef";
+    marker.OldLength = static_cast<int64_t>(before.size());
+    for (auto [name, sum] : {std::pair<std::string, uint64_t*>{renewed, &marker.NewSum}, {old, &marker.OldSum}}) {
+      int fd = open(name.c_str(), O_RDONLY);
+      ASSERT_TRUE(ChecksumOf(fd, static_cast<int64_t>(ReadBytes(name).size()), *sum));
+      close(fd);
+    }
+    int held = PutSaveMarker(folder, marker, info);
+    ASSERT_GE(held, 0);
+    close(held);  // the editor is gone, and its lock with it
+    CloseFontFolder(folder);
+    // Killed half way through the font.
+    Bytes torn(after.begin(), after.begin() + static_cast<long>(after.size() / 2));
+    torn.insert(torn.end(), before.begin() + static_cast<long>(after.size() / 2), before.end());
+    WriteBytes(font, torn);
+    if (!c.CopiesWhole) {
+      WriteBytes(renewed, {1});
+      WriteBytes(old, {2});
+    }
+    ProgramRun run = Tool({"info", font});
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    if (c.CopiesWhole) {
+      EXPECT_EQ(ReadBytes(font), after);
+      EXPECT_NE(run.Out.find("NEW"), std::string::npos) << run.Out;
+    } else {
+      EXPECT_EQ(ReadBytes(font), torn);
+    }
+  }
 }
