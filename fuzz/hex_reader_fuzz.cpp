@@ -1,6 +1,7 @@
 // ReadHex on any bytes: it never reads outside them, and whatever it accepts
 // WriteHex writes and ReadHex reads back as the same glyphs (code point,
-// size, pixels) in code point order, and then writes again byte for byte.
+// size, pixels) in code point order, and then writes again byte for byte; a
+// BDF written from them reads back too.
 // The input's first byte picks the glyph height, 1 + byte % 32 ('O' is 16,
 // 'G' is 8); the rest is the file.
 #include <algorithm>
@@ -43,5 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(x.Width == y.Width && x.Height == height && y.Height == height && x.Bits == y.Bits);
   }
   Require(WriteHex(back) == written);
+  // A BDF written from the glyphs reads back, with as many.
+  GlyphSet asBdf;
+  Require(ReadBdf(WriteBdf(set), asBdf, problem) && asBdf.Glyphs.size() == set.Glyphs.size());
   return 0;
 }

@@ -1,6 +1,7 @@
 // ReadOwnFont on any bytes: it never reads outside them, and whatever it
 // accepts WriteOwnFont writes back as the file with its pad bits cleared
-// (the editors' own save) and ReadOwnFont reads again as the same font.
+// (the editors' own save) and ReadOwnFont reads again as the same font, as
+// it does through a BDF written from it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,5 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(padBitsBack == 0);
   Require(SameGlyphs(set, back) && back.Blocks.size() == set.Blocks.size() && back.Trailing == set.Trailing);
   Require(WriteOwnFont(back) == written);
+  // A BDF written from the glyphs reads back as the same font.
+  GlyphSet asBdf;
+  Require(ReadBdf(WriteBdf(set), asBdf, problem) && asBdf.Glyphs.size() == set.Glyphs.size() &&
+          WriteOwnFont(asBdf) == written);
   return 0;
 }

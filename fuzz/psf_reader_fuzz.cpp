@@ -1,7 +1,8 @@
 // The PSF reader under fuzzed files, plain and gzipped: whatever it accepts,
 // the writer writes as PSF2 (and as PSF1 where the set fits one), and the
 // reader reads back as the same glyphs: codes, single code points, sizes and
-// bits. A breach aborts, so the fuzzer keeps the input as a crash.
+// bits; a BDF written from them reads back too. A breach aborts, so the
+// fuzzer keeps the input as a crash.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -70,5 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(padBack == 0, "the writer wrote pad bits");
     RequireSameGlyphs(set, back);
   }
+  // A BDF written from the glyphs reads back, with as many.
+  GlyphSet asBdf;
+  Require(ReadBdf(WriteBdf(set), asBdf, problem) && asBdf.Glyphs.size() == set.Glyphs.size(),
+          "the glyphs' BDF does not read back");
   return 0;
 }

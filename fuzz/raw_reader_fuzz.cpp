@@ -1,7 +1,8 @@
 // The raw cell reader under fuzzed files and layouts: the first four bytes
 // are the cell's width and height and the first code (16-bit, little-endian),
 // the rest the file. Whatever it accepts, the writer writes back as the same
-// bytes (pad bits cleared) and the reader reads back as the same glyphs.
+// bytes (pad bits cleared) and the reader reads back as the same glyphs; a
+// BDF written from them reads back too.
 // A breach aborts, so the fuzzer keeps the input as a crash.
 #include <cstddef>
 #include <cstdint>
@@ -62,5 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(back.Glyphs.size() == set.Glyphs.size(), "glyphs lost in the round trip");
   for (size_t i = 0; i < set.Glyphs.size(); i++)
     Require(SameGlyph(back.Glyphs[i], set.Glyphs[i]), "a glyph changed in the round trip");
+  // Codes past 16 bits included, a BDF written from the glyphs reads back.
+  GlyphSet asBdf;
+  Require(ReadBdf(WriteBdf(set), asBdf, problem) && asBdf.Glyphs.size() == set.Glyphs.size(),
+          "the glyphs' BDF does not read back");
   return 0;
 }
