@@ -1,4 +1,4 @@
-// Strokes, undo snapshot, clipboard, clear and quit.
+// Strokes, undo snapshot and redo, clipboard, clear and quit.
 #include "editing.h"
 
 #include <cstdio>
@@ -27,6 +27,10 @@ uint8_t* ClipboardBuffer = nullptr;
 // again, it is the run's own copy, and the ClipboardBuffer serves.
 std::string ClipboardTextPut;
 uint8_t* UndoBuffer = nullptr;
+// The glyph as the last Undo found it, which Redo puts back; RedoHeld is 1
+// while that glyph is still selected and unchanged since.
+uint8_t* RedoBuffer = nullptr;
+int16_t RedoHeld = 0;
 
 uint8_t* AllocateFromHeap(int16_t bytes) { return new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]; }
 
@@ -70,6 +74,8 @@ int16_t PaintCell(int16_t x, int16_t y, int16_t index, const EditorView& view) {
 
 int16_t TakeUndoSnapshot() {
   if (View.PageDirty != nullptr) *View.PageDirty = 1;
+  // A change after an Undo makes what it took no longer the glyph's next state.
+  RedoHeld = 0;
   if (ButtonTable[UndoRow].Visible != 0) return 0;
   if (UndoBuffer == nullptr) UndoBuffer = AllocateGlyphBuffer(View.Geometry.GlyphBytes);
   if (UndoBuffer == nullptr) return 0;
@@ -123,6 +129,11 @@ int16_t ClearGlyph() {
 
 int16_t UndoGlyph() {
   if (ButtonTable[UndoRow].Visible != 0 && UndoBuffer != nullptr && GlyphHasCode(SelectedIndex)) {
+    if (RedoBuffer == nullptr) RedoBuffer = AllocateGlyphBuffer(View.Geometry.GlyphBytes);
+    if (RedoBuffer != nullptr) {
+      std::memcpy(RedoBuffer, CurrentGlyph(), GlyphSize());
+      RedoHeld = 1;
+    }
     std::memcpy(CurrentGlyph(), UndoBuffer, GlyphSize());
     // The glyph brought back is a change of the font like any other: saved,
     // and on a page, written back when the page turns.
@@ -131,6 +142,21 @@ int16_t UndoGlyph() {
   }
   ButtonTable[UndoRow].Visible = 0;
   return 1;
+}
+
+int16_t RedoGlyph() {
+  if (RedoHeld == 0 || !GlyphHasCode(SelectedIndex)) return 0;
+  // An edit like the others: the undone glyph becomes what Undo brings back.
+  TakeUndoSnapshot();
+  std::memcpy(CurrentGlyph(), RedoBuffer, GlyphSize());
+  ButtonTable[SaveRow].Visible = 1;
+  RedrawTableCell(SelectedIndex);
+  return 1;
+}
+
+void ForgetUndo() {
+  ButtonTable[UndoRow].Visible = 0;
+  RedoHeld = 0;
 }
 
 int16_t RequestQuit() {
@@ -154,6 +180,9 @@ void ReleaseEditBuffers() {
   ClipboardTextPut.clear();
   delete[] UndoBuffer;
   UndoBuffer = nullptr;
+  delete[] RedoBuffer;
+  RedoBuffer = nullptr;
+  RedoHeld = 0;
   ReleaseShiftScratch();
   ReleaseTransformScratch();
   StrokeStart = 1;

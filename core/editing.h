@@ -1,5 +1,5 @@
 // Editing the glyph being edited: painting strokes in the enlarged grid, one
-// level of undo, a one-glyph clipboard, clearing, and the quit request.
+// level of undo and its redo, a one-glyph clipboard, clearing, and the quit request.
 //
 // Every operation returns 1 when the views are to be redrawn, else 0. The
 // buffers are allocated at first use and kept for the run.
@@ -20,6 +20,11 @@ int16_t CopyGlyph();
 int16_t PasteGlyph();
 int16_t ClearGlyph();
 int16_t UndoGlyph();
+// Puts back what the last Undo took, while the same glyph is still selected
+// and nothing has changed it since; an edit with its own undo.
+int16_t RedoGlyph();
+// Another glyph is being edited: neither its Undo nor a Redo belongs to it.
+void ForgetUndo();
 // Ends the run; while there is something to save, the first request only
 // asks, on the status line, and a second one in a row ends it.
 int16_t RequestQuit();

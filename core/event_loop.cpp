@@ -105,7 +105,7 @@ void ShowTitle(Pass& pass, const EditorView& view) {
 void HideUndoOnNewSelection(Pass& pass) {
   if (SelectedIndex != pass.RememberedIndex) {
     pass.RememberedIndex = SelectedIndex;
-    ButtonTable[UndoRow].Visible = 0;
+    ForgetUndo();
   }
 }
 
@@ -263,7 +263,7 @@ const KeyBinding KeyTable[] = {
     {KeyEnter, GoToTypedCode, false},
     {KeyUpperG, ToggleGuides, true},  {KeyLowerG, ToggleGuides, true},
     {KeyAltH, MirrorGlyph, true},     {KeyAltV, FlipGlyph, true},       {KeyAltR, RotateGlyph, true},
-    {KeyAltI, InvertGlyph, true},
+    {KeyAltI, InvertGlyph, true},     {KeyCtrlY, RedoGlyph, true},
 };
 const int16_t KeyTableSize = sizeof KeyTable / sizeof KeyTable[0];
 

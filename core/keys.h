@@ -19,6 +19,7 @@ constexpr KeyCode KeyEnter = 13;
 constexpr KeyCode KeyCtrlS = 19;
 constexpr KeyCode KeyCtrlV = 22;
 constexpr KeyCode KeyCtrlX = 24;
+constexpr KeyCode KeyCtrlY = 25;
 constexpr KeyCode KeyCtrlZ = 26;
 constexpr KeyCode KeyEsc = 27;
 constexpr KeyCode KeyUpperG = 'G';
@@ -56,4 +57,5 @@ constexpr KeyName KeyNames[] = {
     {"CtrlS", KeyCtrlS},     {"Enter", KeyEnter},       {"Home", KeyHome},         {"End", KeyEnd},
     {"CtrlHome", KeyCtrlHome}, {"CtrlEnd", KeyCtrlEnd}, {"G", KeyUpperG},       {"g", KeyLowerG},
     {"AltH", KeyAltH},       {"AltV", KeyAltV},         {"AltR", KeyAltR},         {"AltI", KeyAltI},
+    {"CtrlY", KeyCtrlY},
 };

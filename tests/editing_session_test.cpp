@@ -1,5 +1,5 @@
 // Whole editing sessions of both editors, run in this process: what a press
-// acts on, wideglyf's cells past the last code, Undo as a change to save, the
+// acts on, wideglyf's cells past the last code, Undo as a change to save, Redo, the
 // question before quitting with unsaved changes, Ctrl-S, wideglyf's page keys
 // and typed codes, the code line staying on its row, and a long file name.
 #include <gtest/gtest.h>
@@ -1040,6 +1040,78 @@ TEST_F(EditingSession, PasteTakesTheRunsOwnCopyWhenTheClipboardHoldsWhatTheRunPu
     const Read& r = out.Reads.back();
     EXPECT_TRUE(std::equal(r.Glyph(1, *p), r.Glyph(2, *p), font.begin() + p->GlyphsFrom + 2 * 16 * RowBytes(*p)));
   }
+}
+
+// --- redo ------------------------------------------------------------------------
+
+// True when table cell 0, highlighted as the selected glyph, shows view glyph 0.
+bool FirstCellShowsGlyph(const Read& r, const Program& p) {
+  const uint8_t* glyph = r.Glyph(0, p);
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < p.XSize; x++)
+      if (r.Pixel(x, 350 + y) == ((glyph[y * RowBytes(p) + x / 8] & (0x80 >> (x % 8))) != 0)) return false;
+  return true;
+}
+
+TEST_F(EditingSession, CtrlYPutsBackWhatTheLastUndoTookWhileNothingElseChangedTheGlyph) {
+  const SessionStep Stroke[] = {Square(0, 1, 1), Square(0, 1, 0)};
+  const SessionStep Undo = Key(KeyCtrlZ), Redo = Key(KeyCtrlY);
+  const std::vector<SquareOf> None, Painted = {{0, 0, 1}}, Other = {{0, 1, 1}};
+  const struct {
+    const char* What;
+    bool WideOnly;
+    std::vector<SessionStep> Before;  // then Ctrl-Y, and Save
+    std::vector<SquareOf> BeforeSet, AfterSet;  // glyph 0's squares set beyond the font's
+    bool UndoShown, SaveShown;        // after Ctrl-Y
+    // Ctrl-Y put a glyph back, which the table cell shows at once (a stroke's
+    // squares reach it only when the highlight moves).
+    bool Redone;
+  } cases[] = {
+      {"a stroke undone", false, {Stroke[0], Stroke[1], Undo}, None, Painted, true, true, true},
+      {"a stroke undone, and Ctrl-Z again with nothing to undo", false, {Stroke[0], Stroke[1], Undo, Undo}, None,
+       Painted, true, true, true},
+      {"a redo undone", false, {Stroke[0], Stroke[1], Undo, Redo, Undo}, None, Painted, true, true, true},
+      {"a redo done already", false, {Stroke[0], Stroke[1], Undo, Redo}, Painted, Painted, true, true, false},
+      {"nothing undone", false, {Stroke[0], Stroke[1]}, Painted, Painted, true, true, false},
+      {"at start", false, {}, None, None, false, false, false},
+      {"another glyph selected and back", false, {Stroke[0], Stroke[1], Undo, Key(KeyRight), Key(KeyLeft)}, None,
+       None, false, true, false},
+      {"the glyph changed since", false, {Stroke[0], Stroke[1], Undo, Square(1, 1, 1), Square(1, 1, 0)}, Other, Other,
+       true, true, false},
+      {"the glyph shifted since", false, {Stroke[0], Stroke[1], Undo, Key(KeyAltDown), Key(KeyAltUp)}, None, None, true,
+       true, false},
+      {"the page turned and back", true, {Stroke[0], Stroke[1], Undo, Key(KeyPgDn), Key(KeyPgUp)}, None, None, false,
+       true, false},
+  };
+  for (const Program* p : BothPrograms)
+    for (const auto& c : cases) {
+      if (c.WideOnly && p != &Wide) continue;
+      SCOPED_TRACE(std::string(p->Name) + ": " + c.What);
+      Bytes font = p->Font();
+      std::vector<SessionStep> steps = c.Before;
+      steps.push_back(At(0, 0));
+      const size_t before = steps.size() - 1;
+      steps.push_back(Redo);
+      steps.push_back(At(0, 0));
+      const size_t after = steps.size() - 1;
+      Click(steps, SaveAt);
+      steps.push_back(At(0, 0));
+      Outcome out = Run(*p, font, steps);
+      EXPECT_EQ(out.Status, 0);
+      ASSERT_EQ(out.Reads.size(), steps.size());
+      const Bytes beforeFont = WithSquaresSet(*p, font, c.BeforeSet), afterFont = WithSquaresSet(*p, font, c.AfterSet);
+      const Read& b = out.Reads[before];
+      EXPECT_TRUE(std::equal(b.Glyph(0, *p), b.Glyph(1, *p), beforeFont.begin() + p->GlyphsFrom)) << "before Ctrl-Y";
+      const Read& r = out.Reads[after];
+      EXPECT_TRUE(std::equal(r.Glyph(0, *p), r.Glyph(1, *p), afterFont.begin() + p->GlyphsFrom)) << "after Ctrl-Y";
+      EXPECT_TRUE(r.GridShows(0, *p));
+      if (c.Redone) {
+        EXPECT_TRUE(FirstCellShowsGlyph(r, *p)) << "the table cell drawn anew";
+      }
+      EXPECT_EQ(r.Text(12, 49, 9), c.UndoShown ? " U n d o " : "         ");
+      EXPECT_EQ(r.SaveShown, c.SaveShown ? 1 : 0);
+      EXPECT_EQ(out.File, c.SaveShown ? afterFont : font) << "what Save wrote";
+    }
 }
 
 // --- a long file name -----------------------------------------------------------

@@ -404,6 +404,22 @@ TEST(WindowSession, MirrorFlipRotateAndInvertAsTheHeadlessTwin) {
   RunBothWays("wideglyf", WIDEGLYF_WINDOW, WIDEGLYF_HEADLESS, ReadBytes(SAMPLE_FONTS "/wide16.fnt"), a);
 }
 
+TEST(WindowSession, RedoAsTheHeadlessTwin) {
+  std::vector<Action> a;
+  Click(a, 20, 360);                                // glyph 1 of page 0
+  a.push_back(Press("alt+i", KeyAltI));
+  a.push_back(Press("ctrl+z", KeyCtrlZ));
+  a.push_back(Press("Next", KeyPgDn));              // another glyph in the cell: no redo
+  a.push_back(Press("Prior", KeyPgUp));
+  a.push_back(Press("ctrl+y", KeyCtrlY));
+  a.push_back(Press("alt+i", KeyAltI));
+  a.push_back(Press("ctrl+z", KeyCtrlZ));
+  a.push_back(Press("ctrl+y", KeyCtrlY));           // inverted again
+  Click(a, 400, 324);                               // Save
+  a.push_back(MoveTo(300, 20));
+  RunBothWays("wideglyf", WIDEGLYF_WINDOW, WIDEGLYF_HEADLESS, ReadBytes(SAMPLE_FONTS "/wide16.fnt"), a);
+}
+
 TEST(WindowSession, WideglyfTurnsPagesEditsAndSavesAsItsHeadlessTwin) {
   std::vector<Action> a;
   a.push_back(Press("Next", KeyPgDn));                  // PgDn

@@ -8,6 +8,7 @@
 
 #include "button_bar.h"
 #include "device.h"
+#include "editing.h"
 #include "editor_view.h"
 #include "event_loop.h"
 #include "glyph_views.h"
@@ -68,7 +69,7 @@ int16_t TurnToPage(int16_t page) {
     return 0;
   }
   PageIndex = page;
-  ButtonTable[UndoRow].Visible = 0;
+  ForgetUndo();
   int16_t coded = CodedGlyphsOn(page);
   if (coded > 0 && SelectedIndex >= coded) SelectedIndex = static_cast<int16_t>(coded - 1);
   DrawCharTable(0, GlyphsPerPage - 1);

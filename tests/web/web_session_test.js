@@ -23,7 +23,7 @@ const AwaitMs = 15000;
 
 // --- the sessions, as the user does them and as the twin's script --------------
 
-const Keys = {Esc: 27, CtrlC: 3, CtrlS: 19, CtrlV: 22, CtrlX: 24, CtrlZ: 26, Enter: 13, Right: 333, PgUp: 329,
+const Keys = {Esc: 27, CtrlC: 3, CtrlS: 19, CtrlV: 22, CtrlX: 24, CtrlY: 25, CtrlZ: 26, Enter: 13, Right: 333, PgUp: 329,
   PgDn: 337, Home: 327, End: 335, CtrlEnd: 373, CtrlHome: 375, AltUp: 408, AltLeft: 411, AltRight: 413, AltDown: 416,
   AltR: 275, AltI: 279, AltH: 291, AltV: 303};
 const moveTo = (x, y) => ({what: 'move', x, y});
@@ -390,6 +390,14 @@ test('the browser\'s clipboard carries glyphs both ways as the twin\'s does', as
     ...click(400, 324), moveTo(300, 20)];
   await runBothWays('slimglyf', 'half', a, 1);
   fs.rmSync(dir, {recursive: true, force: true});
+});
+
+test('redo in the page as the headless twin', async () => {
+  const a = [...click(20, 360), press('i', Keys.AltI, ['Alt']), press('z', Keys.CtrlZ, ['Control']),
+    press('PageDown', Keys.PgDn), press('PageUp', Keys.PgUp), press('y', Keys.CtrlY, ['Control']),
+    press('i', Keys.AltI, ['Alt']), press('z', Keys.CtrlZ, ['Control']), press('y', Keys.CtrlY, ['Control']),
+    ...click(400, 324), moveTo(300, 20)];
+  await runBothWays('wideglyf', 'wide', a, 1);
 });
 
 // The screen keeps a whole scale of the display's pixels, centred in the
