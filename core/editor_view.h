@@ -28,6 +28,12 @@ struct EditorView {
   // Prints the code line for a code (the cursor on its row); null to print
   // CodeLine with the code.
   void (*PrintCodeLine)(uint16_t code);
+  // Selects the glyph of a code typed on the keys; 0 when the font has no
+  // such code. The codes are typed in CodeRadix (10 or 16), CodeDigits
+  // digits at the most.
+  int16_t (*GoToCode)(uint16_t code);
+  int16_t CodeRadix;
+  int16_t CodeDigits;
   // Moving about the pages, or null where the view has no pages.
   const struct PageKeys* Pages;
   // Set to 1 by every edit of a glyph, or null where the store keeps no record.
@@ -43,12 +49,6 @@ struct PageKeys {
   int16_t (*Last)();        // End
   int16_t (*FirstGlyph)();  // Ctrl-Home
   int16_t (*LastGlyph)();   // Ctrl-End
-  // A hexadecimal digit (0 to 15) typed towards a code to go to.
-  int16_t (*TypeDigit)(uint8_t digit);
-  // Enter: to the page and cell of the code typed.
-  int16_t (*GoToTypedCode)();
-  // Drops the code being typed; 0 when none was.
-  int16_t (*CancelTyping)();
 };
 
 extern EditorView View;

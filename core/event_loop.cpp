@@ -12,6 +12,7 @@
 #include "glyph_views.h"
 #include "shifts.h"
 #include "transforms.h"
+#include "typed_code.h"
 
 int16_t SelectedIndex = 0;
 int16_t QuitRequested = 0;
@@ -43,7 +44,7 @@ int16_t SaveFromKey() {
 
 // Esc first drops a code being typed; else it asks to quit.
 int16_t CancelOrQuit() {
-  if (View.Pages != nullptr && View.Pages->CancelTyping() != 0) return 1;
+  if (CancelCodeTyping() != 0) return 1;
   return RequestQuit();
 }
 
@@ -59,15 +60,6 @@ int16_t GoFirstPage() { return PageKey(&PageKeys::First); }
 int16_t GoLastPage() { return PageKey(&PageKeys::Last); }
 int16_t GoFirstGlyph() { return PageKey(&PageKeys::FirstGlyph); }
 int16_t GoLastGlyph() { return PageKey(&PageKeys::LastGlyph); }
-int16_t GoToTypedCode() { return PageKey(&PageKeys::GoToTypedCode); }
-
-// The value of a hexadecimal digit key, or -1.
-int16_t HexDigitOf(KeyCode key) {
-  if (key >= '0' && key <= '9') return static_cast<int16_t>(key - '0');
-  if (key >= 'a' && key <= 'f') return static_cast<int16_t>(key - 'a' + 10);
-  if (key >= 'A' && key <= 'F') return static_cast<int16_t>(key - 'A' + 10);
-  return -1;
-}
 
 // Where a press of the left button began, which alone it acts on until the
 // button is let go.
@@ -228,7 +220,7 @@ void RunPass(Pass& pass, const EditorView& view) {
     NoteUserAction();
     ClearStatusLine();
   }
-  if (newPress && view.Pages != nullptr && view.Pages->CancelTyping() != 0) pass.Redraw = 1;
+  if (newPress && CancelCodeTyping() != 0) pass.Redraw = 1;
   if (key != NoKey) {
     pass.Redraw = DispatchKey(key);
     if (pass.Redraw == 1) HideUndoOnNewSelection(pass);
@@ -273,9 +265,9 @@ int16_t DispatchKey(KeyCode key) {
     int16_t result = binding.Operation();
     return binding.Redraws ? 1 : result;
   }
-  // Hexadecimal digits spell a code to go to, where the view has pages.
-  int16_t digit = HexDigitOf(key);
-  if (digit >= 0 && View.Pages != nullptr) return View.Pages->TypeDigit(static_cast<uint8_t>(digit));
+  // Digits spell a code to go to.
+  int16_t digit = CodeDigitOf(key);
+  if (digit >= 0) return TypeCodeDigit(digit);
   return 0;
 }
 
@@ -297,6 +289,7 @@ void ResetEditor() {
   ResetButtonFlags();
   ResetEventLoop();
   ReleaseEditBuffers();
+  CancelCodeTyping();
   HighlightIndex = -1;
   GuidesShown = 0;
   StatusLineShown = 0;

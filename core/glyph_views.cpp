@@ -7,6 +7,7 @@
 #include "device.h"
 #include "drawing.h"
 #include "editor_view.h"
+#include "typed_code.h"
 
 int16_t HighlightIndex = -1;
 int16_t GuidesShown = 0;
@@ -158,6 +159,8 @@ void ShowCharCode(uint16_t code) {
   SetTextCursor(3, 0);
   if (View.PrintCodeLine != nullptr)
     View.PrintCodeLine(code);
+  else if (!TypedCodeLine().empty())
+    PrintText("%s \r", TypedCodeLine().c_str());
   else
     PrintText(View.CodeLine, code);
   SetTextCursor(4, 0);

@@ -8,6 +8,7 @@
 #include "button_bar.h"
 #include "device.h"
 #include "editor_view.h"
+#include "event_loop.h"
 #include "file_io.h"
 #include "font_save.h"
 
@@ -83,6 +84,13 @@ namespace {
 
 uint16_t GlyphIndexAsCode(int16_t index) { return static_cast<uint16_t>(index); }
 
+// A glyph's code is its index: every code up to 255 is a glyph.
+int16_t SelectCode(uint16_t code) {
+  if (code > 255) return 0;
+  SelectedIndex = static_cast<int16_t>(code);
+  return 1;
+}
+
 }  // namespace
 
 void AttachWholeFontView() {
@@ -96,6 +104,9 @@ void AttachWholeFontView() {
   View.CodeOf = GlyphIndexAsCode;
   View.CodedGlyphs = nullptr;
   View.PrintCodeLine = nullptr;
+  View.GoToCode = SelectCode;
+  View.CodeRadix = 10;
+  View.CodeDigits = 3;
   View.Pages = nullptr;
   View.PageDirty = nullptr;
 }

@@ -737,6 +737,60 @@ TEST_F(EditingSession, WideglyfGoingToATypedCodeKeepsTheEditsOfThePageLeft) {
   EXPECT_EQ(out.File, WithSquaresSet(Wide3, font, {{0, 0, 1}}));
 }
 
+TEST_F(EditingSession, SlimglyfGoesToADecimalCodeTyped) {
+  const struct {
+    const char* What;
+    std::vector<SessionStep> Steps;  // from glyph 1
+    int16_t Selected;
+    const char* Status;
+  } cases[] = {
+      {"65", {Key('6'), Key('5'), Key(KeyEnter)}, 65, ""},
+      {"065", {Key('0'), Key('6'), Key('5'), Key(KeyEnter)}, 65, ""},
+      {"0", {Key('0'), Key(KeyEnter)}, 0, ""},
+      {"255, the last", {Key('2'), Key('5'), Key('5'), Key(KeyEnter)}, 255, ""},
+      {"256, past the last", {Key('2'), Key('5'), Key('6'), Key(KeyEnter)}, 1, "no such code"},
+      {"999", {Key('9'), Key('9'), Key('9'), Key(KeyEnter)}, 1, "no such code"},
+      {"1234: three digits at the most", {Key('1'), Key('2'), Key('3'), Key('4'), Key(KeyEnter)}, 123, ""},
+      {"1A2: no hexadecimal digit", {Key('1'), Key('A'), Key('2'), Key(KeyEnter)}, 12, ""},
+      {"Enter with nothing typed", {Key(KeyEnter)}, 1, ""},
+      {"dropped by Esc", {Key('6'), Key('5'), Key(KeyEsc), Key(KeyEnter)}, 1, ""},
+      {"dropped by a press", {Key('6'), Key('5'), On(Nowhere, 1), On(Nowhere, 0), Key(KeyEnter)}, 1, ""},
+      {"dropped by a press in the table", {Key('6'), Key('5'), Cell(Slim, 3, 1), Cell(Slim, 3, 0), Key(KeyEnter)}, 3,
+       ""},
+  };
+  Bytes font = Slim.Font();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    // With a change unsaved, so an Esc that asked to quit would show.
+    std::vector<SessionStep> steps = {Key(KeyRight), Square(0, 1, 1), Square(0, 1, 0)};
+    steps.insert(steps.end(), c.Steps.begin(), c.Steps.end());
+    steps.push_back(At(320, 240));
+    Outcome out = Run(Slim, font, steps);
+    EXPECT_EQ(out.Status, 0);
+    ASSERT_EQ(out.Reads.size(), steps.size());
+    const Read& last = out.Reads.back();
+    EXPECT_EQ(last.Selected, c.Selected);
+    EXPECT_EQ(last.Highlight, c.Selected);
+    EXPECT_TRUE(last.GridShows(c.Selected, Slim));
+    char line[32];
+    std::snprintf(line, sizeof line, "  CHAR CODE = %-3d   ", c.Selected);
+    EXPECT_EQ(last.Text(3, 0, 20), line);
+    EXPECT_EQ(last.Text(StatusRow, 0, StatusColumns), StatusRowOf(c.Status));
+    EXPECT_GT(out.LastStep, steps.size() - 1) << "nothing quit";
+  }
+}
+
+TEST_F(EditingSession, SlimglyfShowsTheCodeBeingTyped) {
+  Outcome out = Run(Slim, Slim.Font(), {Key('6'), Key('5'), Key('5'), Key('1'), Key(KeyEsc), At(0, 0)});
+  EXPECT_EQ(out.Status, 0);
+  ASSERT_EQ(out.Reads.size(), 6u);
+  EXPECT_EQ(out.Reads[1].Text(3, 0, 21), "  GO TO CODE = 6_    ");
+  EXPECT_EQ(out.Reads[2].Text(3, 0, 21), "  GO TO CODE = 65_   ");
+  EXPECT_EQ(out.Reads[3].Text(3, 0, 21), "  GO TO CODE = 655_  ");
+  EXPECT_EQ(out.Reads[4].Text(3, 0, 21), "  GO TO CODE = 655_  ");
+  EXPECT_EQ(out.Reads[5].Text(3, 0, 21), "  CHAR CODE = 0      ") << "Esc dropped the code";
+}
+
 // --- the code line stays on row 3 ---------------------------------------------
 
 TEST_F(EditingSession, ThePointerPositionNeverOverwritesTheCodeLine) {

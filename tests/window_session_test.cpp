@@ -420,6 +420,25 @@ TEST(WindowSession, RedoAsTheHeadlessTwin) {
   RunBothWays("wideglyf", WIDEGLYF_WINDOW, WIDEGLYF_HEADLESS, ReadBytes(SAMPLE_FONTS "/wide16.fnt"), a);
 }
 
+TEST(WindowSession, SlimglyfGoesToATypedCodeAsItsHeadlessTwin) {
+  std::vector<Action> a;
+  a.push_back(Press("6", '6'));                     // GO TO CODE = 6_
+  a.push_back(Press("5", '5'));
+  a.push_back(Press("Return", KeyEnter));           // glyph 65
+  Click(a, 120, 132);                               // paint it
+  a.push_back(Press("3", '3'));
+  a.push_back(Press("Escape", KeyEsc));             // dropped, no question
+  a.push_back(Press("3", '3'));
+  a.push_back(Press("0", '0'));
+  a.push_back(Press("0", '0'));
+  a.push_back(Press("Return", KeyEnter));           // no such code
+  a.push_back(Press("1", '1'));
+  Click(a, 45, 370);                                // the press drops it and selects 85
+  Click(a, 400, 324);                               // Save
+  a.push_back(MoveTo(300, 20));
+  RunBothWays("slimglyf", SLIMGLYF_WINDOW, SLIMGLYF_HEADLESS, ConsoleSample(), a);
+}
+
 TEST(WindowSession, WideglyfTurnsPagesEditsAndSavesAsItsHeadlessTwin) {
   std::vector<Action> a;
   a.push_back(Press("Next", KeyPgDn));                  // PgDn

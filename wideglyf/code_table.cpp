@@ -13,6 +13,7 @@
 #include "event_loop.h"
 #include "glyph_views.h"
 #include "paged_font_store.h"
+#include "typed_code.h"
 
 uint16_t TotalCodes = 0;
 int16_t LastPage = 0;
@@ -55,10 +56,6 @@ void BuildCodeTable() {
 
 namespace {
 
-// The hexadecimal digits typed towards a code to go to; empty when none are.
-std::string TypedCode;
-constexpr size_t MaxCodeDigits = 4;
-
 // The page is set only once it has loaded: a dirty page that could not be
 // written back stays shown, with its edits and its Undo. On a last page that
 // ends before the selected cell, the selection moves back to the last code.
@@ -98,31 +95,15 @@ int16_t GoLastPage() {
 int16_t GoFirstGlyph() { return GoToGlyph(0); }
 int16_t GoLastGlyph() { return TotalCodes == 0 ? 1 : GoToGlyph(TotalCodes - 1); }
 
-int16_t TypeCodeDigit(uint8_t digit) {
-  if (TypedCode.size() < MaxCodeDigits) TypedCode += "0123456789ABCDEF"[digit & 15];
-  return 1;
-}
-
-int16_t GoToTypedCode() {
-  if (TypedCode.empty()) return 0;
-  uint16_t code = static_cast<uint16_t>(std::stoul(TypedCode, nullptr, 16));
-  TypedCode.clear();
-  for (size_t k = 0; k < CodeTable.size() && k < TotalCodes; k++)
-    if (CodeTable[k] == code) return GoToGlyph(static_cast<int32_t>(k));
-  ShowStatusLine("no such code");
-  return 1;
-}
-
-int16_t CancelCodeTyping() {
-  if (TypedCode.empty()) return 0;
-  TypedCode.clear();
-  return 1;
-}
-
 }  // namespace
 
-const PageKeys WidePageKeys = {PreviousPage, NextPage,      GoFirstPage,   GoLastPage,      GoFirstGlyph,
-                               GoLastGlyph,  TypeCodeDigit, GoToTypedCode, CancelCodeTyping};
+const PageKeys WidePageKeys = {PreviousPage, NextPage, GoFirstPage, GoLastPage, GoFirstGlyph, GoLastGlyph};
+
+int16_t GoToPagedCode(uint16_t code) {
+  for (size_t k = 0; k < CodeTable.size() && k < TotalCodes; k++)
+    if (CodeTable[k] == code) return GoToGlyph(static_cast<int32_t>(k));
+  return 0;
+}
 
 int16_t CodedGlyphsOn(int16_t page) {
   int32_t coded = static_cast<int32_t>(TotalCodes) - static_cast<int32_t>(page) * GlyphsPerPage;
@@ -133,10 +114,11 @@ int16_t CodedGlyphsOnPage() { return CodedGlyphsOn(PageIndex); }
 
 void PrintPagedCodeLine(uint16_t code) {
   int pages = LastPage + 1, page = PageIndex + 1;
-  if (TypedCode.empty())
+  std::string typed = TypedCodeLine();
+  if (typed.empty())
     PrintText("  CHAR CODE = %-6X  PAGE %d/%d   \r", code, page, pages);
   else
-    PrintText("  GO TO CODE = %-5s  PAGE %d/%d   \r", (TypedCode + "_").c_str(), page, pages);
+    PrintText("%s  PAGE %d/%d   \r", typed.c_str(), page, pages);
 }
 
 int16_t NextPage() {
@@ -161,5 +143,4 @@ void ReleaseCodeTable() {
   CodeTable.shrink_to_fit();
   TotalCodes = 0;
   LastPage = 0;
-  TypedCode.clear();
 }

@@ -33,7 +33,9 @@ int16_t CodedGlyphsOnPage();
 // The code line: the code of the selected glyph, or the code being typed,
 // and the page as PAGE p/N.
 void PrintPagedCodeLine(uint16_t code);
-// Home, End, Ctrl-Home, Ctrl-End, the typed code and Enter.
+// Home, End, Ctrl-Home, Ctrl-End.
 extern const struct PageKeys WidePageKeys;
+// To the page and cell of a code typed; 0 when no glyph has it.
+int16_t GoToPagedCode(uint16_t code);
 
 void ReleaseCodeTable();

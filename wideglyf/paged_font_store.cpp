@@ -195,6 +195,9 @@ bool AttachPagedFontView() {
   View.CodeOf = CharCodeAt;
   View.CodedGlyphs = CodedGlyphsOnPage;
   View.PrintCodeLine = PrintPagedCodeLine;
+  View.GoToCode = GoToPagedCode;
+  View.CodeRadix = 16;
+  View.CodeDigits = 4;
   View.Pages = &WidePageKeys;
   View.PageDirty = &PageDirty;
   return true;

@@ -400,6 +400,13 @@ test('redo in the page as the headless twin', async () => {
   await runBothWays('wideglyf', 'wide', a, 1);
 });
 
+test('slimglyf in the page goes to a typed code as the headless twin', async () => {
+  const a = [press('6', 54), press('5', 53), press('Enter', Keys.Enter), ...click(120, 132), press('3', 51),
+    press('Escape', Keys.Esc), press('3', 51), press('0', 48), press('0', 48), press('Enter', Keys.Enter),
+    press('1', 49), ...click(45, 370), ...click(400, 324), moveTo(300, 20)];
+  await runBothWays('slimglyf', 'half', a, 1);
+});
+
 // The screen keeps a whole scale of the display's pixels, centred in the
 // stage, whatever the page's size and pixel density, and the pointer lands on
 // the screen pixel under it.
