@@ -9,6 +9,7 @@
 #include "conversion.h"
 #include "font_limits.h"
 #include "font_output.h"
+#include "gzip_stream.h"
 #include "tool_report.h"
 
 namespace {
@@ -263,10 +264,8 @@ int ConvertToOne(Conversion& job, FontFormat target) {
       break;
     }
     case FontFormat::Png:
-      SayProblem(output, 0, "not written: glyftool sheet draws a font as a PNG");
-      return ExitUsage;
     case FontFormat::Pcf:
-      SayProblem(output, 0, "not written: PCF is read only here (write BDF and compile it with bdftopcf)");
+      SayProblem(output, 0, std::string("not written: ") + InfoOf(target)->NotWritten);
       return ExitUsage;
     case FontFormat::Unknown:
       return ExitUsage;

@@ -1,6 +1,7 @@
 // Every file format the tool reads and writes, one reader and one writer
-// each (their code is in a file named after the format), and how a format is
-// told from a file's name or its first bytes.
+// each (their code is in a file named after the format), the table that says
+// all the tool knows of each, and how a format is told from a file's name or
+// its first bytes.
 //
 // Readers take the file's whole bytes and fill a GlyphSet; they never read
 // outside the bytes given and give up with a ReadProblem on anything they
@@ -18,15 +19,64 @@
 
 enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw, Png, Pcf };
 
-// "own", "bdf", "hex", "psf1", "psf2", "raw", "png"; Unknown for anything else.
-// A PNG is a glyph sheet (glyph_sheet.h): read by convert, drawn by sheet.
+// What a reader needs beyond the bytes: the cell of raw cells and of a glyph
+// sheet's cells (the glyph height of .hex), and the code of the first cell.
+struct ReadOptions {
+  int16_t CellWidth = 0;
+  int16_t CellHeight = 0;
+  int32_t First = 0;
+};
+
+// Everything the tool knows of a format, in one row of one table that every
+// lookup, help text and error reads.
+struct FormatInfo {
+  FontFormat Format;
+  // As --from and --to name it.
+  const char* Name;
+  // The file names that say it, space-separated, each after a dot (.gz
+  // around any of them says the same).
+  const char* Extensions;
+  // What info and check call a file of it.
+  const char* Kind;
+  // One line for --help.
+  const char* Help;
+  // A text format, which may go to a terminal.
+  bool Text;
+  // Read only with --cell WxH; the line that says so when it is missing.
+  const char* NeedsCell;
+  // Why convert does not write it, or null when it does.
+  const char* NotWritten;
+  // True when the (unpacked) bytes are of this format; null for formats
+  // with no magic (the editors' own, raw cells).
+  bool (*Looks)(const std::vector<uint8_t>& bytes);
+  // The reader: the file's unpacked bytes into set, glyphs whose pad bits
+  // the file set counted in padBitsSet.
+  bool (*Read)(const std::vector<uint8_t>& bytes, const ReadOptions& options, GlyphSet& set, int32_t& padBitsSet,
+               ReadProblem& problem);
+};
+
+// The table's rows, to walk with a range for, and the row of a format (null
+// for Unknown).
+struct FormatRows {
+  const FormatInfo* First;
+  const FormatInfo* Last;
+  const FormatInfo* begin() const { return First; }
+  const FormatInfo* end() const { return Last; }
+};
+FormatRows AllFormats();
+const FormatInfo* InfoOf(FontFormat format);
+
+// A format's name ("own", "bdf", ...; "psf" is psf2); Unknown for anything else.
 FontFormat FormatNamed(const std::string& name);
 const char* FormatName(FontFormat format);
-// The format a file name says (.fnt own, .bdf, .hex, .psf or .psf.gz psf2,
-// .psfu as psf2, .raw/.bin raw); Unknown when the name says nothing.
+// The names of every format, or of those convert writes: "own, bdf, hex, ...".
+std::string FormatNames(bool writtenOnly);
+// The format a file name says by its extensions (.fnt, .bdf, .psf.gz, ...);
+// Unknown when the name says nothing.
 FontFormat FormatOfName(const std::string& fileName);
-// The format the bytes say (PSF magics, gzip holding PSF, "STARTFONT", hex
-// lines); Unknown when they say nothing. An own-format file has no magic.
+// The format the bytes say (PSF and PCF magics, "STARTFONT", a PNG, hex
+// lines); Unknown when they say nothing. A gzip stream says nothing: the
+// caller unpacks it first, once. An own-format file has no magic.
 FontFormat FormatOfBytes(const std::vector<uint8_t>& bytes);
 
 // The editors' own files, both code types. The reader keeps the header, the
@@ -105,8 +155,3 @@ std::string RawWriteRefusal(const GlyphSet& set, const RawLayout& layout);
 // (what pcf2bdf writes), read as ReadBdf reads it.
 bool ReadPcf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem);
 
-// gzip streams through zlib: Gzip writes no name and no time, so its output
-// is the same for the same bytes. Gunzip false when the stream is damaged.
-bool IsGzip(const std::vector<uint8_t>& bytes);
-bool Gunzip(const std::vector<uint8_t>& packed, std::vector<uint8_t>& bytes);
-std::vector<uint8_t> Gzip(const std::vector<uint8_t>& bytes);

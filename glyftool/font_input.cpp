@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "file_io.h"
-#include "glyph_sheet.h"
+#include "gzip_stream.h"
 #include "save_recovery.h"
 #include "tool_report.h"
 
@@ -164,70 +164,41 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
   return complete && ParseInputFont(path, std::move(bytes), options, font);
 }
 
+bool UnpackInput(const std::string& path, std::vector<uint8_t>& bytes) {
+  if (!IsGzip(bytes)) return true;
+  std::vector<uint8_t> unpacked;
+  Unpacking unpacking = GunzipWithin(bytes, unpacked);
+  if (unpacking != Unpacking::Whole) {
+    SayProblem(path, 0, unpacking == Unpacking::OverLimit
+                            ? "the gzip stream unpacks to more than " + std::to_string(MaxFontBytes >> 20) +
+                                  " MiB: not a font"
+                            : std::string("the gzip stream is damaged or cut short"));
+    return false;
+  }
+  bytes = std::move(unpacked);
+  return true;
+}
+
 bool ParseInputFont(const std::string& path, std::vector<uint8_t> bytes, const InputOptions& options,
                     InputFont& font) {
   font = InputFont();
   font.Path = path;
   // Any format may come gzipped, as Debian ships many fonts.
-  if (IsGzip(bytes)) {
-    std::vector<uint8_t> unpacked;
-    Unpacking unpacking = GunzipWithin(bytes, unpacked);
-    if (unpacking != Unpacking::Whole) {
-      SayProblem(path, 0, unpacking == Unpacking::OverLimit
-                              ? "the gzip stream unpacks to more than " + std::to_string(MaxFontBytes >> 20) +
-                                    " MiB: not a font"
-                              : std::string("the gzip stream is damaged or cut short"));
-      return false;
-    }
-    bytes = std::move(unpacked);
-  }
+  if (!UnpackInput(path, bytes)) return false;
   font.Bytes = std::move(bytes);
   font.Format = FormatOf(path, options, font.Bytes);
-  ReadProblem problem;
-  bool read = false;
-  switch (font.Format) {
-    case FontFormat::Own:
-      read = ReadOwnFont(font.Bytes, font.Set, font.PadBitsSet, problem);
-      break;
-    case FontFormat::Bdf:
-      read = ReadBdf(font.Bytes, font.Set, problem);
-      break;
-    case FontFormat::Hex:
-      read = ReadHex(font.Bytes, options.CellHeight > 0 ? options.CellHeight : 16, font.Set, problem);
-      break;
-    case FontFormat::Psf1:
-    case FontFormat::Psf2:
-      read = ReadPsf(font.Bytes, font.Set, font.PadBitsSet, problem);
-      break;
-    case FontFormat::Pcf:
-      read = ReadPcf(font.Bytes, font.Set, problem);
-      break;
-    case FontFormat::Raw: {
-      if (options.CellWidth <= 0 || options.CellHeight <= 0) {
-        SayProblem(path, 0, "a raw file needs --cell WxH (and --first N for its first code)");
-        return false;
-      }
-      RawLayout layout;
-      layout.Width = options.CellWidth;
-      layout.Height = options.CellHeight;
-      layout.First = options.First;
-      read = ReadRaw(font.Bytes, layout, font.Set, font.PadBitsSet, problem);
-      break;
-    }
-    case FontFormat::Png: {
-      if (options.CellWidth <= 0 || options.CellHeight <= 0) {
-        SayProblem(path, 0, "a glyph sheet needs --cell WxH, its glyph size (and --first N, the code of its first cell)");
-        return false;
-      }
-      GreyImage image;
-      read = ReadPng(font.Bytes, image, problem) &&
-             ReadSheet(image, options.CellWidth, options.CellHeight, options.First, font.Set, problem);
-      break;
-    }
-    case FontFormat::Unknown:
-      problem.Text = "unknown format";
-      break;
+  const FormatInfo* format = InfoOf(font.Format);
+  ReadOptions cell;
+  cell.CellWidth = options.CellWidth;
+  cell.CellHeight = options.CellHeight;
+  cell.First = options.First;
+  if (format != nullptr && format->NeedsCell != nullptr && (cell.CellWidth <= 0 || cell.CellHeight <= 0)) {
+    SayProblem(path, 0, format->NeedsCell);
+    return false;
   }
+  ReadProblem problem;
+  problem.Text = "unknown format";
+  bool read = format != nullptr && format->Read(font.Bytes, cell, font.Set, font.PadBitsSet, problem);
   if (!read) {
     SayProblem(path, problem.Line, std::string("not a valid ") + FormatName(font.Format) + " font: " + problem.Text);
     return false;

@@ -33,12 +33,6 @@ struct InputFont {
 // to more, is surely not one, and reading it whole would only exhaust memory.
 constexpr size_t MaxFontBytes = size_t{256} << 20;
 
-// What unpacking a gzip stream came to (gzip_stream.cpp): whole, damaged or
-// cut short, or past MaxFontBytes. Gunzip is true exactly when it is Whole;
-// bytes are then the unpacked stream, else empty.
-enum class Unpacking { Whole, Damaged, OverLimit };
-Unpacking GunzipWithin(const std::vector<uint8_t>& packed, std::vector<uint8_t>& bytes);
-
 // Reads the whole file (at most MaxFontBytes) into bytes, a path of - from
 // standard input; false after saying why.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
@@ -47,7 +41,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 // with the file and line. A font of no glyph is refused here, for every
 // command alike: there is nothing to convert, check or draw.
 bool LoadInputFont(const std::string& path, const InputOptions& options, InputFont& font);
-// The same for a file's bytes already read whole (info reads them first for
-// what it shows of an editors' font).
+// Unpacks a gzip stream in place (anything else is left as it is); false
+// after saying why it could not be.
+bool UnpackInput(const std::string& path, std::vector<uint8_t>& bytes);
+
+// The same as LoadInputFont for a file's bytes already read whole (info reads
+// them first for what it shows of an editors' font).
 bool ParseInputFont(const std::string& path, std::vector<uint8_t> bytes, const InputOptions& options,
                     InputFont& font);

@@ -90,7 +90,8 @@ bool MayWriteOver(const std::string& output, const std::vector<std::string>& inp
 }
 
 bool MayWriteTo(const std::string& output, FontFormat format) {
-  bool text = format == FontFormat::Bdf || format == FontFormat::Hex;
+  const FormatInfo* row = InfoOf(format);
+  bool text = row != nullptr && row->Text;
   if (text || !IsStandardStream(output) || !isatty(STDOUT_FILENO)) return true;
   SayProblem("-", 0, std::string("not written: standard output is a terminal, and ") + FormatName(format) +
                          " is a binary format: redirect it to a file or a pipe");

@@ -31,8 +31,7 @@ CLI::Validator SizeOf(int32_t most) {
 }
 
 void AddInputOptions(CLI::App* command, std::string& from, std::string& cell, int32_t& first) {
-  command->add_option("--from", from,
-                      "the input's format: own, bdf, hex, psf1, psf2, raw, pcf, png (else from its bytes or name)");
+  command->add_option("--from", from, "the input's format: " + FormatNames(false) + " (else from its bytes or name)");
   command->add_option("--cell", cell, "WxH: the cell of raw input and of a glyph sheet (and of the output); the glyph "
                                       "height of .hex input")
       ->check(SizeOf(MaxCellSide));
@@ -44,6 +43,16 @@ constexpr const char* StreamsNote =
     "A file named - is standard input, read whole; an output named - is standard output, the account then going to "
     "standard error (a binary format only when standard output is no terminal). A device such as /dev/null is "
     "written as it is, with no new file beside it.";
+
+// convert's list of the formats, a line each, from the table of formats.
+std::string FormatsNote() {
+  std::string note = "Formats:";
+  for (const FormatInfo& format : AllFormats()) {
+    std::string name = format.Name;
+    note += "\n  " + name + std::string(6 - name.size(), ' ') + format.Help;
+  }
+  return note;
+}
 
 }  // namespace
 
@@ -88,12 +97,12 @@ int main(int argc, char** argv) {
 
   ConvertOptions convert;
   CLI::App* convertCommand = app.add_subcommand(
-      "convert", "any format to any other: reads the editors' own, BDF, PCF, Unifont .hex, PSF1, PSF2, raw cells and "
-                 "glyph sheets (PNG), any of them gzipped; writes all but PCF and PNG");
+      "convert", "any format to any other: reads " + FormatNames(false) + ", any of them gzipped; writes " +
+                     FormatNames(true));
   convertCommand->add_option("IN", convert.Input, "the font to read")->required();
   convertCommand->add_option("-o,--output", convert.Output,
                              "the file to write; its name gives the format unless --to");
-  convertCommand->add_option("--to", convert.To, "the output's format: own, bdf, hex, psf1, psf2, raw");
+  convertCommand->add_option("--to", convert.To, "the output's format: " + FormatNames(true));
   AddInputOptions(convertCommand, convert.From, convert.Cell, convert.First);
   AddEncodingOptions(convertCommand, convert.Encoding);
   convertCommand->add_option("--codes", convert.Codes, "only these codes: 0x20-0x7E,0x889F,65");
@@ -234,8 +243,8 @@ int main(int argc, char** argv) {
   rasterizeCommand->add_option("-o,--output", rasterize.Output, "the file to write; its name gives the format unless --to")
       ->required();
   rasterizeCommand->add_option("--to", rasterize.To,
-                               "the output's format: own, bdf, hex, psf1, psf2, raw, or a display library's font: "
-                               "adafruit-gfx (a header), lvgl (a C file)");
+                               "the output's format: " + FormatNames(true) +
+                                   ", or a display library's font: adafruit-gfx (a header), lvgl (a C file)");
   rasterizeCommand->add_option("--cell", rasterize.Cell,
                                "WxH: the cell (default: the widest advance drawn by the font's ascent and descent)")
       ->check(SizeOf(MaxCellSide));
@@ -263,6 +272,7 @@ int main(int argc, char** argv) {
   rasterizeCommand->add_flag("--strict", rasterize.Strict, "end with status 3 when anything was lost");
 
   for (CLI::App* command : app.get_subcommands({})) command->footer(StreamsNote);
+  convertCommand->footer(FormatsNote() + "\n" + StreamsNote);
 
   try {
     app.parse(argc, argv);

@@ -1,7 +1,7 @@
-// gzip streams through zlib: telling one from its first bytes, unpacking
-// one (as Debian ships its console fonts) and packing one that is the same
-// bytes for the same input.
-#include "font_formats.h"
+// gzip streams through zlib, told, unpacked within the tool's limit and
+// packed the same for the same bytes.
+#include "gzip_stream.h"
+
 #include "font_input.h"
 
 #include <zlib.h>

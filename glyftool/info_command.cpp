@@ -221,13 +221,8 @@ FontFormat FormatToInspect(const std::string& path, const std::vector<uint8_t>& 
 
 // What info and check say of a font in another format.
 std::string NotAnEditorFont(FontFormat format) {
-  const char* kind = format == FontFormat::Bdf    ? "a BDF font"
-                     : format == FontFormat::Pcf  ? "a PCF font"
-                     : format == FontFormat::Hex  ? "a Unifont .hex font"
-                     : format == FontFormat::Psf1 ? "a PSF1 console font"
-                     : format == FontFormat::Psf2 ? "a PSF2 console font"
-                     : format == FontFormat::Png  ? "a glyph sheet (PNG)"
-                                                  : "a font of another format";
+  const FormatInfo* row = InfoOf(format);
+  const char* kind = row != nullptr ? row->Kind : "a font of another format";
   return std::string(kind) + ", which neither editor opens: glyftool convert makes an editors' font of it";
 }
 
@@ -260,7 +255,7 @@ int RunInfo(const InfoOptions& options) {
   InputFont font;
   InputOptions input = options.Input;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(options.Font, bytes)) return ExitBadInput;
+  if (!ReadWholeFile(options.Font, bytes) || !UnpackInput(options.Font, bytes)) return ExitBadInput;
   FontFormat format = FormatToInspect(options.Font, bytes, input.From);
   if (format != FontFormat::Own) {
     input.From = format;
@@ -296,7 +291,7 @@ int RunCheck(const CheckOptions& options) {
     };
     InputFont font;
     font.Path = path;
-    if (!ReadWholeFile(path, font.Bytes)) {
+    if (!ReadWholeFile(path, font.Bytes) || !UnpackInput(path, font.Bytes)) {
       errors++;
       continue;
     }

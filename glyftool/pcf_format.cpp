@@ -14,6 +14,7 @@
 #include <string>
 
 #include "font_formats.h"
+#include "gzip_stream.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // PSF1 and PSF2 console fonts, plain or gzipped: their headers, glyph data
 // and Unicode tables, read into a GlyphSet and written from one.
 #include "font_formats.h"
+#include "gzip_stream.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "font_formats.h"
+#include "gzip_stream.h"
 #include "test_support.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "font_formats.h"
 #include "glyftool_test_support.h"
+#include "gzip_stream.h"
 
 namespace {
 

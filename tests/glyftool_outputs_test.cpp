@@ -16,6 +16,7 @@
 
 #include "file_io.h"
 #include "font_folder.h"
+#include "font_formats.h"
 #include "glyftool_test_support.h"
 #include "save_recovery.h"
 
@@ -190,5 +191,48 @@ TEST(GlyftoolOutputs, AnInterruptedSaveIsEndedBeforeTheFontIsRead) {
     } else {
       EXPECT_EQ(ReadBytes(font), torn);
     }
+  }
+}
+
+// The table of formats is the one place a format is known: each name and
+// extension leads back to its row, convert's help names every format, and
+// what convert writes in each format its row's reader reads, its bytes
+// telling the format where the format has a magic.
+TEST(GlyftoolFormats, EachRowOfTheTableReadsWhatConvertWritesAndHelpNamesIt) {
+  ScratchDir dir;
+  WriteText(dir / "pro.bdf", ProportionalBdf());
+  ProgramRun help = Tool({"convert", "--help"});
+  ASSERT_EQ(help.Status, 0) << help.Err;
+  for (const FormatInfo& row : AllFormats()) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(FormatNamed(row.Name), row.Format);
+    EXPECT_STREQ(FormatName(row.Format), row.Name);
+    EXPECT_NE(help.Out.find(std::string("  ") + row.Name + " "), std::string::npos) << help.Out;
+    EXPECT_NE(help.Out.find(row.Help), std::string::npos) << help.Out;
+    std::string extensions = std::string(row.Extensions) + " ";
+    for (size_t start = 0, end; (end = extensions.find(' ', start)) != std::string::npos; start = end + 1) {
+      if (end == start) continue;
+      std::string name = "font." + extensions.substr(start, end - start);
+      EXPECT_EQ(FormatOfName(name), row.Format) << name;
+      EXPECT_EQ(FormatOfName("FONT" + name.substr(4) + ".gz"), row.Format) << name;
+    }
+    if (row.NotWritten != nullptr) continue;
+    const std::string out = dir / (std::string("out.") + row.Name);
+    ProgramRun run = Tool({"convert", dir / "pro.bdf", "--to", row.Name, "--cell", "8x8", "--encoding", "iso8859-1",
+                           "--name", "PRO", "-o", out});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    Bytes bytes = ReadBytes(out);
+    if (row.Looks != nullptr) {
+      EXPECT_TRUE(row.Looks(bytes));
+      EXPECT_EQ(FormatOfBytes(bytes), row.Format);
+    }
+    ReadOptions cell;
+    cell.CellWidth = 8;
+    cell.CellHeight = 8;
+    GlyphSet set;
+    int32_t padBits = 0;
+    ReadProblem problem;
+    EXPECT_TRUE(row.Read(bytes, cell, set, padBits, problem)) << problem.Text;
+    EXPECT_FALSE(set.Glyphs.empty());
   }
 }
