@@ -292,7 +292,7 @@ bool ReadTextCharacters(const std::string& path, std::vector<uint32_t>& characte
     if (seen.insert(codePoint).second) characters.push_back(codePoint);
   }
   if (characters.empty()) {
-    SayProblem(path, 0, "holds no character to print: nothing to keep");
+    SayProblem(path, 0, "holds no character to print");
     return false;
   }
   return true;

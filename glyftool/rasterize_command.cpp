@@ -16,7 +16,6 @@
 // box against the origin, as BDF and the display libraries hold them.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -103,38 +102,6 @@ bool OpenOutlineFont(const RasterizeOptions& options, const std::vector<uint8_t>
   return SizeFace(options, font, pixels);
 }
 
-// The code points of a UTF-8 text file, through glibc's iconv; false after
-// naming the line of a byte that is no UTF-8.
-bool ReadTextCodePoints(const std::string& path, std::vector<uint32_t>& codePoints) {
-  std::vector<uint8_t> text;
-  if (!ReadWholeFile(path, text)) return false;
-  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    SayProblem(path, 0, "iconv cannot read UTF-8 here");
-    return false;
-  }
-  std::vector<uint8_t> wide(text.size() * 4 + 4);
-  char* in = reinterpret_cast<char*>(text.data());
-  size_t inLeft = text.size();
-  char* out = reinterpret_cast<char*>(wide.data());
-  size_t outLeft = wide.size();
-  bool read = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
-  iconv_close(cd);
-  if (!read) {
-    size_t at = text.size() - inLeft;
-    int32_t line = 1 + static_cast<int32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n'));
-    SayProblem(path, line, "not UTF-8 text (byte " + std::to_string(at) + ")");
-    return false;
-  }
-  size_t count = (wide.size() - outLeft) / 4;
-  for (size_t i = 0; i < count; i++) {
-    const uint8_t* c = wide.data() + i * 4;
-    codePoints.push_back(static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 |
-                         static_cast<uint32_t>(c[2]) << 16 | static_cast<uint32_t>(c[3]) << 24);
-  }
-  return true;
-}
-
 // What the run works with.
 struct Rasterizing {
   const RasterizeOptions* Options = nullptr;
@@ -171,7 +138,7 @@ int ChooseCodes(Rasterizing& job) {
     if (!ParseCodesOption(options.Codes, job.Codes)) return ExitUsage;
   } else if (!options.Text.empty()) {
     std::vector<uint32_t> text;
-    if (!ReadTextCodePoints(options.Text, text)) return ExitBadInput;
+    if (!ReadTextCharacters(options.Text, text)) return ExitBadInput;
     std::vector<std::string> uncoded;
     for (uint32_t codePoint : text) {
       if (IsControl(codePoint)) continue;
@@ -183,7 +150,7 @@ int ChooseCodes(Rasterizing& job) {
       job.Codes.push_back(code);
     }
     if (job.Codes.empty() && uncoded.empty()) {
-      SayProblem(options.Text, 0, "holds no characters to draw");
+      SayProblem(options.Text, 0, "holds no character to draw");
       return ExitBadInput;
     }
     std::sort(uncoded.begin(), uncoded.end());

@@ -196,7 +196,7 @@ TEST(Rasterize, UnusableInputWritesNothing) {
     cut.resize(2000);
     WriteBytes(dir / "cut.ttf", cut);
     cases.push_back({dir / "cut.ttf", {}, "FreeType cannot open it as an outline font"});
-    cases.push_back({DejaVuMono, {"--text", dir / "empty.txt"}, "holds no characters to draw"});
+    cases.push_back({DejaVuMono, {"--text", dir / "empty.txt"}, "holds no character to print"});
   }
   std::string bitmapFont = std::string(MiscFonts) + "6x13.pcf.gz";
   if (FileExists(bitmapFont)) cases.push_back({bitmapFont, {}, "a bitmap font"});
