@@ -1,4 +1,5 @@
-// Checked file descriptor I/O, the copy in 65000-byte pieces and the checksum.
+// Checked file descriptor I/O, the copy in 65000-byte pieces (in the kernel or
+// through a buffer) and the checksum.
 #include "file_io.h"
 
 #include <cerrno>
@@ -61,15 +62,19 @@ constexpr off_t WritebackStep = 1 << 20;
 
 }  // namespace
 
-bool CopyStream(int source, int destination, int32_t count, bool startWriteback) {
-  if (lseek(destination, 0, SEEK_SET) != 0) return false;
+namespace {
+
+// Copies count bytes at offset from in source to the same offset in
+// destination, by read and write, leaving destination's position after them.
+bool CopyPieces(int source, int destination, off_t from, int32_t count, bool startWriteback) {
+  if (lseek(destination, from, SEEK_SET) != from) return false;
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[CopyBufferBytes]);
   if (buffer == nullptr) {
     errno = ENOMEM;
     return false;
   }
-  off_t at = 0;
-  off_t started = 0;
+  off_t at = from;
+  off_t started = from;
   while (count > 0) {
     size_t piece = count > CopyBufferBytes ? CopyBufferBytes : static_cast<size_t>(count);
     ssize_t read = ReadUpTo(source, buffer.get(), piece, at);
@@ -89,6 +94,37 @@ bool CopyStream(int source, int destination, int32_t count, bool startWriteback)
     }
   }
   return true;
+}
+
+// The kernel cannot copy between these two files (other file systems, an old
+// kernel, a file system that does not take part): read and write can.
+bool KernelCannotCopy(int error) {
+  return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
+}
+
+}  // namespace
+
+bool CopyStream(int source, int destination, int32_t count, bool startWriteback) {
+  return CopyPieces(source, destination, 0, count, startWriteback);
+}
+
+bool CopyInKernel(int source, int destination, int32_t count) {
+  loff_t in = 0;
+  loff_t out = 0;
+  while (count > 0) {
+    size_t piece = count > CopyBufferBytes ? CopyBufferBytes : static_cast<size_t>(count);
+    ssize_t moved = copy_file_range(source, &in, destination, &out, piece, 0);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved < 0 && !KernelCannotCopy(errno)) return false;
+    // A short piece may be the source's end, which read and write tell
+    // apart from a file system that moves less at a time.
+    if (moved != static_cast<ssize_t>(piece)) {
+      if (moved > 0) count -= static_cast<int32_t>(moved);
+      return CopyPieces(source, destination, out, count, false);
+    }
+    count -= static_cast<int32_t>(piece);
+  }
+  return lseek(destination, out, SEEK_SET) == out;
 }
 
 bool ChecksumOf(int fd, int64_t count, uint64_t& sum) {

@@ -356,7 +356,7 @@ TEST(PageWriteBackFails, ThePageStaysAndALaterSaveHasTheEdit) {
   ChildSetup setup;
   setup.Preload = true;
   // The turn's write-back is the run's first pwrite; the start-up copy writes
-  // with write.
+  // with copy_file_range (or write).
   setup.Env = {{"TMPDIR", scene.Tmp},
                {"GLYF_FAIL_WRITE", "1"},
                {"GLYF_FAIL_CALLS", "pwrite"},

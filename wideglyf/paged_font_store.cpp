@@ -164,8 +164,9 @@ PagedFont* OpenPagedFont(const std::string& name) {
 
   font->WorkingCopy = CreateWorkingCopy();
   if (font->WorkingCopy < 0) return Refuse(font, file, WorkingCopyRefusal(errno));
-  // Editing a truncated copy would lose glyphs at the first save.
-  if (!CopyStream(fileno(file), font->WorkingCopy, PagedStore.FileLength))
+  // Editing a truncated copy would lose glyphs at the first save. The
+  // kernel copies the pieces, as cp does, so opening costs what copying does.
+  if (!CopyInKernel(fileno(file), font->WorkingCopy, PagedStore.FileLength))
     return Refuse(font, file, WorkingCopyRefusal(errno));
 
   if (const char* line = RefusalOf(*font)) return Refuse(font, file, line);
