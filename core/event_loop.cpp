@@ -10,6 +10,7 @@
 #include "font_lock.h"
 #include "font_save.h"
 #include "glyph_views.h"
+#include "help_screen.h"
 #include "shifts.h"
 #include "transforms.h"
 #include "typed_code.h"
@@ -82,6 +83,8 @@ struct Pass {
   // just come back, outside the grid).
   int16_t LineX = -1;
   int16_t LineY = -1;
+  // The press that closed the help, which does nothing else until released.
+  bool PressClosedHelp = false;
 };
 
 // The window's title: the program and the font, marked while there are
@@ -90,7 +93,7 @@ void ShowTitle(Pass& pass, const EditorView& view) {
   int16_t unsaved = ButtonTable[SaveRow].Visible;
   if (unsaved == pass.TitleMarked || view.Program == nullptr) return;
   pass.TitleMarked = unsaved;
-  std::string title = std::string(view.Program) + " - " + FileName + (unsaved ? " *" : "");
+  std::string title = std::string(view.Program) + " - " + FileName + (unsaved ? " *" : "") + " (F1: keys)";
   ShowWindowTitle(title.c_str());
 }
 
@@ -206,14 +209,28 @@ bool Press(Pass& pass, const MouseState& mouse, bool newPress, const EditorView&
 
 void RunPass(Pass& pass, const EditorView& view) {
   MouseState mouse = MouseRead();
+  KeyCode key = ReadKey();
+  bool newPress = mouse.Left == 1 && pass.LeftBefore == 0;
+  pass.LeftBefore = mouse.Left;
+  bool helpClosed = false;
+  if (HelpShown != 0) {
+    // The pointer line would write over the help; the next key or press
+    // closes it and does nothing else.
+    if (key == NoKey && !newPress) return;
+    CloseHelp();
+    pass.PressClosedHelp = newPress;
+    helpClosed = true;
+  }
   if (mouse.X != pass.ShownX || mouse.Y != pass.ShownY) {
     ShowMousePosition(mouse.X, mouse.Y);
     pass.ShownX = mouse.X;
     pass.ShownY = mouse.Y;
   }
-  KeyCode key = ReadKey();
-  bool newPress = mouse.Left == 1 && pass.LeftBefore == 0;
-  pass.LeftBefore = mouse.Left;
+  if (helpClosed) return;
+  if (pass.PressClosedHelp) {
+    if (mouse.Left == 1) return;
+    pass.PressClosedHelp = false;
+  }
   if (key != NoKey || newPress) {
     // A line about the last failure, or the question before quitting, stays
     // until the user does something else.
@@ -255,7 +272,7 @@ const KeyBinding KeyTable[] = {
     {KeyEnter, GoToTypedCode, false},
     {KeyUpperG, ToggleGuides, true},  {KeyLowerG, ToggleGuides, true},
     {KeyAltH, MirrorGlyph, true},     {KeyAltV, FlipGlyph, true},       {KeyAltR, RotateGlyph, true},
-    {KeyAltI, InvertGlyph, true},     {KeyCtrlY, RedoGlyph, true},
+    {KeyAltI, InvertGlyph, true},     {KeyCtrlY, RedoGlyph, true},      {KeyF1, ShowHelp, false},
 };
 const int16_t KeyTableSize = sizeof KeyTable / sizeof KeyTable[0];
 
@@ -292,6 +309,7 @@ void ResetEditor() {
   CancelCodeTyping();
   HighlightIndex = -1;
   GuidesShown = 0;
+  HelpShown = 0;
   StatusLineShown = 0;
   ForgetFontOnDisk();
   UnlockFontFile();

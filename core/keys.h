@@ -29,6 +29,7 @@ constexpr KeyCode KeyAltI = ExtendedKey(23);
 constexpr KeyCode KeyAltH = ExtendedKey(35);
 constexpr KeyCode KeyAltX = ExtendedKey(45);
 constexpr KeyCode KeyAltV = ExtendedKey(47);
+constexpr KeyCode KeyF1 = ExtendedKey(59);
 constexpr KeyCode KeyHome = ExtendedKey(71);
 constexpr KeyCode KeyUp = ExtendedKey(72);
 constexpr KeyCode KeyPgUp = ExtendedKey(73);
@@ -57,5 +58,5 @@ constexpr KeyName KeyNames[] = {
     {"CtrlS", KeyCtrlS},     {"Enter", KeyEnter},       {"Home", KeyHome},         {"End", KeyEnd},
     {"CtrlHome", KeyCtrlHome}, {"CtrlEnd", KeyCtrlEnd}, {"G", KeyUpperG},       {"g", KeyLowerG},
     {"AltH", KeyAltH},       {"AltV", KeyAltV},         {"AltR", KeyAltR},         {"AltI", KeyAltI},
-    {"CtrlY", KeyCtrlY},
+    {"CtrlY", KeyCtrlY},     {"F1", KeyF1},
 };

@@ -613,7 +613,8 @@ TEST_F(EditingSession, CtrlSSavesAsTheSaveButtonAndWithNothingToSaveDoesNothing)
     EXPECT_TRUE(edited.HasBackup);
     EXPECT_EQ(edited.Backup, font);
     ASSERT_FALSE(edited.Titles.empty());
-    EXPECT_EQ(edited.Titles.back(), std::string(p->Name) + " - " + edited.Path) << "the title lost its mark";
+    EXPECT_EQ(edited.Titles.back(), std::string(p->Name) + " - " + edited.Path + " (F1: keys)")
+        << "the title lost its mark";
   }
 }
 
@@ -789,6 +790,66 @@ TEST_F(EditingSession, SlimglyfShowsTheCodeBeingTyped) {
   EXPECT_EQ(out.Reads[3].Text(3, 0, 21), "  GO TO CODE = 655_  ");
   EXPECT_EQ(out.Reads[4].Text(3, 0, 21), "  GO TO CODE = 655_  ");
   EXPECT_EQ(out.Reads[5].Text(3, 0, 21), "  CHAR CODE = 0      ") << "Esc dropped the code";
+}
+
+// --- help on screen ---------------------------------------------------------------
+
+TEST_F(EditingSession, F1ShowsTheKeysAndButtonsUntilTheNextKeyOrPressWhichDoesNothingElse) {
+  const struct {
+    const char* What;
+    std::vector<SessionStep> Close;
+  } cases[] = {
+      {"Right", {Key(KeyRight)}},
+      {"Esc", {Key(KeyEsc)}},
+      {"Ctrl-Z", {Key(KeyCtrlZ)}},
+      {"F1 again", {Key(KeyF1)}},
+      {"a digit and Enter", {Key('3'), Key(KeyEnter)}},
+      {"a press in the table", {Cell(Slim, 3, 1), Cell(Slim, 3, 0)}},
+      {"a stroke in the grid", {Square(0, 2, 1), Square(3, 2, 1), Square(3, 2, 0)}},
+      {"a press on Clear", {On(ClearAt, 1), On(ClearAt, 0)}},
+  };
+  for (const Program* p : BothPrograms)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(p->Name) + ": " + c.What);
+      Bytes font = p->Font();
+      // With a change unsaved, so an Esc that asked to quit would show.
+      std::vector<SessionStep> steps;
+      PaintOnce(steps);
+      steps.push_back(At(320, 240));
+      steps.push_back(At(320, 240));
+      const size_t before = steps.size() - 1;
+      steps.push_back(Key(KeyF1));
+      steps.push_back(At(320, 240));
+      const size_t shown = steps.size() - 1;
+      steps.insert(steps.end(), c.Close.begin(), c.Close.end());
+      steps.push_back(At(320, 240));
+      steps.push_back(At(320, 240));
+      Outcome out = Run(*p, font, steps);
+      EXPECT_EQ(out.Status, 0);
+      ASSERT_EQ(out.Reads.size(), steps.size());
+      const Read& help = out.Reads[shown];
+      EXPECT_EQ(help.Text(2, 1, 40), "KEYS (the next key or press closes this)");
+      bool pages = p == &Wide, pageLine = false, digitsLine = false, prevNext = false;
+      for (int row = 3; row <= 20; row++) {
+        std::string line = help.Text(row, 1, 46);
+        pageLine = pageLine || line.find("PgUp, PgDn") == 0;
+        digitsLine = digitsLine || line.find(pages ? "0-9 A-F, Enter" : "0-9, Enter ") == 0;
+        prevNext = prevNext || line.find("PREV, NEXT") != std::string::npos;
+      }
+      EXPECT_EQ(pageLine, pages);
+      EXPECT_TRUE(digitsLine);
+      EXPECT_EQ(prevNext, pages);
+      EXPECT_EQ(help.Text(4, 1, 40), "Ctrl-C, X, V    copy, cut, paste        ") << "the pointer line stays under it";
+      const Read& after = out.Reads.back();
+      const Bytes& was = out.Reads[before].Screen;
+      size_t differs = static_cast<size_t>(std::mismatch(after.Screen.begin(), after.Screen.end(), was.begin()).first -
+                                           after.Screen.begin());
+      EXPECT_EQ(differs, was.size()) << "the screen as it was; it differs at pixel row " << differs / 80;
+      EXPECT_EQ(after.Selected, 0);
+      EXPECT_EQ(after.Glyphs, out.Reads[before].Glyphs);
+      EXPECT_EQ(after.SaveShown, 1);
+      EXPECT_EQ(out.LastStep, steps.size() + 1) << "nothing quit: of the two Escs at the end the first asked";
+    }
 }
 
 // --- the code line stays on row 3 ---------------------------------------------

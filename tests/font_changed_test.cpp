@@ -408,8 +408,8 @@ TEST_P(FontChangedOnDisk, IsOverwrittenOnlyByASecondPressOverItAsItIs) {
   EXPECT_EQ(run.Out, "") << "a lone first editor told of another";
   if (editor().Titled) {
     // A refused save leaves the changes unsaved, and the title says so.
-    const std::string title = std::string("wideglyf - ") + font;
-    EXPECT_EQ(run.Titles, (std::vector<std::string>{title, title + " *", title}));
+    const std::string title = std::string("wideglyf - ") + font, hint = " (F1: keys)";
+    EXPECT_EQ(run.Titles, (std::vector<std::string>{title + hint, title + " *" + hint, title + hint}));
   }
 }
 
@@ -504,7 +504,7 @@ TEST(WindowTitle, IsMarkedWhileThereAreUnsavedChanges) {
   TempFolderGuard tmpGuard(temp.Path);
   const std::string font = dir / "font.fnt";
   WriteBytes(font, SmallWideFont());
-  const std::string plain = "wideglyf - " + font, marked = plain + " *";
+  const std::string plain = "wideglyf - " + font + " (F1: keys)", marked = "wideglyf - " + font + " * (F1: keys)";
 
   // Edit, save, edit again, quit; the title as each chosen read finds it.
   Session session;

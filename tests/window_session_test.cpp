@@ -148,10 +148,11 @@ class WindowProgram {
       _exit(127);
     }
   }
-  // The window whose title names the program, once it is mapped.
+  // The window whose title names the program, and ends with the key to the
+  // help, once it is mapped.
   std::string AwaitWindow(const std::string& title) {
     for (Clock::time_point end = Clock::now() + AwaitTime; Clock::now() < end; usleep(20000)) {
-      CommandResult r = Shell("xdotool search --onlyvisible --name '^" + title + "$'");
+      CommandResult r = Shell("xdotool search --onlyvisible --name '^" + title + " \\(F1: keys\\)$'");
       if (r.Status == 0 && !r.Out.empty()) return r.Out.substr(0, r.Out.find('\n'));
     }
     return "";
@@ -260,8 +261,9 @@ void Play(const std::string& program, const std::string& id, int scale, const st
       FAIL() << "step " << i << ": the window differs from the headless snapshot in "
              << DifferingPixels(got, want) << " pixels";
     }
-    // The title is marked exactly while there is something to save.
-    std::string wantTitle = title + (SaveShown(want) ? " *" : "");
+    // The title is marked exactly while there is something to save, and
+    // ends with the key to the help.
+    std::string wantTitle = title + (SaveShown(want) ? " *" : "") + " (F1: keys)";
     std::string gotTitle;
     for (Clock::time_point end = Clock::now() + AwaitTime; Clock::now() < end; usleep(20000)) {
       CommandResult r = Shell("xdotool getwindowname " + id);
@@ -437,6 +439,18 @@ TEST(WindowSession, SlimglyfGoesToATypedCodeAsItsHeadlessTwin) {
   Click(a, 400, 324);                               // Save
   a.push_back(MoveTo(300, 20));
   RunBothWays("slimglyf", SLIMGLYF_WINDOW, SLIMGLYF_HEADLESS, ConsoleSample(), a);
+}
+
+TEST(WindowSession, HelpAsTheHeadlessTwin) {
+  std::vector<Action> a;
+  Click(a, 120, 132);                               // paint
+  a.push_back(Press("F1", KeyF1));                  // the keys over the grid
+  a.push_back(Press("Escape", KeyEsc));             // closes it, nothing else
+  a.push_back(Press("F1", KeyF1));
+  Click(a, 400, 100);                               // closes it, clears nothing
+  Click(a, 400, 324);                               // Save
+  a.push_back(MoveTo(300, 20));
+  RunBothWays("wideglyf", WIDEGLYF_WINDOW, WIDEGLYF_HEADLESS, ReadBytes(SAMPLE_FONTS "/wide16.fnt"), a);
 }
 
 TEST(WindowSession, WideglyfTurnsPagesEditsAndSavesAsItsHeadlessTwin) {

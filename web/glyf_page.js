@@ -217,7 +217,8 @@
   function onTitle(current, title) {
     if (current !== run) return;
     document.title = title;
-    const marked = / \*$/.test(title);
+    // The mark stands after the font's name, before the hint at the end.
+    const marked = / \*( |$)/.test(title);
     // The mark goes only when a save has written the font.
     if (current.marked && !marked) handOver(current);
     current.marked = marked;

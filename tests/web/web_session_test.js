@@ -271,10 +271,13 @@ async function runBothWays(program, sample, actions, saves) {
     }
     assert.strictEqual(differingPixels(bits, want), 0, `step ${i}: the canvas differs from the headless snapshot`);
     assert.strictEqual(got.blurred, 0, `step ${i}: screen pixels not shown as solid squares`);
-    // The title is marked exactly while there is something to save.
+    // The title is marked exactly while there is something to save, and
+    // it and the page's bar end with the key to the help.
     const marked = saveShown(want);
-    await waitFor(page, (m) => document.title.endsWith(' *') === m && window.glyfPage.run.unsaved === m, marked,
-      `step ${i}: the title's mark`);
+    await waitFor(page, (m) => / \*( |$)/.test(document.title) === m && window.glyfPage.run.unsaved === m &&
+      document.title.endsWith(' (F1: keys)') &&
+      document.getElementById('bar').textContent.trim().endsWith('(F1: keys)'), marked,
+      `step ${i}: the title's mark and the help's key`);
   }
   await page.keyboard.press('Escape');
   await waitFor(page, () => window.glyfPage.run.status !== null, null, 'the program to end');
@@ -404,6 +407,12 @@ test('slimglyf in the page goes to a typed code as the headless twin', async () 
   const a = [press('6', 54), press('5', 53), press('Enter', Keys.Enter), ...click(120, 132), press('3', 51),
     press('Escape', Keys.Esc), press('3', 51), press('0', 48), press('0', 48), press('Enter', Keys.Enter),
     press('1', 49), ...click(45, 370), ...click(400, 324), moveTo(300, 20)];
+  await runBothWays('slimglyf', 'half', a, 1);
+});
+
+test('help in the page as the headless twin', async () => {
+  const a = [...click(120, 132), press('F1', 315), press('Escape', Keys.Esc), press('F1', 315), ...click(400, 100),
+    ...click(400, 324), moveTo(300, 20)];
   await runBothWays('slimglyf', 'half', a, 1);
 });
 
