@@ -443,10 +443,14 @@ void FinishSet(const BdfReading& reading, GlyphSet& set) {
 }  // namespace
 
 bool ReadBdf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem) {
+  return ReadBdfText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), set, problem);
+}
+
+bool ReadBdfText(std::string_view bytes, GlyphSet& set, ReadProblem& problem) {
   set = GlyphSet();
   problem = ReadProblem();
   BdfReading reading;
-  reading.Cursor.Next = reinterpret_cast<const char*>(bytes.data());
+  reading.Cursor.Next = bytes.data();
   reading.Cursor.End = reading.Cursor.Next + bytes.size();
   reading.Problem = &problem;
 
@@ -488,6 +492,9 @@ bool ReadBdf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& prob
     } else if (keyword == "CHARS") {
       if (!TakeIntegers(rest, values, 1, 100000000) || values[0] < 0) return Fail(reading, "CHARS is not a count");
       declaredChars = values[0];
+      // Reserved for the glyphs CHARS says, within what the file could hold
+      // (a glyph takes a few lines), so that no count asks for more memory than the file's size.
+      reading.Glyphs.reserve(static_cast<size_t>(std::min<int64_t>(declaredChars, static_cast<int64_t>(bytes.size() / 32))));
     } else if (keyword == "STARTCHAR") {
       if (!reading.HasCell) return Fail(reading, "STARTCHAR before FONTBOUNDINGBOX");
       if (declaredChars < 0) return Fail(reading, "STARTCHAR before CHARS");
@@ -749,10 +756,14 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
   if (!HasProperty(properties, "FONT_DESCENT")) properties.push_back("FONT_DESCENT " + std::to_string(descent));
   for (std::string& line : HeaderProperties(set)) properties.push_back(std::move(line));
 
+  // Reserved near the size written: each glyph's lines, and its box's rows
+  // of two hex digits a byte and a line end.
   std::vector<uint8_t> out;
-  size_t bitsBytes = 0;
-  for (const Glyph& glyph : set.Glyphs) bitsBytes += glyph.Bits.size();
-  out.reserve(2048 + set.Glyphs.size() * 96 + bitsBytes * 2 + static_cast<size_t>(height) * set.Glyphs.size());
+  size_t size = 4096;
+  for (const std::string& line : properties) size += line.size() + 1;
+  for (const WrittenBox& box : boxes)
+    size += 112 + static_cast<size_t>(box.Height) * (2 * static_cast<size_t>(RowBytesOf(box.Width)) + 1);
+  out.reserve(size);
   AppendLine(out, "STARTFONT 2.1");
   std::string made = "-glyftool-" + XlfdField(family) + "-Medium-R-Normal--" + std::to_string(height) + "-" +
                      std::to_string(height * 10) + "-75-75-" + spacing + "-" + std::to_string(averageWidth) + "-" +

@@ -358,7 +358,7 @@ GlyphSet NamedByUnicode(SourceGlyphs& source, CodeNaming& naming, Account& accou
   return named;
 }
 
-GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account) {
+GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account, GlyphSet* spent) {
   const GlyphSet& from = *source.Set;
   GlyphSet named;
   named.Codes = from.Codes;
@@ -398,6 +398,7 @@ GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account)
   }
   // An X font's own codes may reach far beyond 16 bits.
   std::unordered_set<int64_t> taken;
+  named.Glyphs.reserve(from.Glyphs.size());
   std::vector<int64_t> names;
   for (size_t i = 0; i < from.Glyphs.size(); i++) {
     if (source.SetAside[i]) continue;
@@ -416,10 +417,17 @@ GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account)
       names.push_back(glyph.Code);
     }
     bool placed = false;
-    for (int64_t name : names) {
+    for (int64_t& name : names) {
       if (how == Naming::EncodingCodes && name >= 0) name -= charset.Offset;
-      if (name < 0 || !taken.insert(name).second) continue;
-      Glyph copy = glyph;
+      if (name < 0 || !taken.insert(name).second) name = -1;
+    }
+    size_t last = names.size();
+    while (last > 0 && names[last - 1] < 0) last--;
+    for (size_t n = 0; n < last; n++) {
+      int64_t name = names[n];
+      if (name < 0) continue;
+      // A spent source gives up the glyph for its last name instead of a copy.
+      Glyph copy = spent != nullptr && n + 1 == last ? std::move(spent->Glyphs[i]) : glyph;
       if (how == Naming::CodePoints) {
         copy.Code = -1;
         copy.Unicode = {static_cast<uint32_t>(name)};

@@ -200,7 +200,7 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     }
     case FontFormat::Bdf: {
       SetAsideUnchosen(source, job.Naming, job.Codes, OutputNames::SourceNames, job.Counts);
-      bytes = WriteBdf(NamedForBdf(source, job.Naming, job.Counts));
+      bytes = WriteBdf(NamedForBdf(source, job.Naming, job.Counts, &job.Source.Set));
       break;
     }
     case FontFormat::Hex: {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "glyph_set.h"
@@ -97,6 +98,8 @@ std::vector<uint8_t> WriteOwnFont(const GlyphSet& set);
 // GLYF_BLOCKS and GLYF_TRAILING, so that own format -> BDF -> own format is
 // byte-exact.
 bool ReadBdf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem);
+// The same for a BDF's text already in memory (the one a PCF font compiles).
+bool ReadBdfText(std::string_view text, GlyphSet& set, ReadProblem& problem);
 std::vector<uint8_t> WriteBdf(const GlyphSet& set);
 
 // GNU Unifont's .hex: "CODE:HEXBITS" lines, CODE the Unicode code point.

@@ -1,6 +1,8 @@
 // glyftool's command line: one subcommand a run, its options parsed with
 // CLI11 and handed to the command's function. Exit statuses: 0 done, 1 usage,
 // 2 input unreadable or invalid, 3 a loss under --strict, 4 output not written.
+#include <malloc.h>
+
 #include <CLI/CLI.hpp>
 #include <string>
 
@@ -57,6 +59,10 @@ std::string FormatsNote() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A font's file, its text and its glyphs are each a buffer of megabytes,
+  // freed as the next is made: mapped on their own, each goes back to the
+  // system when freed, rather than staying in the heap beside the next.
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
   CLI::App app{"glyftool: creates, inspects and converts bitmap fonts for slimglyf and wideglyf.\n"
                "Exit status: 0 done, 1 usage, 2 input unreadable or invalid, 3 a loss under --strict, "
                "4 output not written."};

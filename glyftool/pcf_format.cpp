@@ -416,6 +416,15 @@ bool WriteBdfText(PcfReading& reading, std::string& out) {
     properties.push_back("DEFAULT_CHAR " + std::to_string(reading.DefaultChar));
   if (reading.HasFontRows && !named("FONT_DESCENT")) properties.push_back("FONT_DESCENT " + std::to_string(reading.FontDescent));
   if (reading.HasFontRows && !named("FONT_ASCENT")) properties.push_back("FONT_ASCENT " + std::to_string(reading.FontAscent));
+  // The text is reserved whole: grown by doubling it would take twice its size.
+  size_t size = 1024;
+  for (const std::string& property : properties) size += property.size() + 1;
+  for (const auto& [code, index] : reading.Codes) {
+    const PcfMetrics& m = reading.Metrics[index];
+    size_t rowBytes = static_cast<size_t>(RowBytesOf(std::max(m.Right - m.Left, 0)));
+    size += 96 + static_cast<size_t>(std::max(m.Ascent + m.Descent, 0)) * (2 * rowBytes + 1);
+  }
+  out.reserve(size);
   FindBounds(reading);
   const PcfMetrics& low = reading.MinBounds;
   const PcfMetrics& high = reading.MaxBounds;
@@ -476,9 +485,11 @@ bool ReadPcf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& prob
     problem.Text = reading.Problem;
     return false;
   }
-  std::vector<uint8_t> bdf(text.begin(), text.end());
+  // The metrics and the bitmaps are all in the text now.
+  reading = PcfReading();
+  unpacked = std::vector<uint8_t>();
   ReadProblem bdfProblem;
-  if (!ReadBdf(bdf, set, bdfProblem)) {
+  if (!ReadBdfText(text, set, bdfProblem)) {
     set = GlyphSet();
     problem.Text = bdfProblem.Text;
     return false;
