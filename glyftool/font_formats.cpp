@@ -87,7 +87,8 @@ constexpr FormatInfo Formats[] = {
      false, "a raw file needs --cell WxH (and --first N for its first code)", nullptr, nullptr, ReadRawRow},
     {FontFormat::Pcf, "pcf", "pcf", "a PCF font", "X's compiled PCF, plain or gzipped (read only)", false, nullptr,
      "PCF is read only here (write BDF and compile it with bdftopcf)", LooksLikePcf, ReadPcfRow},
-    {FontFormat::Png, "png", "png", "a glyph sheet (PNG)", "a glyph sheet that sheet drew (read only, needs --cell)",
+    {FontFormat::Png, "png", "png", "a glyph sheet (PNG)",
+     "glyph sheets (PNG) that sheet draws (read only, needs --cell)",
      false, "a glyph sheet needs --cell WxH, its glyph size (and --first N, the code of its first cell)",
      "glyftool sheet draws a font as a PNG", LooksLikePng, ReadPngRow},
 };
