@@ -15,22 +15,48 @@
 std::string FileName;
 std::string BackupName;
 
+const char* FontOpenFailure = nullptr;
+
 std::FILE* OpenFontFile(const std::string& name) {
+  FontOpenFailure = nullptr;
   int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    FontOpenFailure = std::strerror(errno);
+    return nullptr;
+  }
   struct stat info;
   int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (fstat(fd, &info) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    FontOpenFailure = std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    FontOpenFailure = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     close(fd);
     return nullptr;
   }
   std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
+  if (file == nullptr) {
+    FontOpenFailure = std::strerror(errno);
+    close(fd);
+  }
   return file;
 }
 
-std::string BackupNameFor(const std::string& fileName) {
+bool ReadFontFileStart(const std::string& name, uint8_t* bytes, size_t count, size_t& read, int64_t& length) {
+  std::FILE* file = OpenFontFile(name);
+  if (file == nullptr) return false;
+  struct stat info;
+  bool known = fstat(fileno(file), &info) == 0;
+  length = known ? info.st_size : 0;
+  read = std::fread(bytes, 1, count, file);
+  known = known && std::ferror(file) == 0;
+  std::fclose(file);
+  return known;
+}
+
+std::string WithExtension(const std::string& fileName, const char* extension) {
   // Only the last part of the path may carry the extension: a dot in a folder
   // name is not one. Both separators count, so DOS-style names keep working.
   std::string::size_type cut = std::string::npos;
@@ -43,8 +69,10 @@ std::string BackupNameFor(const std::string& fileName) {
     }
   }
   std::string name = cut == std::string::npos ? fileName : fileName.substr(0, cut);
-  return name + ".bak";
+  return name + extension;
 }
+
+std::string BackupNameFor(const std::string& fileName) { return WithExtension(fileName, ".bak"); }
 
 std::string FolderPrefix(const std::string& name) {
   std::string::size_type slash = name.rfind('/');

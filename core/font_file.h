@@ -3,6 +3,7 @@
 // save. Saving itself is font_save.h's.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -11,11 +12,23 @@
 // regular file. Never waits: a FIFO would otherwise block the open until
 // something writes to it.
 std::FILE* OpenFontFile(const std::string& name);
+// Why the last OpenFontFile found no font to read (the system's reason, or
+// that the name is no regular file); null after one that opened.
+extern const char* FontOpenFailure;
+
+// The first count bytes of a font file (fewer when it is shorter), through
+// OpenFontFile; length is the file's whole length. False when it cannot be
+// opened or read.
+bool ReadFontFileStart(const std::string& name, uint8_t* bytes, size_t count, size_t& read, int64_t& length);
 
 // The font file's name as given on the command line, and the backup name
 // that MakeBackup derives from it.
 extern std::string FileName;
 extern std::string BackupName;
+
+// The name with the extension of its last part replaced by extension
+// (".bak"), or extension added where it has none.
+std::string WithExtension(const std::string& fileName, const char* extension);
 
 // The backup name of a font file: the extension replaced by ".bak".
 std::string BackupNameFor(const std::string& fileName);

@@ -30,7 +30,6 @@ struct HelpLine {
 };
 
 const HelpLine KeyLines[] = {
-    {"KEYS (the next key or press closes this)", false},
     {"arrows          select a glyph", false},
     {"Ctrl-C, X, V    copy, cut, paste", false},
     {"Ctrl-Z, Ctrl-Y  undo, redo", false},
@@ -46,8 +45,22 @@ const HelpLine KeyLines[] = {
     {"F1              these keys", false},
 };
 
+}  // namespace
+
+std::vector<std::string> KeyHelpLines(bool pages, int16_t codeRadix) {
+  std::vector<std::string> lines;
+  for (const HelpLine& line : KeyLines) {
+    if (line.PagesOnly && !pages) continue;
+    lines.push_back(line.Text);
+    // The typed code's digits, after the moves about the glyphs.
+    if (std::strncmp(line.Text, "G ", 2) == 0)
+      lines.push_back(codeRadix == 16 ? "0-9 A-F, Enter  go to a code" : "0-9, Enter      go to a code");
+  }
+  return lines;
+}
+
 // The buttons' names as their labels spell them, one space a letter apart.
-std::vector<std::string> ButtonLines() {
+std::vector<std::string> ButtonHelpLines() {
   std::vector<std::string> lines = {"BUTTONS"};
   std::string line;
   for (int16_t row = 0; row <= MaxButtonRows && ButtonTable[row].Action != nullptr; row++) {
@@ -64,20 +77,12 @@ std::vector<std::string> ButtonLines() {
   return lines;
 }
 
-}  // namespace
-
 int16_t ShowHelp() {
   std::memcpy(ScreenUnderHelp, Screen, ScreenBytes);
   int16_t cursorRow = TextCursorRow(), cursorColumn = TextCursorColumn();
-  std::vector<std::string> lines;
-  for (const HelpLine& line : KeyLines) {
-    if (line.PagesOnly && View.Pages == nullptr) continue;
-    lines.push_back(line.Text);
-    // The typed code's digits, after the moves about the glyphs.
-    if (std::strncmp(line.Text, "G ", 2) == 0)
-      lines.push_back(View.CodeRadix == 16 ? "0-9 A-F, Enter  go to a code" : "0-9, Enter      go to a code");
-  }
-  for (const std::string& line : ButtonLines()) lines.push_back(line);
+  std::vector<std::string> lines = {"KEYS (the next key or press closes this)"};
+  for (const std::string& line : KeyHelpLines(View.Pages != nullptr, View.CodeRadix)) lines.push_back(line);
+  for (const std::string& line : ButtonHelpLines()) lines.push_back(line);
   MouseHide();
   FillBox(0, 16, 384, 16 * (HelpLastRow + 1) - 16, FillClear);
   OutlineBox(2, 22, 380, static_cast<int16_t>(16 * (HelpLastRow + 1) - 22 + 2));

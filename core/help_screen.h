@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // 1 while the panel is shown.
 extern int16_t HelpShown;
@@ -13,3 +15,9 @@ extern int16_t HelpShown;
 int16_t ShowHelp();
 // Puts back the screen as it was before the panel.
 void CloseHelp();
+
+// The program's keys, one a line (those that turn pages only for a view with
+// pages, the typed code's digits in its radix), as the panel and --help say them.
+std::vector<std::string> KeyHelpLines(bool pages, int16_t codeRadix);
+// The buttons of ButtonTable by name, as many a line as fit the panel.
+std::vector<std::string> ButtonHelpLines();

@@ -8,10 +8,12 @@
 #include "editor_view.h"
 #include "event_loop.h"
 #include "font_file.h"
+#include "font_format.h"
 #include "font_lock.h"
 #include "font_save.h"
 #include "glyph_views.h"
 #include "slimglyf_buttons.h"
+#include "startup_lines.h"
 #include "whole_font_store.h"
 
 namespace {
@@ -36,20 +38,37 @@ void DrawFirstScreen() {
   MouseShow();
 }
 
+constexpr const char* Usage = "usage: slimglyf <filename>\n";
+
+// A 2-byte-code font is wideglyf's, however large; slimglyf says so after it
+// has refused the font for its size, which it checks before anything else.
+void ReportWideFont(const std::string& name) {
+  uint8_t header[HeaderBytes];
+  size_t read = 0;
+  int64_t length = 0;
+  if (!ReadFontFileStart(name, header, sizeof header, read, length)) return;
+  if (length > MaxWholeFontBytes && read == sizeof header && ReadFontHeader(header).CodeType == 1)
+    PrintText("%s is a 2-byte-code font: open it with wideglyf\n", name.c_str());
+}
+
 }  // namespace
 
 int SlimglyfMain(int argc, char** argv) {
   ResetRun();
   if (argc < 2) {
-    PrintText("usage: slimglyf <filename>\n");
+    PrintText("%s", Usage);
     return 1;
   }
+  if (AnswerOption(argv[1], Usage, SlimglyfBanner, false, SlimglyfCodeRadix)) return 0;
   FileName = argv[1];
   if (!RecoverFontFile()) {
     PrintText("not enough memory\n");
     return 1;
   }
+  ReportOtherFontFormat(FileName);
   if (!LoadWholeFont(FileName)) {
+    ReportOpenFailure(FileName);
+    ReportWideFont(FileName);
     PrintText("File Open error\n");
     return 1;
   }

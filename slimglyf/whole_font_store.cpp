@@ -99,13 +99,13 @@ void AttachWholeFontView() {
   View.GlyphBase = FontImage.data() + HeaderBytes;
   View.GlyphCount = 256;
   View.Program = "slimglyf";
-  View.Banner = "SLIMGLYF  Ver 0.51";
+  View.Banner = SlimglyfBanner;
   View.CodeLine = "  CHAR CODE = %-3d   \r";
   View.CodeOf = GlyphIndexAsCode;
   View.CodedGlyphs = nullptr;
   View.PrintCodeLine = nullptr;
   View.GoToCode = SelectCode;
-  View.CodeRadix = 10;
+  View.CodeRadix = SlimglyfCodeRadix;
   View.CodeDigits = 3;
   View.Pages = nullptr;
   View.PageDirty = nullptr;

@@ -33,6 +33,11 @@ bool LoadWholeFont(const std::string& name);
 int16_t SaveWholeFont();
 
 // Makes the loaded FontImage the editor's view: 256 glyphs from byte 17.
+// The banner of the information panel, which --version prints too, and the
+// radix codes are shown and typed in.
+constexpr const char* SlimglyfBanner = "SLIMGLYF  Ver 0.51";
+constexpr int16_t SlimglyfCodeRadix = 10;
+
 void AttachWholeFontView();
 
 // The store as a new run finds it.

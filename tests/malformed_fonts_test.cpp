@@ -60,7 +60,10 @@ void CheckRows(const char* program, const std::vector<Row>& rows) {
     std::string font = fonts + "/font.fnt";
     WriteBytes(font, row.Font);
     ProgramRun run = RunCommand({program, "-", font}, "key Esc\n");
-    EXPECT_EQ(run.Out, row.Lines);
+    // A line that names the font says FONT for it in the row.
+    std::string lines = row.Lines;
+    for (size_t at = 0; (at = lines.find("FONT ", at)) != std::string::npos; at += font.size()) lines.replace(at, 4, font);
+    EXPECT_EQ(run.Out, lines);
     EXPECT_EQ(run.Err, "");
     // A refused font is a failed start; a font that opened quits normally.
     EXPECT_EQ(run.Status, row.Lines.empty() ? 0 : 1);
@@ -94,8 +97,9 @@ TEST(MalformedFonts, Slimglyf) {
       {"CodeType -1", WithByte(font, 16, 0xFF), Not1Byte},
       // The size is checked before anything is read.
       {"32001 bytes", MakeHalfWidthFont(8, 124, Pattern, Bytes(240, 0)), "file size to large\nFile Open error\n"},
+      // Then it is named as wideglyf's, after the line the size is refused with.
       {"32001 bytes, CodeType 1", WithByte(MakeHalfWidthFont(8, 124, Pattern, Bytes(240, 0)), 16, 1),
-       "file size to large\nFile Open error\n"},
+       "file size to large\nFONT is a 2-byte-code font: open it with wideglyf\nFile Open error\n"},
   };
   CheckRows(SLIMGLYF_HEADLESS, rows);
 }
@@ -148,13 +152,76 @@ TEST(MalformedFonts, NamesThatAreNoRegularFileAreRefusedAtOnce) {
   std::string folder = dir / "folder.fnt";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::pair<std::string, std::string> names[] = {{fifo, "not a regular file"}, {folder, "Is a directory"}};
   for (const char* program : {SLIMGLYF_HEADLESS, WIDEGLYF_HEADLESS})
-    for (const std::string& name : {fifo, folder}) {
+    for (const auto& [name, reason] : names) {
       SCOPED_TRACE(std::string(program) + " " + name);
       ProgramRun run = RunCommand({"/usr/bin/timeout", "20", program, "-", name}, "key Esc\n");
-      EXPECT_EQ(run.Out, "File Open error\n");
+      EXPECT_EQ(run.Out, name + ": " + reason + "\nFile Open error\n");
       EXPECT_EQ(run.Status, 1);
     }
+}
+
+// Files of the formats glyftool turns into the editors' fonts: each program
+// names the format and the command on the line before its own refusal, and
+// the font it would write takes the file's name with .fnt for its extension.
+TEST(MalformedFonts, OtherFontFormatsAreNamedWithTheCommandThatMakesAFont) {
+  ScratchDir dir;
+  auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+  Bytes padding(40, 0);
+  auto padded = [&padding](Bytes start) {
+    start.insert(start.end(), padding.begin(), padding.end());
+    return start;
+  };
+  const std::string convert = "glyftool convert ", rasterize = "glyftool rasterize --fit 8x16 ";
+  struct FormatRow {
+    std::string File;
+    Bytes Start;
+    std::string Kind;
+    std::string Command;
+    std::string Font;
+  };
+  const FormatRow rows[] = {
+      {"a.bdf", text("STARTFONT 2.1\nFONT -misc-fixed\nSIZE 16 75 75\n"), "a BDF font", convert, "a.fnt"},
+      {"b.pcf", padded({1, 'f', 'c', 'p', 8, 0, 0, 0}), "a PCF font", convert, "b.fnt"},
+      {"c.psf", padded({0x36, 0x04, 0x00, 0x10}), "a PSF font", convert, "c.fnt"},
+      {"d.psfu", padded({0x72, 0xB5, 0x4A, 0x86, 0, 0, 0, 0}), "a PSF font", convert, "d.fnt"},
+      {"e.psf.gz", padded({0x1F, 0x8B, 0x08, 0x00}), "a gzipped font", convert, "e.psf.fnt"},
+      {"f.hex", text("0020:00000000000000000000000000000000\n"), "a .hex font", convert, "f.fnt"},
+      {"g.hex", text("01F600:0000000000000000000000000000000000000000000000000000000000000000\n"), "a .hex font",
+       convert, "g.fnt"},
+      {"h.ttf", padded({0, 1, 0, 0, 0, 9}), "a TrueType font", rasterize, "h.fnt"},
+      {"i.ttf", padded(text("true")), "a TrueType font", rasterize, "i.fnt"},
+      {"j.ttc", padded(text("ttcf")), "a TrueType font", rasterize, "j.fnt"},
+      {"k.otf", padded(text("OTTO")), "an OpenType font", rasterize, "k.fnt"},
+      // No extension to replace; and one that is already .fnt is not given as its own output.
+      {"bdf", text("STARTFONT 2.1\n"), "a BDF font", convert, "bdf.fnt"},
+      {"l.fnt", text("STARTFONT 2.1\n"), "a BDF font", convert, "l-converted.fnt"},
+  };
+  for (const char* program : {SLIMGLYF_HEADLESS, WIDEGLYF_HEADLESS})
+    for (const FormatRow& row : rows) {
+      SCOPED_TRACE(std::string(program) + " " + row.File);
+      std::string name = dir / row.File;
+      WriteBytes(name, row.Start);
+      ProgramRun run = RunCommand({program, "-", name}, "key Esc\n");
+      std::string hint = name + " is " + row.Kind + ": " + row.Command + name + " -o " + (dir / row.Font) +
+                         " makes one the editors open\n";
+      ASSERT_EQ(run.Out.substr(0, hint.size()), hint);
+      // Then the program's own refusal, unchanged, and the last line.
+      std::string refusal = run.Out.substr(hint.size());
+      EXPECT_TRUE(refusal == "unsupported glyph size\nFile Open error\n" ||
+                  refusal == (program == std::string(SLIMGLYF_HEADLESS) ? Not1Byte : Not2Byte))
+          << refusal;
+      EXPECT_EQ(run.Status, 1);
+    }
+  // Lines like these in an editors' font, past its header, say nothing.
+  Bytes font = MakeHalfWidthFont(8, 16, Pattern);
+  std::string tail = "STARTFONT 2.1\n";
+  std::copy(tail.begin(), tail.end(), font.begin() + 17);
+  WriteBytes(dir / "own.fnt", font);
+  ProgramRun run = RunCommand({SLIMGLYF_HEADLESS, "-", dir / "own.fnt"}, "key Esc\n");
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Status, 0);
 }
 
 }  // namespace

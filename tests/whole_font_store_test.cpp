@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "font_format.h"
@@ -25,17 +26,70 @@ TEST(SlimglyfStartup, PrintsItsLinesAndEndsWithStatus1) {
   // Short enough to load, but 256 glyphs of 125 bytes would not fit in 32000.
   Bytes header125 = MakeHalfWidthFont(8, 125, Pattern);
   WriteBytes(dir / "toobig.fnt", Bytes(header125.begin(), header125.begin() + 17));
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{}, "usage: slimglyf <filename>\n"},
-      {{dir / "missing.fnt"}, "File Open error\n"},
-      {{dir / "toobig.fnt", dir / "missing.fnt"}, "unsupported glyph size\nFile Open error\n"},
+  // 2-byte-code fonts too large to load: the hint follows the size's line.
+  Bytes wide = MakeHalfWidthFont(8, 124, Pattern, Bytes(240, 0));
+  wide[16] = 1;
+  WriteBytes(dir / "wide.fnt", wide);
+  Bytes other = wide;
+  other[16] = 2;
+  WriteBytes(dir / "other.fnt", other);
+  const std::string tooLarge = "file size to large\n", openError = "File Open error\n";
+  const std::tuple<std::vector<std::string>, std::string, int> cases[] = {
+      {{}, "usage: slimglyf <filename>\n", 1},
+      {{dir / "missing.fnt"}, dir / "missing.fnt: No such file or directory\n" + openError, 1},
+      {{dir / "toobig.fnt", dir / "missing.fnt"}, "unsupported glyph size\n" + openError, 1},
+      {{dir / "wide.fnt"}, tooLarge + dir / "wide.fnt is a 2-byte-code font: open it with wideglyf\n" + openError, 1},
+      {{dir / "other.fnt"}, tooLarge + openError, 1},
+      {{"--version"}, "SLIMGLYF  Ver 0.51\n", 0},
+      {{"--version", dir / "missing.fnt"}, "SLIMGLYF  Ver 0.51\n", 0},
+      // No other option is read: the name is a font's.
+      {{"--versions"}, "--versions: No such file or directory\n" + openError, 1},
+      {{"-h"}, "-h: No such file or directory\n" + openError, 1},
   };
-  for (const auto& [args, lines] : cases) {
+  for (const auto& [args, lines, status] : cases) {
     ProgramRun run = RunSlimglyf(args);
     EXPECT_EQ(run.Out, lines) << (args.empty() ? "no argument" : args[0]);
-    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Status, status);
   }
-  EXPECT_EQ(ListDir(dir.Path).size(), 1u) << "a refused font leaves nothing behind";
+  EXPECT_EQ(ListDir(dir.Path).size(), 3u) << "a refused font leaves nothing behind";
+}
+
+// --help and --version answer on standard output with status 0, for both
+// programs, and a font named like an option is reached through its folder.
+TEST(EditorsStartup, HelpSaysTheUsageTheKeysAndTheButtonsOfEachProgram) {
+  ScratchDir dir;
+  WriteBytes(dir / "--help", MakeHalfWidthFont(8, 16, Pattern));
+  struct ProgramHelp {
+    const char* Program;
+    std::string Usage;
+    bool Pages;
+    std::string LastButtons;
+  };
+  const ProgramHelp programs[] = {{SLIMGLYF_HEADLESS, "usage: slimglyf <filename>\n", false, "  LEFT, RIGHT\n"},
+                                  {WIDEGLYF_HEADLESS, "usage: wideglyf <filename>\n", true, "  LEFT, RIGHT, PREV, NEXT\n"}};
+  for (const ProgramHelp& p : programs) {
+    SCOPED_TRACE(p.Program);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--help", dir / "--help"}}) {
+      ProgramRun run = RunCommand({p.Program, "-", args[0]}, "key Esc\n");
+      if (args.size() > 1) run = RunCommand({p.Program, "-", args[0], args[1]}, "key Esc\n");
+      EXPECT_EQ(run.Status, 0);
+      EXPECT_EQ(run.Out.substr(0, p.Usage.size()), p.Usage);
+      EXPECT_NE(run.Out.find("\nKEYS\n  arrows          select a glyph\n"), std::string::npos) << run.Out;
+      EXPECT_NE(run.Out.find("  F1              these keys\nBUTTONS\n"), std::string::npos) << run.Out;
+      EXPECT_EQ(run.Out.find("PgUp, PgDn") != std::string::npos, p.Pages);
+      EXPECT_EQ(run.Out.substr(run.Out.size() - p.LastButtons.size()), p.LastButtons);
+      EXPECT_EQ(run.Err, "");
+    }
+  }
+  // slimglyf opens the font named --help; wideglyf refuses it, as a font.
+  std::string command = "cd '" + dir.Path + "' && exec '" + SLIMGLYF_HEADLESS + "' - ./--help";
+  ProgramRun run = RunCommand({"/bin/sh", "-c", command}, "key Esc\n");
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Status, 0);
+  command = "cd '" + dir.Path + "' && exec '" + WIDEGLYF_HEADLESS + "' - ./--help";
+  run = RunCommand({"/bin/sh", "-c", command}, "key Esc\n");
+  EXPECT_EQ(run.Out, "not 2byte code file\nFile Open error\n");
+  EXPECT_EQ(run.Status, 1);
 }
 
 TEST(WholeFontStore, LoadsAFileOfExactly32000Bytes) {

@@ -61,7 +61,8 @@ TEST(WideStartup, EachEarlyEndPrintsItsLinesEndsWithStatus1AndLeavesNoTemporaryF
   const long long goodBytes = static_cast<long long>(good.size());
   const StartupCase cases[] = {
       {"no argument", {}, "usage: wideglyf <filename>\n"},
-      {"missing file", {dir / "missing.fnt"}, openError},
+      {"missing file", {dir / "missing.fnt"}, dir / "missing.fnt: No such file or directory\n" + openError},
+      {"version", {"--version", dir / "missing.fnt"}, "WIDEGLYF  Ver 0.1\n"},
       {"2 GiB", {dir / "huge.fnt"}, "file size to large\n" + openError},
       {"no mouse", {dir / "good.fnt"}, "mouse not installed\n", "nomouse\n"},
       {"second argument", {dir / "good.fnt", "other.fnt"}, ""},
@@ -82,8 +83,9 @@ TEST(WideStartup, EachEarlyEndPrintsItsLinesEndsWithStatus1AndLeavesNoTemporaryF
     if (c.FileCap > 0) diskFull.emplace(c.FileCap);
     ProgramRun run = RunCommand(argv, c.Script);
     EXPECT_EQ(WithCopyNamesMasked(run.Out), c.Out);
-    // Every early end prints its lines; the runs that print none quit normally.
-    EXPECT_EQ(run.Status, c.Out.empty() ? 0 : 1) << run.Err;
+    // Every early end prints its lines; the runs that print none quit normally,
+    // as does the one that answers --version.
+    EXPECT_EQ(run.Status, c.Out.empty() || c.What == "version" ? 0 : 1) << run.Err;
     EXPECT_TRUE(ListDir(tmp).empty());
   }
   EXPECT_EQ(ListDir(dir.Path).size(), 3u) << "no backup, no new file";

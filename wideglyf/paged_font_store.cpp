@@ -191,13 +191,13 @@ bool AttachPagedFontView() {
   View.GlyphBase = LoadedFont->PageBuffer.data();
   View.GlyphCount = GlyphsPerPage;
   View.Program = "wideglyf";
-  View.Banner = "WIDEGLYF  Ver 0.1";
+  View.Banner = WideglyfBanner;
   View.CodeLine = "  CHAR CODE = %-6X   \r";
   View.CodeOf = CharCodeAt;
   View.CodedGlyphs = CodedGlyphsOnPage;
   View.PrintCodeLine = PrintPagedCodeLine;
   View.GoToCode = GoToPagedCode;
-  View.CodeRadix = 16;
+  View.CodeRadix = WideglyfCodeRadix;
   View.CodeDigits = 4;
   View.Pages = &WidePageKeys;
   View.PageDirty = &PageDirty;

@@ -62,6 +62,11 @@ PagedFont* OpenPagedFont(const std::string& name);
 // Computes the geometry, allocates the PageBuffer and makes the open font the
 // editor's view of 64 glyphs. False when memory is short, after printing
 // "not enough memory\n".
+// The banner of the information panel, which --version prints too, and the
+// radix codes are shown and typed in.
+constexpr const char* WideglyfBanner = "WIDEGLYF  Ver 0.1";
+constexpr int16_t WideglyfCodeRadix = 16;
+
 bool AttachPagedFontView();
 
 // Writes a dirty page back, then reads page p into the PageBuffer with its pad

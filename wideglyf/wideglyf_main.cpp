@@ -15,6 +15,7 @@
 #include "font_save.h"
 #include "glyph_views.h"
 #include "paged_font_store.h"
+#include "startup_lines.h"
 #include "wideglyf_buttons.h"
 
 namespace {
@@ -35,6 +36,8 @@ void ResetRun() {
   InstallWideglyfButtons();
 }
 
+constexpr const char* Usage = "usage: wideglyf <filename>\n";
+
 }  // namespace
 
 void StartEditor() {
@@ -52,15 +55,18 @@ void StartEditor() {
 int WideglyfMain(int argc, char** argv) {
   ResetRun();
   if (argc < 2) {
-    PrintText("usage: wideglyf <filename>\n");
+    PrintText("%s", Usage);
     return 1;
   }
+  if (AnswerOption(argv[1], Usage, WideglyfBanner, true, WideglyfCodeRadix)) return 0;
   FileName = argv[1];
   if (!RecoverFontFile()) {
     PrintText("not enough memory\n");
     return 1;
   }
+  ReportOtherFontFormat(FileName);
   if (OpenPagedFont(FileName) == nullptr || !AttachPagedFontView()) {
+    ReportOpenFailure(FileName);
     ReleaseRun();
     PrintText("File Open error\n");
     return 1;
