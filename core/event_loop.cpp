@@ -2,6 +2,7 @@
 #include "event_loop.h"
 
 #include <string>
+#include <vector>
 
 #include "button_bar.h"
 #include "device.h"
@@ -207,6 +208,21 @@ bool Press(Pass& pass, const MouseState& mouse, bool newPress, const EditorView&
   }
 }
 
+// The glyphs a view shows, and where: a change of either is a change the user made.
+struct ViewBytes {
+  const uint8_t* Base = nullptr;
+  std::vector<uint8_t> Glyphs;
+  bool operator==(const ViewBytes& other) const { return Base == other.Base && Glyphs == other.Glyphs; }
+};
+
+ViewBytes ViewBytesOf(const EditorView& view) {
+  ViewBytes bytes;
+  bytes.Base = view.GlyphBase;
+  if (view.GlyphBase != nullptr)
+    bytes.Glyphs.assign(view.GlyphBase, view.GlyphBase + static_cast<size_t>(view.GlyphCount) * view.Geometry.GlyphBytes);
+  return bytes;
+}
+
 void RunPass(Pass& pass, const EditorView& view) {
   MouseState mouse = MouseRead();
   KeyCode key = ReadKey();
@@ -232,14 +248,19 @@ void RunPass(Pass& pass, const EditorView& view) {
     pass.PressClosedHelp = false;
   }
   if (key != NoKey || newPress) {
-    // A line about the last failure, or the question before quitting, stays
-    // until the user does something else.
+    // The question before quitting, or a line about a refused key, stays
+    // until the user does something else; a failure's reason, which keys
+    // that change nothing would hide before it is read, until a press.
     NoteUserAction();
-    ClearStatusLine();
+    if (newPress || StatusLineLasting == 0) ClearStatusLine();
   }
   if (newPress && CancelCodeTyping() != 0) pass.Redraw = 1;
   if (key != NoKey) {
+    // A failure's reason shown before the key is old news once it changes something.
+    bool lasting = StatusLineLasting != 0;
+    ViewBytes before = lasting ? ViewBytesOf(view) : ViewBytes();
     pass.Redraw = DispatchKey(key);
+    if (lasting && StatusLineLasting != 0 && !(ViewBytesOf(view) == before)) ClearStatusLine();
     if (pass.Redraw == 1) HideUndoOnNewSelection(pass);
   }
   if (mouse.Left == 1 && !Press(pass, mouse, newPress, view)) return;
@@ -311,6 +332,7 @@ void ResetEditor() {
   GuidesShown = 0;
   HelpShown = 0;
   StatusLineShown = 0;
+  StatusLineLasting = 0;
   ForgetFontOnDisk();
   UnlockFontFile();
 }

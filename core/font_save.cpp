@@ -459,7 +459,7 @@ bool SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backup
 }
 
 void ReportProblem(const std::string& line) {
-  ShowStatusLine(line.c_str());
+  ShowLastingStatusLine(line.c_str());
   std::fprintf(stderr, "%s: %s\n", FileName.c_str(), line.c_str());
 }
 

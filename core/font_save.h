@@ -51,8 +51,8 @@ extern std::string SaveProblem;
 // ended; empty when nothing.
 extern std::string SaveNotice;
 
-// Says what went wrong, on the status line and on standard error (after the
-// font's name).
+// Says what went wrong, on the status line until a press or a change (keys
+// that change nothing leave it), and on standard error (after the font's name).
 void ReportProblem(const std::string& line);
 // Says why a save did not happen: ReportProblem(SaveProblem). Returns 1, a
 // failed save's result.

@@ -12,6 +12,7 @@
 int16_t HighlightIndex = -1;
 int16_t GuidesShown = 0;
 int16_t StatusLineShown = 0;
+int16_t StatusLineLasting = 0;
 
 namespace {
 
@@ -188,6 +189,12 @@ void ShowStatusLine(const char* text) {
   MouseShow();
   SetTextCursor(row, column);
   StatusLineShown = 1;
+  StatusLineLasting = 0;
+}
+
+void ShowLastingStatusLine(const char* text) {
+  ShowStatusLine(text);
+  StatusLineLasting = 1;
 }
 
 void ClearStatusLine() {
@@ -196,4 +203,5 @@ void ClearStatusLine() {
   FillBox(0, StatusRow * 16, StatusColumns * 8, 16, FillClear);
   MouseShow();
   StatusLineShown = 0;
+  StatusLineLasting = 0;
 }

@@ -60,5 +60,9 @@ void ShowMousePosition(int16_t x, int16_t y);
 constexpr int16_t StatusRow = 5;
 constexpr int16_t StatusColumns = 48;
 extern int16_t StatusLineShown;
+// 1 while the line shown is a failure's reason (ShowLastingStatusLine): a
+// key leaves it until something changes, only a press or a change clears it.
+extern int16_t StatusLineLasting;
 void ShowStatusLine(const char* text);
+void ShowLastingStatusLine(const char* text);
 void ClearStatusLine();

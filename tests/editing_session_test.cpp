@@ -1255,3 +1255,54 @@ TEST_F(EditingSession, ALongFileNameLosesItsStartAndStaysOnItsRow) {
 }
 
 }  // namespace
+
+// --- a failed save's reason stays until a press or a change ------------------
+
+namespace {
+
+// Keys that change nothing leave the reason where the user can read it; a
+// change, or a press, takes it away. The font's folder is taken away before
+// the save, so that the save fails.
+TEST_F(EditingSession, AFailedSavesReasonStaysThroughKeysThatChangeNothing) {
+  const std::string reason = "font gone from disk: Save again to write it anew";
+  struct Ending {
+    const char* What;
+    SessionStep Step;
+    bool Clears;
+  };
+  const Ending endings[] = {
+      {"a selection moved", Key(KeyRight), false},
+      {"guides switched on", Key('G'), false},
+      {"a code digit typed", Key('1'), false},
+      {"the glyph inverted", Key(KeyAltI), true},
+      {"a press nowhere", On(Nowhere, 1), true},
+  };
+  for (const Program* p : BothPrograms)
+    for (const Ending& e : endings) {
+      SCOPED_TRACE(std::string(p->Name) + ": " + e.What);
+      std::string folder = dir / ("gone" + std::to_string(runs++));
+      mkdir(folder.c_str(), 0755);
+      WriteBytes(folder + "/font.fnt", p->Font());
+      Session session;
+      session.Steps = {At(320, 240)};
+      PaintOnce(session.Steps);
+      size_t save = session.Steps.size();
+      session.Steps.push_back(Key(KeyCtrlS));
+      session.Steps.push_back(Key(KeyRight));
+      session.Steps.push_back(e.Step);
+      session.Steps.push_back(On(Nowhere, 0));
+      std::vector<std::string> rows;
+      session.OnRead = [&](size_t read) {
+        if (read == save) rename(folder.c_str(), (folder + "-away").c_str());
+        if (read > save) rows.push_back(ScreenText(StatusRow, 0, StatusColumns));
+      };
+      std::string font = folder + "/font.fnt";
+      RunSession(session, p->Entry, {font});
+      ASSERT_GE(rows.size(), 3u);
+      EXPECT_EQ(rows[0], StatusRowOf(reason)) << "after the save";
+      EXPECT_EQ(rows[1], StatusRowOf(reason)) << "after a key that changes nothing";
+      EXPECT_EQ(rows[2], StatusRowOf(e.Clears ? "" : reason));
+    }
+}
+
+}  // namespace
