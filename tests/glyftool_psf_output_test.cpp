@@ -16,12 +16,6 @@
 
 namespace {
 
-std::string ToolPath(const std::string& name) {
-  ProgramRun run = RunCommand({"/bin/sh", "-c", "command -v " + name});
-  if (run.Status != 0) return "";
-  return run.Out.substr(0, run.Out.find('\n'));
-}
-
 // The account line's counts, by the words after each number.
 struct Counts {
   int Written = -1, NoPlace = -1, NoSource = -1, Fillers = -1;
@@ -74,24 +68,6 @@ std::string MakeBdf(const std::vector<BdfGlyph>& glyphs, const std::string& regi
 
 void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, Bytes(text.begin(), text.end())); }
 
-// Each slot's code points as psfgettable prints them ("0xNNN\tU+xxxx U+yyyy").
-std::map<int, std::vector<uint32_t>> KbdTable(const std::string& psf) {
-  std::map<int, std::vector<uint32_t>> table;
-  ProgramRun run = RunCommand({ToolPath("psfgettable"), psf});
-  EXPECT_EQ(run.Status, 0) << psf << ": " << run.Err;
-  std::istringstream lines(run.Out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t tab = line.find('\t');
-    std::vector<uint32_t>& points = table[std::stoi(line.substr(0, tab), nullptr, 16)];
-    std::istringstream entries(tab == std::string::npos ? "" : line.substr(tab + 1));
-    std::string entry;
-    while (entries >> entry) points.push_back(std::stoul(entry.substr(2), nullptr, 16));
-  }
-  return table;
-}
-
 // The glyph count a PSF file's own header gives.
 int SlotsOf(const Bytes& file) {
   if (file[0] == 0x36) return file[2] & 1 ? 512 : 256;
@@ -140,7 +116,7 @@ TEST(PsfOutput, AUnicodeFontIsPackedOneSlotABitmapInTheSlotsAConsoleLoads) {
     EXPECT_EQ(counts.Fillers, c.Expected.Fillers) << what;
     EXPECT_EQ(SlotsOf(ReadBytes(dir / "s.psf")), 256) << what;
     std::map<int, std::vector<uint32_t>> named;
-    for (const auto& [slot, points] : KbdTable(dir / "s.psf"))
+    for (const auto& [slot, points] : PsfgettableTable(dir / "s.psf"))
       if (!points.empty()) named[slot] = points;
     EXPECT_EQ(named, c.Table) << what;
   }
@@ -167,7 +143,7 @@ TEST(PsfOutput, MoreGlyphsThanAConsoleLoadsTakeOneSlotEach) {
     EXPECT_EQ(counts.Fillers, c.Slots - c.Glyphs) << run.Out;
     EXPECT_EQ(SlotsOf(ReadBytes(dir / "m.psf")), c.Slots);
     // In code point order from slot 0.
-    std::map<int, std::vector<uint32_t>> table = KbdTable(dir / "m.psf");
+    std::map<int, std::vector<uint32_t>> table = PsfgettableTable(dir / "m.psf");
     EXPECT_EQ(table[0], std::vector<uint32_t>{0x400});
     EXPECT_EQ(table[c.Glyphs - 1], std::vector<uint32_t>{static_cast<uint32_t>(0x400 + c.Glyphs - 1)});
   }
@@ -232,7 +208,7 @@ TEST(PsfOutput, TerminusAsAConsoleFontHoldsEachCodePointOnceInAFewKilobytes) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   Bytes psf = ReadBytes(dir / "t.psf");
   Counts counts = CountsOf(run, dir / "t.psf");
-  std::map<int, std::vector<uint32_t>> table = KbdTable(dir / "t.psf");
+  std::map<int, std::vector<uint32_t>> table = PsfgettableTable(dir / "t.psf");
   EXPECT_EQ(SlotsOf(psf), counts.Written);
   EXPECT_EQ(static_cast<int>(table.size()), counts.Written);
   EXPECT_EQ(counts.NoPlace, 0);

@@ -37,11 +37,6 @@ ProgramRun Glyftool(const std::vector<std::string>& args) {
 }
 
 // The path of an installed program, or "" when it is not installed.
-std::string ToolPath(const std::string& name) {
-  ProgramRun run = RunCommand({"/bin/sh", "-c", "command -v " + name});
-  return run.Status == 0 ? run.Out.substr(0, run.Out.find('\n')) : "";
-}
-
 bool HaveTool(const std::string& name) { return !ToolPath(name).empty(); }
 
 // The start of a long output, enough to see what went wrong.
@@ -335,31 +330,6 @@ PsfGlyphs ReadPsfGlyphs(const std::string& file) {
     psf.Lit.push_back(lit);
   }
   return psf;
-}
-
-// Each position's single code points as psfgettable prints them ("0xNNN",
-// a tab, then "U+xxxx" entries; a sequence's parts joined by ", " is left
-// out, as it names no one code point).
-std::map<int, std::vector<uint32_t>> PsfgettableTable(const std::string& plainPsf) {
-  std::map<int, std::vector<uint32_t>> table;
-  ProgramRun run = RunCommand({ToolPath("psfgettable"), plainPsf});
-  EXPECT_EQ(run.Status, 0) << plainPsf << ": " << run.Err;
-  std::istringstream lines(run.Out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t tab = line.find('\t');
-    std::vector<uint32_t>& points = table[std::stoi(line.substr(0, tab), nullptr, 16)];
-    std::istringstream entries(tab == std::string::npos ? "" : line.substr(tab + 1));
-    std::string entry;
-    bool inSequence = false;
-    while (entries >> entry) {
-      bool continues = entry.back() == ',';
-      if (!inSequence && !continues) points.push_back(std::stoul(entry.substr(2), nullptr, 16));
-      inSequence = continues;
-    }
-  }
-  return table;
 }
 
 class ConsoleFontToBdf : public testing::TestWithParam<const char*> {};

@@ -20,12 +20,6 @@ const char* const FontFolder = "/usr/share/consolefonts/";
 const char* const Fonts[] = {"Lat15-Fixed16", "Uni2-VGA16",         "Lat2-Terminus14",
                              "Lat15-Terminus12x6", "FullGreek-Terminus22x11", "Uni3-Terminus32x16"};
 
-std::string ToolPath(const std::string& name) {
-  ProgramRun run = RunCommand({"/bin/sh", "-c", "command -v " + name});
-  if (run.Status != 0) return "";
-  return run.Out.substr(0, run.Out.find('\n'));
-}
-
 Bytes Unpacked(const std::string& path) {
   ProgramRun run = RunCommand({ToolPath("gzip"), "-dc", path});
   EXPECT_EQ(run.Status, 0) << path << ": " << run.Err;
@@ -45,32 +39,6 @@ PsfHeader HeaderOf(const Bytes& file) {
   if (file[0] == 0x36) return {1, file[2] & 1 ? 512 : 256, 8, file[3], file[3], 4};
   return {2, static_cast<int>(Le32(file, 16)), static_cast<int>(Le32(file, 28)), static_cast<int>(Le32(file, 24)),
           static_cast<int>(Le32(file, 20)), static_cast<int>(Le32(file, 8))};
-}
-
-// Each glyph's single code points as psfgettable prints them: "0xNNN" and a
-// tab, then "U+xxxx" entries apart by spaces, a sequence's parts joined by
-// ", " (left out here, as the reader leaves them out).
-std::map<int, std::vector<uint32_t>> KbdTable(const std::string& psfgettable, const std::string& plainPsf) {
-  std::map<int, std::vector<uint32_t>> table;
-  ProgramRun run = RunCommand({psfgettable, plainPsf});
-  EXPECT_EQ(run.Status, 0) << plainPsf << ": " << run.Err;
-  std::istringstream lines(run.Out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t tab = line.find('\t');
-    int position = std::stoi(line.substr(0, tab), nullptr, 16);
-    std::vector<uint32_t>& points = table[position];
-    std::istringstream entries(tab == std::string::npos ? "" : line.substr(tab + 1));
-    std::string entry;
-    bool inSequence = false;
-    while (entries >> entry) {
-      bool continues = entry.back() == ',';
-      if (!inSequence && !continues) points.push_back(std::stoul(entry.substr(2), nullptr, 16));
-      inSequence = continues;
-    }
-  }
-  return table;
 }
 
 std::map<int, std::vector<uint32_t>> OurTable(const GlyphSet& set) {
@@ -133,7 +101,7 @@ TEST(RealConsoleFonts, CodePointsAreThoseKbdReads) {
     GlyphSet set;
     ReadProblem problem;
     ASSERT_TRUE(ReadPsf(font.Packed, set, problem)) << font.Name << ": " << problem.Text;
-    std::map<int, std::vector<uint32_t>> kbd = KbdTable(psfgettable, dir / font.Name);
+    std::map<int, std::vector<uint32_t>> kbd = PsfgettableTable(dir / font.Name);
     EXPECT_EQ(kbd.size(), set.Glyphs.size()) << font.Name;
     EXPECT_EQ(OurTable(set), kbd) << font.Name;
     size_t points = 0;
@@ -152,7 +120,7 @@ TEST(RealConsoleFonts, CodePointsAreThoseKbdReads) {
   ASSERT_TRUE(ReadPsf(withSequences, set, problem)) << problem.Text;
   std::map<int, std::vector<uint32_t>> expected = {{0, {0x41, 0xC1}}, {1, {}}, {2, {}}};
   EXPECT_EQ(OurTable(set), expected);
-  EXPECT_EQ(KbdTable(psfgettable, dir / "sequences.psf"), expected);
+  EXPECT_EQ(PsfgettableTable(dir / "sequences.psf"), expected);
 }
 
 // The glyph bytes of a PSF file with the pad bits of every row cleared, and
@@ -199,7 +167,7 @@ TEST(RealConsoleFonts, KbdReadsWhatTheWriterWritesInEitherVersion) {
   ScratchDir dir;
   for (const RealFont& font : fonts) {
     WriteBytes(dir / font.Name, font.Plain);
-    std::map<int, std::vector<uint32_t>> original = KbdTable(psfgettable, dir / font.Name);
+    std::map<int, std::vector<uint32_t>> original = PsfgettableTable(dir / font.Name);
     Bytes plain = font.Plain;
     ClearPadBits(plain);
     GlyphSet set;
@@ -217,7 +185,7 @@ TEST(RealConsoleFonts, KbdReadsWhatTheWriterWritesInEitherVersion) {
       PsfHeader header = HeaderOf(written);
       EXPECT_EQ(header.Version, version) << what;
       WriteBytes(dir / "written", written);
-      EXPECT_EQ(KbdTable(psfgettable, dir / "written"), original) << what;
+      EXPECT_EQ(PsfgettableTable(dir / "written"), original) << what;
       // The glyphs at the written header's offsets are the original's.
       PsfHeader from = HeaderOf(font.Plain);
       ASSERT_EQ(header.Count, from.Count) << what;

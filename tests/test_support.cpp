@@ -1,6 +1,8 @@
 // Scratch folders, files, fixtures and child processes for the tests.
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <grp.h>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -205,4 +208,31 @@ ProgramRun RunCommandAs(int uid, const std::vector<std::string>& argv, const std
   run.Err.assign(errors.begin(), errors.end());
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+std::string ToolPath(const std::string& name) {
+  ProgramRun run = RunCommand({"/bin/sh", "-c", "command -v " + name});
+  return run.Status == 0 ? run.Out.substr(0, run.Out.find('\n')) : "";
+}
+
+std::map<int, std::vector<uint32_t>> PsfgettableTable(const std::string& plainPsf) {
+  std::map<int, std::vector<uint32_t>> table;
+  ProgramRun run = RunCommand({ToolPath("psfgettable"), plainPsf});
+  EXPECT_EQ(run.Status, 0) << plainPsf << ": " << run.Err;
+  std::istringstream lines(run.Out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    std::vector<uint32_t>& points = table[std::stoi(line.substr(0, tab), nullptr, 16)];
+    std::istringstream entries(tab == std::string::npos ? "" : line.substr(tab + 1));
+    std::string entry;
+    bool inSequence = false;
+    while (entries >> entry) {
+      bool continues = entry.back() == ',';
+      if (!inSequence && !continues) points.push_back(std::stoul(entry.substr(2), nullptr, 16));
+      inSequence = continues;
+    }
+  }
+  return table;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,15 @@ bool ScreenBit(const Bytes& screen, int x, int y);
 
 // Runs a program with arguments, standard input from input, and waits for it.
 ProgramRun RunCommand(const std::vector<std::string>& argv, const std::string& input = "");
+
+// The full path of a program on PATH, or "" when there is none.
+std::string ToolPath(const std::string& name);
+
+// Each position's single code points of a PSF's Unicode table, as kbd's
+// psfgettable prints them ("0xNNN", a tab, then "U+xxxx" entries apart by
+// spaces); a sequence's parts, joined by ", ", are left out, as they name no
+// one code point. The test fails where psfgettable does.
+std::map<int, std::vector<uint32_t>> PsfgettableTable(const std::string& plainPsf);
 
 // The same as another user (uid and gid alike, no other groups; a negative
 // uid: this process's user), with env's NAME=VALUE entries added to the
