@@ -4,10 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <dirent.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,11 +29,30 @@ void FillScreenPattern() {
   }
 }
 
-// One changed byte, then one pointer read of the window backend once a frame
-// is due: the backend compares, converts and shows what changed. The wait for
-// the frame is a sleep, which costs no CPU; the CPU time of the whole process
-// (any threads of SDL or a graphics driver included) is what is reported. The
-// label names how the window is drawn.
+// CPU nanoseconds of every thread of the process, or -1 when it cannot be read.
+long long CpuNanosecondsOf(long pid) {
+  std::string folder = "/proc/" + std::to_string(pid) + "/task";
+  DIR* tasks = opendir(folder.c_str());
+  if (tasks == nullptr) return -1;
+  long long total = 0;
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(folder + "/" + entry->d_name + "/schedstat");
+    long long onCpu = 0;
+    if (in >> onCpu) total += onCpu;
+  }
+  closedir(tasks);
+  return total;
+}
+
+// A whole new screen a frame (every byte changed, as a page turn or a
+// scroll of the table changes much of it), then one pointer read of the
+// window backend once a frame is due: the backend compares, converts and
+// shows it. The wait for the frame is a sleep, which costs no CPU; the CPU
+// time of the whole process (any threads of SDL or a graphics driver
+// included) is what is reported, and, when GLYF_X_SERVER_PID names the X
+// server, the server's CPU for the same frames beside it (server_us), as
+// taking the pixels is its work. The label names how the window is drawn.
 void ShowFrame(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("no DISPLAY: run under Xvfb (scripts/bench does)");
@@ -41,9 +62,13 @@ void ShowFrame(benchmark::State& state) {
   if (!opened) {
     UseSdlBackend("glyf-bench", nullptr);
     EnterGraphics();
+    FillScreenPattern();
     opened = true;
   }
-  FillScreenPattern();
+  // Unlike what is shown, so that the first pointer read shows it rather
+  // than waits for input (a repeat starts where the last one's even number of
+  // frames left the screen).
+  for (uint8_t& b : Screen) b = static_cast<uint8_t>(~b);
   std::string renderer = "unknown renderer";
   if (SDL_Window* window = SDL_GetWindowFromID(1)) {
     SDL_RendererInfo info;
@@ -59,17 +84,21 @@ void ShowFrame(benchmark::State& state) {
     renderer += ", window " + std::to_string(width) + "x" + std::to_string(height);
   }
   MouseRead();
-  int32_t k = 0;
+  const char* serverPid = std::getenv("GLYF_X_SERVER_PID");
+  long server = serverPid != nullptr ? std::atol(serverPid) : 0;
+  long long server0 = server > 0 ? CpuNanosecondsOf(server) : -1;
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    Screen[k] ^= 0xFF;
-    k = (k + 97) % ScreenBytes;
+    for (uint8_t& b : Screen) b = static_cast<uint8_t>(~b);
     MouseRead();
   }
+  long long server1 = server > 0 ? CpuNanosecondsOf(server) : -1;
+  if (server0 >= 0 && server1 >= 0 && state.iterations() > 0)
+    state.counters["server_us"] = static_cast<double>(server1 - server0) / 1e3 / static_cast<double>(state.iterations());
   state.SetLabel(renderer);
 }
 
-BENCHMARK(ShowFrame)->MeasureProcessCPUTime()->Iterations(150)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShowFrame)->MeasureProcessCPUTime()->Iterations(60)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 // Every line of the screen changed, and one pointer read: the backend
 // converts the whole screen and shows it.

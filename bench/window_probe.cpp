@@ -14,9 +14,10 @@
 // until the window's pixels show the answer (medians of N): a click on a grid
 // square right after a move there, the Right key (the table's highlight
 // moves), PgDn and a click on NEXT (wideglyf: the code line changes); and a
-// burst of 600 PgDn, after which End must change nothing, for every key of
-// the burst has been handled. Then it sends SIGTERM, which ends the program
-// at once.
+// burst of 500 PgDn on a font of more pages, which must reach the page that
+// the same 500 keys reach when each is waited for. Then it sends SIGTERM,
+// which ends the program at once, and reports the program's peak memory
+// (its largest resident set, as /usr/bin/time's %M).
 // Output: key=value lines on standard output; exit status 1 when no frame came
 // within 20 seconds or the program failed.
 #include <X11/Xlib.h>
@@ -25,6 +26,7 @@
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +164,15 @@ double Median(std::vector<double> v) {
   return v.empty() ? -1 : v[v.size() / 2];
 }
 
+// The middle half of the times, as "Q1 Q3".
+std::string Quartiles(std::vector<double> v) {
+  if (v.empty()) return "-1 -1";
+  std::sort(v.begin(), v.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f", v[v.size() / 4], v[(v.size() * 3) / 4]);
+  return text;
+}
+
 // Lets what the program was sent be shown before the next measure.
 void Settle(Display* display) {
   XSync(display, False);
@@ -191,6 +202,9 @@ bool TimeAnswer(Display* display, const Placement& p, const Area& a, void (*act)
 void PressRight(Display* display) { Key(display, XK_Right); }
 void PressPgDn(Display* display) { Key(display, XK_Next); }
 
+// Fewer than the 512 pages of the font scripts/bench turns.
+constexpr int BurstKeys = 500;
+
 // The answers, printed as key=value lines; false when one never came.
 bool MeasureAnswers(Display* display, const Placement& p, int rounds, bool paged) {
   XTestGrabControl(display, True);
@@ -214,13 +228,32 @@ bool MeasureAnswers(Display* display, const Placement& p, int rounds, bool paged
     }
   }
   std::printf("click_ms=%.2f\nkey_ms=%.2f\n", Median(clicks), Median(keys));
+  std::printf("click_spread=%s\nkey_spread=%s\n", Quartiles(clicks).c_str(), Quartiles(keys).c_str());
   if (paged) {
     std::printf("pgdn_ms=%.2f\nnext_ms=%.2f\n", Median(pgdn), Median(next));
-    // The burst: every PgDn counts, so after 600 of them the last page is
-    // shown, and End changes nothing.
+    std::printf("pgdn_spread=%s\nnext_spread=%s\n", Quartiles(pgdn).c_str(), Quartiles(next).c_str());
+    // The burst: fewer PgDn than the font has pages, so a lost key shows as
+    // a page short of the one reached by the same keys pressed one at a
+    // time, each waited for. The burst reaches that page (never the last,
+    // where extra keys would change nothing) once every key is handled.
     Key(display, XK_Home);
     Settle(display);
-    for (int i = 0; i < 600; i++) Key(display, XK_Next);
+    std::string home = Pixels(display, p, codeLine);
+    bool stepped = true;
+    for (int i = 0; i < BurstKeys && stepped; i++) {
+      std::string before = Pixels(display, p, codeLine);
+      Clock::time_point t0 = Clock::now();
+      Key(display, XK_Next);
+      stepped = MsUntilChanged(display, p, codeLine.X, codeLine.Y, codeLine.W, codeLine.H, before, t0) >= 0;
+    }
+    Settle(display);
+    std::string target = Pixels(display, p, codeLine);
+    Key(display, XK_End);
+    Settle(display);
+    std::string lastPage = Pixels(display, p, codeLine);
+    Key(display, XK_Home);
+    Settle(display);
+    for (int i = 0; i < BurstKeys; i++) Key(display, XK_Next);
     std::string shown, last;
     for (Clock::time_point t0 = Clock::now(); MsSince(t0) < 10000;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -228,11 +261,10 @@ bool MeasureAnswers(Display* display, const Placement& p, int rounds, bool paged
       if (shown == last) break;
       last = shown;
     }
-    Key(display, XK_End);
-    Settle(display);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    bool reached = Pixels(display, p, codeLine) == shown;
-    std::printf("burst_reached_last_page=%d\n", reached ? 1 : 0);
+    // Without a page of its own the check could not see a lost key.
+    bool meaningful = stepped && target != home && target != lastPage;
+    std::printf("burst_keys=%d\nburst_check_meaningful=%d\nburst_reached_page=%d\n", BurstKeys,
+                meaningful ? 1 : 0, meaningful && shown == target ? 1 : 0);
   }
   XTestGrabControl(display, False);
   return ok;
@@ -246,7 +278,10 @@ long long CpuNanoseconds(pid_t pid) {
   });
 }
 
-bool Exited(pid_t pid, int& status) { return waitpid(pid, &status, WNOHANG) == pid; }
+// The ended child's resource use, its peak memory among them.
+rusage usage{};
+
+bool Exited(pid_t pid, int& status) { return wait4(pid, &status, WNOHANG, &usage) == pid; }
 
 }  // namespace
 
@@ -351,6 +386,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::printf("exit_status=%d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  std::printf("peak_rss_kb=%ld\n", usage.ru_maxrss);
   XCloseDisplay(display);
   return result;
 }
