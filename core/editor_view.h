@@ -38,6 +38,11 @@ struct EditorView {
   const struct PageKeys* Pages;
   // Set to 1 by every edit of a glyph, or null where the store keeps no record.
   int16_t* PageDirty;
+  // Counts the times the store put other glyphs in the view's cells (each
+  // page loaded), or null where the view's glyphs stay the same for the run:
+  // a cell holds the same glyph only while the count stays the same, even
+  // when the glyph that comes in has the same code.
+  const uint32_t* PageLoads;
 };
 
 // What the keys that move about the pages do, for a view with pages. Each

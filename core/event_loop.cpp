@@ -75,10 +75,11 @@ struct Pass {
   int16_t LeftBefore = 0;
   int16_t TitleMarked = -1;  // the Save flag the window title shows; -1 none yet
   PressTarget Target = PressTarget::None;
-  // The glyph a press in the grid paints, and its code: a page turned while
-  // the press lasts puts another glyph in that cell, which it must not paint.
+  // The glyph a press in the grid paints, and the view's page loads when it
+  // began: a page turned while the press lasts puts another glyph in that
+  // cell, which it must not paint, whatever that glyph's code.
   int16_t PressGlyph = 0;
-  uint16_t PressCode = 0;
+  uint32_t PressLoads = 0;
   // The square of this press's last sample inside the grid, where the line
   // to the next sample starts; -1 when the press has none (it began, or has
   // just come back, outside the grid).
@@ -104,6 +105,8 @@ void HideUndoOnNewSelection(Pass& pass) {
     ForgetUndo();
   }
 }
+
+uint32_t PageLoadsOf(const EditorView& view) { return view.PageLoads != nullptr ? *view.PageLoads : 0; }
 
 bool InGrid(const MouseState& mouse) {
   int16_t column = 0, row = 0;
@@ -159,7 +162,7 @@ void BeginPress(Pass& pass, const MouseState& mouse, int16_t redrawDue, const Ed
     pass.Target = PressTarget::Grid;
     pass.LineX = pass.LineY = -1;
     pass.PressGlyph = SelectedIndex;
-    pass.PressCode = view.CodeOf(SelectedIndex);
+    pass.PressLoads = PageLoadsOf(view);
   } else {
     int16_t button = HitTestButton(mouse.X, mouse.Y);
     if (button == -1) return;
@@ -194,7 +197,7 @@ bool Press(Pass& pass, const MouseState& mouse, bool newPress, const EditorView&
       // this press may paint: the grid shows that other glyph now.
       // A sample outside the grid breaks the line: the next one inside
       // starts anew from its own square.
-      if (!InGrid(mouse) || SelectedIndex != pass.PressGlyph || view.CodeOf(pass.PressGlyph) != pass.PressCode) {
+      if (!InGrid(mouse) || SelectedIndex != pass.PressGlyph || PageLoadsOf(view) != pass.PressLoads) {
         pass.LineX = pass.LineY = -1;
         return false;
       }

@@ -109,4 +109,5 @@ void AttachWholeFontView() {
   View.CodeDigits = 3;
   View.Pages = nullptr;
   View.PageDirty = nullptr;
+  View.PageLoads = nullptr;
 }

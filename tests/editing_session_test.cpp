@@ -312,20 +312,40 @@ TEST_F(EditingSession, APressRightAfterAButtonsReleaseIsAPressOfItsOwn) {
 
 TEST_F(EditingSession, AStrokePaintsNoGlyphOfAPageTurnedToWhileItLasts) {
   // Page 0's glyph 0 is painted, PgDn turns to page 1 under the held button:
-  // the rest of the stroke must not land in page 1's glyph 0.
-  Bytes font = Wide.Font();
-  std::vector<SessionStep> steps = {Square(0, 1, 1), Key(KeyPgDn), Square(1, 1, 1), Square(2, 1, 1), Square(2, 1, 0)};
-  Click(steps, SaveAt);
-  steps.push_back(At(0, 0));
-  Outcome out = Run(Wide, font, steps);
-  EXPECT_EQ(out.Status, 0);
-  size_t first = ByteOf(Wide, {0, 0, 1});
-  ASSERT_EQ(out.File.size(), font.size());
-  EXPECT_NE(out.File[first] & 0x80, 0) << "the stroke's first square";
-  Bytes rest = out.File;
-  rest[first] = font[first];
-  size_t changed = static_cast<size_t>(std::mismatch(rest.begin(), rest.end(), font.begin()).first - rest.begin());
-  EXPECT_EQ(changed, font.size()) << "file glyph " << (static_cast<int>(changed) - 22) / 32 << " changed";
+  // the rest of the stroke must not land in page 1's glyph 0, even where
+  // that glyph has the same code as the one the stroke began on.
+  const struct {
+    const char* What;
+    std::vector<CodeBlock> Blocks;
+  } cases[] = {
+      {"page 1's glyph 0 has a code of its own", JisRows(1)},
+      {"a block table listing codes 2121 to 2160 twice", {{0x2121, 0x2160}, {0x2121, 0x2160}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Bytes font = WideFontOf(c.Blocks);
+    Program wide = Wide;
+    wide.GlyphsFrom = static_cast<int32_t>(18 + 4 * c.Blocks.size());
+    std::vector<SessionStep> steps = {Square(0, 1, 1), Key(KeyPgDn), Square(1, 1, 1), Square(2, 1, 1),
+                                      Square(2, 1, 0)};
+    size_t turned = 2;  // the read after PgDn, the button still held
+    Click(steps, SaveAt);
+    steps.push_back(At(0, 0));
+    Outcome out = Run(wide, font, steps);
+    EXPECT_EQ(out.Status, 0);
+    ASSERT_GT(out.Reads.size(), turned);
+    EXPECT_EQ(out.Reads[turned].Page, 1);
+    EXPECT_EQ(out.Reads[turned].Text(3, 0, 20), HexCodeLine(0x2121, 2, 2).substr(0, 20))
+        << "page 1's glyph 0 is shown under the code the stroke began on";
+    size_t first = ByteOf(wide, {0, 0, 1});
+    ASSERT_EQ(out.File.size(), font.size());
+    EXPECT_NE(out.File[first] & 0x80, 0) << "the stroke's first square";
+    Bytes rest = out.File;
+    rest[first] = font[first];
+    size_t changed = static_cast<size_t>(std::mismatch(rest.begin(), rest.end(), font.begin()).first - rest.begin());
+    EXPECT_EQ(changed, font.size()) << "file glyph " << (static_cast<int>(changed) - wide.GlyphsFrom) / 32
+                                    << " changed";
+  }
 }
 
 // --- strokes without gaps ----------------------------------------------------------

@@ -41,6 +41,7 @@ class Editing : public ::testing::Test {
     View.PrintCodeLine = nullptr;
     View.Pages = nullptr;
     View.PageDirty = nullptr;
+    View.PageLoads = nullptr;
   }
   Bytes Glyph(int g) const {
     auto first = glyphs.begin() + g * View.Geometry.GlyphBytes;

@@ -29,6 +29,7 @@ PagedFontFile PagedStore;
 int16_t PageIndex = 0;
 int16_t LoadedPage = -1;
 int16_t PageDirty = 0;
+uint32_t PageLoads = 0;
 
 namespace {
 
@@ -201,6 +202,7 @@ bool AttachPagedFontView() {
   View.CodeDigits = 4;
   View.Pages = &WidePageKeys;
   View.PageDirty = &PageDirty;
+  View.PageLoads = &PageLoads;
   return true;
 }
 
@@ -231,6 +233,7 @@ bool LoadPage(int16_t page) {
   View.GlyphBase = LoadedFont->PageBuffer.data();
   ApplyPadMask(PagedFontHeader(), FontGeometry(), LoadedFont->PageBuffer.data(), GlyphsPerPage);
   LoadedPage = page;
+  PageLoads++;
   return true;
 }
 

@@ -46,6 +46,9 @@ extern int16_t PageIndex;
 extern int16_t LoadedPage;
 // 1 while the PageBuffer holds changes that are not in the working copy.
 extern int16_t PageDirty;
+// Bumped at every page loaded, so that what was begun on the glyphs shown
+// before knows they are gone.
+extern uint32_t PageLoads;
 
 FontHeader PagedFontHeader();
 // The stored BlockCount byte, read as a signed value.
