@@ -10,7 +10,7 @@ FontHeader ReadFontHeader(const uint8_t* bytes) {
   std::memcpy(header.Name, bytes + 6, 8);
   header.XSize = static_cast<int8_t>(bytes[14]);
   header.YSize = static_cast<int8_t>(bytes[15]);
-  header.CodeType = static_cast<int8_t>(bytes[16]);
+  header.CodeType = static_cast<int8_t>(bytes[CodeTypeOffset]);
   return header;
 }
 
@@ -38,7 +38,7 @@ void WriteFontHeader(const FontHeader& header, uint8_t* bytes) {
   std::memcpy(bytes + 6, header.Name, 8);
   bytes[14] = static_cast<uint8_t>(header.XSize);
   bytes[15] = static_cast<uint8_t>(header.YSize);
-  bytes[16] = static_cast<uint8_t>(header.CodeType);
+  bytes[CodeTypeOffset] = static_cast<uint8_t>(header.CodeType);
 }
 
 void WriteCodeBlock(const CodeBlock& block, uint8_t* bytes) {

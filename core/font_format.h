@@ -16,6 +16,10 @@
 #include <vector>
 
 constexpr int16_t HeaderBytes = 17;
+// Where the header keeps CodeType (0: 1-byte codes, slimglyf's; 1: 2-byte
+// codes, wideglyf's): the byte that tells which editor a font is for, also
+// to the desktop's file type (glyfedit/), which CMake reads from this line.
+constexpr int16_t CodeTypeOffset = 16;
 
 struct FontHeader {
   uint8_t ID[6];

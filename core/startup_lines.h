@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+// The last line of every start-up that opens no font, after the line that
+// says why; glyfedit ends its refusals with it too.
+constexpr const char* FileOpenErrorLine = "File Open error\n";
+
 // --help (the usage line, the keys and the buttons) or --version (the
 // banner), printed; false for any other argument, which names a font.
 bool AnswerOption(const std::string& argument, const char* usage, const char* banner, bool pages,

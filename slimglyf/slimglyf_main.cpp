@@ -69,7 +69,7 @@ int SlimglyfMain(int argc, char** argv) {
   if (!LoadWholeFont(FileName)) {
     ReportOpenFailure(FileName);
     ReportWideFont(FileName);
-    PrintText("File Open error\n");
+    PrintText("%s", FileOpenErrorLine);
     return 1;
   }
   AttachWholeFontView();

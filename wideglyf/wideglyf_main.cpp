@@ -68,7 +68,7 @@ int WideglyfMain(int argc, char** argv) {
   if (OpenPagedFont(FileName) == nullptr || !AttachPagedFontView()) {
     ReportOpenFailure(FileName);
     ReleaseRun();
-    PrintText("File Open error\n");
+    PrintText("%s", FileOpenErrorLine);
     return 1;
   }
   LockFontFile(FileName);

@@ -50,6 +50,12 @@ TEST_PACKAGES="$TEST_PACKAGES xclip"
 # strace kills the editors at a chosen write (and fails a chosen sync) in the
 # save tests, and shows the order of a save's calls.
 TEST_PACKAGES="$TEST_PACKAGES strace"
+# The install test checks the desktop entry with desktop-file-validate
+# (desktop-file-utils) and the fonts' file type with xmllint (libxml2-utils),
+# builds the type's database with update-mime-database (shared-mime-info),
+# asks GIO's gio (libglib2.0-bin) what type the fonts are and formats the
+# manual pages with groff (groff-base).
+TEST_PACKAGES="$TEST_PACKAGES desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin groff-base"
 # rasterize is checked against otf2bdf on DejaVu Sans Mono and draws a
 # Shift_JIS font from WenQuanYi Zen Hei.
 TEST_PACKAGES="$TEST_PACKAGES otf2bdf fonts-dejavu-core fonts-wqy-zenhei"
