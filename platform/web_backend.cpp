@@ -166,14 +166,14 @@ void ConvertLines(const uint8_t* screen, int first, int last) {
 }
 
 // Shows the screen's lines that differ from what the canvas shows, as one
-// band from the first to the last of them.
-void Present(const uint8_t* screen) {
+// band from the first to the last of them; false when none did.
+bool Present(const uint8_t* screen) {
   int first = 0, last = ScreenHeight - 1;
   if (!Run.RepaintDue) {
     while (first < ScreenHeight &&
            std::memcmp(screen + first * ScreenRowBytes, Run.Shown + first * ScreenRowBytes, ScreenRowBytes) == 0)
       first++;
-    if (first == ScreenHeight) return;
+    if (first == ScreenHeight) return false;
     while (std::memcmp(screen + last * ScreenRowBytes, Run.Shown + last * ScreenRowBytes, ScreenRowBytes) == 0) last--;
   }
   Run.RepaintDue = false;
@@ -181,6 +181,7 @@ void Present(const uint8_t* screen) {
   std::memcpy(Run.Shown + first * ScreenRowBytes, screen + first * ScreenRowBytes,
               static_cast<size_t>(last - first + 1) * ScreenRowBytes);
   ShowLines(Run.Pixels.data(), first, last);
+  return true;
 }
 
 // --- the seam -----------------------------------------------------------------
@@ -201,14 +202,18 @@ void Close() {
 }
 
 PointerReport ReadPointer(const uint8_t* screen) {
-  Present(screen);
+  // What a pass drew (the first pass, which finishes the start-up's screen,
+  // or one that answered an event) is shown here, at the next read; the
+  // browser is then given only a moment, so that the pass after it runs too
+  // and the page never sleeps on a screen the loop has not finished.
+  bool drawn = Present(screen);
   // With every press and release reported and no keys waiting to be read,
   // sleep until the page has an event: an idle editor never wakes. A loop
   // that reads only the pointer (a button held down) sleeps too, whatever
   // keys wait for it. A click quicker than one read was reported as held:
   // the release is still to be reported, without waiting for another event.
   bool reported = Run.ReportedButtons == Run.ButtonsHeld;
-  GiveBrowserControl(reported && (Run.Keys.empty() || Run.EventsGathered) ? 1 : 0);
+  GiveBrowserControl(!drawn && reported && (Run.Keys.empty() || Run.EventsGathered) ? 1 : 0);
   Run.EventsGathered = true;
   PointerReport report = {Run.PointerX, Run.PointerY, static_cast<uint8_t>(Run.ButtonsHeld | Run.ButtonsPressed)};
   Run.ButtonsPressed = 0;

@@ -419,6 +419,34 @@ test('help in the page as the headless twin', async () => {
 // The screen keeps a whole scale of the display's pixels, centred in the
 // stage, whatever the page's size and pixel density, and the pointer lands on
 // the screen pixel under it.
+// Before any event the page's pointer is at the screen's corner; the twin's
+// is put there for the reads of its first passes.
+test('the page at rest shows what the first passes drew, as the headless twin', async () => {
+  const cases = [{program: 'slimglyf', sample: 'half', font: 'half8x16.fnt'},
+    {program: 'wideglyf', sample: 'wide', font: 'wide16.fnt'}];
+  for (const c of cases) {
+    const twin = runTwin(c.program, c.font, fs.readFileSync(path.join(samplesDir, c.font)), [moveTo(0, 0)]);
+    const want = pbmPixels(path.join(twin.snaps, 'step0.pbm'));
+    const page = await openPage('?font=' + c.sample);
+    await waitFor(page, () => window.glyfPage.run && window.glyfPage.run.frames > 0, null, `${c.program}: the first frame`);
+    // No event comes: the page must get there by itself, and stay there.
+    let got;
+    for (const deadline = Date.now() + 3000; Date.now() < deadline;) {
+      got = await shownScreen(page);
+      if (differingPixels(Buffer.from(got.bits), want) === 0) break;
+      await new Promise((r) => setTimeout(r, 30));
+    }
+    const frames = await page.evaluate(() => window.glyfPage.run.frames);
+    await new Promise((r) => setTimeout(r, 300));
+    got = await shownScreen(page);
+    assert.strictEqual(differingPixels(Buffer.from(got.bits), want), 0, `${c.program}: the screen at rest`);
+    assert.strictEqual(await page.evaluate(() => window.glyfPage.run.frames), frames, `${c.program}: no frame once at rest`);
+    assert.deepStrictEqual(page.errors, []);
+    await page.close();
+    fs.rmSync(twin.dir, {recursive: true, force: true});
+  }
+});
+
 test('the screen is shown at whole scales, letterboxed, the pointer where it points', async () => {
   const font = fs.readFileSync(path.join(samplesDir, 'half8x16.fnt'));
   const actions = [moveTo(123, 45), moveTo(638, 2), moveTo(1, 477)];
