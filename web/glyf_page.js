@@ -32,15 +32,32 @@
     consoleLines.scrollTop = consoleLines.scrollHeight;
   }
 
-  // --- the screen at a whole scale, letterboxed ---------------------------------
+  // --- the screen at the zoom chosen, letterboxed --------------------------------
 
-  // The largest whole number of the display's own pixels a screen pixel can
-  // take, with the screen's corner on a display pixel, so that every screen
-  // pixel is a solid square at any pixel density.
+  // The zoom the user chose, remembered by the browser for the next visit: a
+  // number of CSS pixels a screen pixel takes, or "fit".
+  const zoomChoice = document.getElementById('zoom');
+  const ZoomKey = 'glyfZoom';
+  const Zooms = Array.from(zoomChoice.options, function (o) { return o.value; });
+  function storedZoom() {
+    try {
+      const stored = window.localStorage.getItem(ZoomKey);
+      return Zooms.includes(stored) ? stored : 'fit';
+    } catch (e) {
+      return 'fit';  // storage refused: the default, every visit
+    }
+  }
+  zoomChoice.value = storedZoom();
+
+  // "fit": the largest whole number of the display's own pixels a screen
+  // pixel can take, so that every screen pixel is a solid square at any pixel
+  // density. Either way the screen's corner is on a display pixel, and a
+  // screen larger than the stage scrolls.
   function fitScreen() {
     const ratio = window.devicePixelRatio || 1;
     const width = stage.clientWidth * ratio, height = stage.clientHeight * ratio;
-    const scale = Math.max(1, Math.floor(Math.min(width / 640, height / 480)));
+    const zoom = zoomChoice.value;
+    const scale = zoom === 'fit' ? Math.max(1, Math.floor(Math.min(width / 640, height / 480))) : Number(zoom) * ratio;
     const at = stage.getBoundingClientRect();
     const left = Math.round(at.left * ratio + Math.max(0, width - 640 * scale) / 2) / ratio - at.left;
     const top = Math.round(at.top * ratio + Math.max(0, height - 480 * scale) / 2) / ratio - at.top;
@@ -51,6 +68,14 @@
   }
   new ResizeObserver(fitScreen).observe(stage);
   window.addEventListener('resize', fitScreen);
+  zoomChoice.addEventListener('change', function () {
+    try {
+      window.localStorage.setItem(ZoomKey, zoomChoice.value);
+    } catch (e) { /* not remembered: this visit keeps it all the same */ }
+    fitScreen();
+    // The keys are the editor's again.
+    zoomChoice.blur();
+  });
 
   // --- handing bytes to the user ------------------------------------------------
 

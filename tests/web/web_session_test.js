@@ -503,6 +503,44 @@ test('the screen is shown at whole scales, letterboxed, the pointer where it poi
   fs.rmSync(twin.dir, {recursive: true, force: true});
 });
 
+// A wide display gives the screen all its height: the page's controls stand
+// beside it. The zoom chosen sizes the screen in CSS pixels, and a reload
+// keeps it.
+test('the screen at 2x fills a 1920x960 display, and the zoom chosen is kept', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1920, height: 960, deviceScaleFactor: 1});
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  const firstFrame = () => waitFor(page, () => window.glyfPage.run && window.glyfPage.run.frames > 0, null, 'the first frame');
+  await page.goto(server.url + '?font=half');
+  try {
+    await page.evaluate(() => window.localStorage.removeItem('glyfZoom'));
+    await page.reload();
+    await firstFrame();
+    const box = await (await page.$('#screen')).boundingBox();
+    assert.deepStrictEqual([box.width, box.height], [1280, 960], 'fit, by default, is 2x');
+    assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= 1920 && box.y + box.height <= 960,
+      `fully visible: ${JSON.stringify(box)}`);
+    assert.strictEqual(await page.$eval('#zoom', (z) => z.value), 'fit');
+    const zooms = [['1', 640], ['1.5', 960], ['3', 1920], ['2', 1280], ['fit', 1280]];
+    for (const [zoom, width] of zooms) {
+      await page.select('#zoom', zoom);
+      await waitFor(page, (w) => document.getElementById('screen').getBoundingClientRect().width === w, width,
+        `${zoom}: the screen resized`);
+      assert.strictEqual((await (await page.$('#screen')).boundingBox()).height, width * 3 / 4, zoom);
+      await page.reload();
+      await firstFrame();
+      assert.strictEqual(await page.$eval('#zoom', (z) => z.value), zoom, `${zoom}: kept over a reload`);
+      const kept = await (await page.$('#screen')).boundingBox();
+      assert.deepStrictEqual([kept.width, kept.height], [width, width * 3 / 4], `${zoom}: the size after a reload`);
+    }
+    assert.deepStrictEqual(page.errors, []);
+  } finally {
+    await page.evaluate(() => window.localStorage.removeItem('glyfZoom'));
+    await page.close();
+  }
+});
+
 // The pickers are the user's part. They are answered here with stand-ins for
 // the handles a browser gives, over files of the page's own private file
 // system (real writable files) in a folder of each case's own. As in the
