@@ -753,9 +753,14 @@ test('fonts the programs refuse show their lines, and the page opens the next fo
   // A 2-byte-code font whose only code block ends below its start.
   const badTable = Buffer.concat([headerOf('BAD', 'BADTABLE', 16, 16, 1), Buffer.from([1, 0x40, 0x81, 0x3f, 0x81]),
     Buffer.alloc(2048)]);
+  // A font of another format is named, with the command that converts it.
+  const bdf = Buffer.from('STARTFONT 2.1\nFONT x\nSIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nCHARS 0\nENDFONT\n');
   const cases = [
     {how: 'picker', name: 'odd.fnt', bytes: neither, program: 'slimglyf', lines: 'not 1byte code file\nFile Open error\n'},
     {how: 'drop', name: 'table.fnt', bytes: badTable, program: 'wideglyf', lines: 'bad code block table\nFile Open error\n'},
+    {how: 'picker', name: 'x.bdf', bytes: bdf, program: 'slimglyf',
+      lines: 'x.bdf is a BDF font: glyftool convert x.bdf -o x.fnt makes one the editors open\nnot 1byte code file\n' +
+        'File Open error\n'},
   ];
   // Opening a font over unsaved changes asks first; here the user agrees.
   const dialogs = [];
