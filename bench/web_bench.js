@@ -117,7 +117,8 @@ async function idleCpu(browser, session, url, quit) {
   const server = await startServer();
   const browser = await puppeteer.launch({
     executablePath: process.env.GLYF_CHROMIUM || '/usr/bin/chromium', headless: true,
-    args: ['--no-sandbox', '--window-size=1400,1200'],
+    // Chromium's sandbox does not start as root; a user's run keeps it.
+    args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--window-size=1400,1200'],
   });
   try {
     const session = await browser.target().createCDPSession();

@@ -111,7 +111,8 @@ test.before(async () => {
   server = await startServer();
   browser = await puppeteer.launch({
     executablePath: Chromium, headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--window-size=1400,1200'],
+    // Chromium's sandbox does not start as root; a user's run keeps it.
+    args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--window-size=1400,1200'],
   });
   // Downloads land in a folder of their own, named by their ids.
   downloadDir = fs.mkdtempSync(path.join(os.tmpdir(), 'glyf-web-downloads-'));
