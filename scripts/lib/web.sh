@@ -7,7 +7,8 @@
 # shellcheck disable=SC2034
 WEB_PACKAGES="emscripten cmake make python3"
 # shellcheck disable=SC2034
-WEB_TEST_PACKAGES="chromium"
+# The browser test runs in Chromium and again in Firefox ESR.
+WEB_TEST_PACKAGES="chromium firefox-esr"
 
 # Emscripten's JS tools need acorn, which Debian installs among its own node
 # modules; a node that is not Debian's does not look there.

@@ -19,6 +19,15 @@ const puppeteer = require('puppeteer-core');
 
 const [webDir, binDir, samplesDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const Chromium = process.env.GLYF_CHROMIUM || '/usr/bin/chromium';
+// GLYF_BROWSER=firefox runs the sessions in Firefox (GLYF_FIREFOX, else
+// Debian's firefox-esr) through WebDriver BiDi. Chromium's own protocol, which
+// catches downloads and types a layout's keys, is not there: the saved font
+// is then read from the page's file system, and the sessions that need
+// Chromium's (typed keys, saving back into the opened file, the table of
+// layouts below) are left out.
+const Firefox = process.env.GLYF_BROWSER === 'firefox';
+const FirefoxPath = process.env.GLYF_FIREFOX || '/usr/bin/firefox-esr';
+const inChromium = Firefox ? test.skip : test;
 const AwaitMs = 15000;
 
 // --- the sessions, as the user does them and as the twin's script --------------
@@ -109,21 +118,28 @@ let server, browser, decoder, downloads, downloadDir;
 
 test.before(async () => {
   server = await startServer();
-  browser = await puppeteer.launch({
-    executablePath: Chromium, headless: true,
-    // Chromium's sandbox does not start as root; a user's run keeps it.
-    args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--window-size=1400,1200'],
-  });
-  // Downloads land in a folder of their own, named by their ids.
   downloadDir = fs.mkdtempSync(path.join(os.tmpdir(), 'glyf-web-downloads-'));
   downloads = [];
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', {behavior: 'allowAndName', downloadPath: downloadDir, eventsEnabled: true});
-  session.on('Browser.downloadWillBegin', (e) => downloads.push({guid: e.guid, name: e.suggestedFilename, done: false}));
-  session.on('Browser.downloadProgress', (e) => {
-    const d = downloads.find((x) => x.guid === e.guid);
-    if (d && e.state === 'completed') d.done = true;
-  });
+  if (Firefox) {
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: FirefoxPath, headless: true,
+      extraPrefsFirefox: {'dom.events.testing.asyncClipboard': true, 'dom.events.asyncClipboard.readText': true},
+    });
+  } else {
+    browser = await puppeteer.launch({
+      executablePath: Chromium, headless: true,
+      // Chromium's sandbox does not start as root; a user's run keeps it.
+      args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--window-size=1400,1200'],
+    });
+    // Downloads land in a folder of their own, named by their ids.
+    const session = await browser.target().createCDPSession();
+    await session.send('Browser.setDownloadBehavior', {behavior: 'allowAndName', downloadPath: downloadDir, eventsEnabled: true});
+    session.on('Browser.downloadWillBegin', (e) => downloads.push({guid: e.guid, name: e.suggestedFilename, done: false}));
+    session.on('Browser.downloadProgress', (e) => {
+      const d = downloads.find((x) => x.guid === e.guid);
+      if (d && e.state === 'completed') d.done = true;
+    });
+  }
   // A page of its own decodes the screenshots, so the editor's page is not disturbed.
   decoder = await browser.newPage();
 });
@@ -289,9 +305,11 @@ async function runBothWays(program, sample, actions, saves) {
   assert.deepStrictEqual(twinBackup, font, 'the twin kept the original as the backup');
   assert.notDeepStrictEqual(twinFont, font, 'the session saved its edits');
   // Each save is handed over as a download; the last is the font as saved.
-  const saved = await savedDownloads(fontName, saves, before);
-  assert.strictEqual(downloads.length - before, saves);
-  assert.deepStrictEqual(saved[saves - 1], twinFont, 'the downloaded font is the twin\'s');
+  if (!Firefox) {
+    const saved = await savedDownloads(fontName, saves, before);
+    assert.strictEqual(downloads.length - before, saves);
+    assert.deepStrictEqual(saved[saves - 1], twinFont, 'the downloaded font is the twin\'s');
+  }
   const memfs = await page.evaluate((names) => names.map((n) => window.glyfPage.readFile(n)), [fontName, backupName]);
   assert.deepStrictEqual(Buffer.from(memfs[0]), twinFont, 'the font in the memory file system is the twin\'s');
   assert.deepStrictEqual(Buffer.from(memfs[1]), twinBackup, 'the backup in the memory file system is the twin\'s');
@@ -307,7 +325,7 @@ async function runBothWays(program, sample, actions, saves) {
   fs.rmSync(twin.dir, {recursive: true, force: true});
 }
 
-test('slimglyf in the page edits and saves as its headless twin', async () => {
+inChromium('slimglyf in the page edits and saves as its headless twin', async () => {
   const a = [];
   a.push(...click(45, 370));                        // select glyph 85 in the table
   a.push(moveTo(104, 108), down(), moveTo(128, 108), moveTo(128, 140), up());  // a stroke
@@ -380,8 +398,10 @@ test('mirror, flip, rotate and invert in the page as the headless twin', async (
 // Copy puts the glyph on the browser's clipboard as a picture; Paste takes a
 // picture another program put there, asked of the browser at the key.
 test('the browser\'s clipboard carries glyphs both ways as the twin\'s does', async () => {
-  await browser.defaultBrowserContext().overridePermissions(server.url.replace(/\/$/, ''),
-    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  // Firefox's are granted by its preferences at its start.
+  if (!Firefox)
+    await browser.defaultBrowserContext().overridePermissions(server.url.replace(/\/$/, ''),
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glyf-web-clip-'));
   let large = '';
   for (let i = 0; i < 18; i++) large += (i % 2 ? '#.#.#.#.#.#' : '.#.#.#.#.#.') + '\n';
@@ -448,7 +468,10 @@ test('the page at rest shows what the first passes drew, as the headless twin', 
   }
 });
 
-test('the screen is shown at whole scales, letterboxed, the pointer where it points', async () => {
+// Firefox lays the page's controls out higher, and at a fractional device
+// scale places the pointer and the shot otherwise: this table of layouts is
+// Chromium's.
+inChromium('the screen is shown at whole scales, letterboxed, the pointer where it points', async () => {
   const font = fs.readFileSync(path.join(samplesDir, 'half8x16.fnt'));
   const actions = [moveTo(123, 45), moveTo(638, 2), moveTo(1, 477)];
   const twin = runTwin('slimglyf', 'half8x16.fnt', font, actions);
@@ -620,7 +643,7 @@ function readBackIn(page, folder) {
 // Where the browser lets the page write files, a save goes back into the very
 // file that was opened, after the original is kept as its backup, even when
 // the user takes long over the backup's picker.
-test('a save goes back into the opened file, the original kept as the backup', async () => {
+inChromium('a save goes back into the opened file, the original kept as the backup', async () => {
   const fontName = 'half8x16.fnt', backupName = 'half8x16.bak';
   const font = fs.readFileSync(path.join(samplesDir, fontName));
   const actions = [...click(104, 108), ...click(400, 324), ...click(112, 116), ...click(400, 324)];
@@ -663,7 +686,7 @@ test('a save goes back into the opened file, the original kept as the backup', a
 // for the user's click on a button; the opened file is never overwritten
 // without its original kept, nor over a change made to it on disk: the saved
 // font is downloaded instead.
-test('writing back waits for the user where it must, and never loses the original', async () => {
+inChromium('writing back waits for the user where it must, and never loses the original', async () => {
   const font = fs.readFileSync(path.join(samplesDir, 'half8x16.fnt'));
   const changed = Buffer.concat([font, Buffer.from('changed')]);
   const cases = [
