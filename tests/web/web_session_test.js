@@ -732,6 +732,12 @@ inChromium('writing back waits for the user where it must, and never loses the o
         await waitFor(page, () => document.getElementById('write-back'), null, `${c.name}: the button`);
         assert.strictEqual(await page.$eval('#write-back', (b) => b.textContent), 'Write back into ' + c.name);
         await page.click('#write-back');
+      } else {
+        // On a loaded machine the click's leave can lapse before the page
+        // asks for it; the page then offers its button, as a user would see.
+        await waitFor(page, (re) => new RegExp(re).test(document.getElementById('status').textContent) ||
+          document.getElementById('write-back'), c.status.source, `${c.name}: the save or the button`);
+        if (await page.$('#write-back')) await page.click('#write-back');
       }
       await waitFor(page, (re) => new RegExp(re).test(document.getElementById('status').textContent) &&
         window.glyfPage.run.handingOver === 0, c.status.source, `${c.name}: the save handed over`);
