@@ -40,19 +40,6 @@ constexpr uid_t OtherUser = 65533;
 // A case's saver when the editor runs as the user running the tests.
 constexpr int TestUser = -1;
 
-struct Program {
-  const char* Name;
-  const char* Binary;
-  Bytes (*MakeFont)();
-  // The byte whose top bit is pixel (0, 0) of glyph 0, the pixel the script paints.
-  size_t EditedByte;
-};
-
-
-const Program Programs[] = {
-    {"slimglyf", SLIMGLYF_HEADLESS, SmallHalfWidthFont, 17},
-    {"wideglyf", WIDEGLYF_HEADLESS, SmallWideFont, 18 + 4 * 1},
-};
 
 enum class Layout {
   UsersFont,
@@ -100,7 +87,7 @@ const Case Cases[] = {
 };
 
 // Failures name the program and the case, not the bytes of the parameters.
-void PrintTo(const Program& program, std::ostream* os) { *os << program.Name; }
+void PrintTo(const TwinProgram& program, std::ostream* os) { *os << program.Name; }
 void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
 // Paint pixel (0, 0) of glyph 0, press and release Save, look, quit: Esc
@@ -182,7 +169,7 @@ bool MayRead(uid_t user, const std::string& path) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-class FontIdentity : public ::testing::TestWithParam<std::tuple<Program, Case>> {
+class FontIdentity : public ::testing::TestWithParam<std::tuple<TwinProgram, Case>> {
  protected:
   void SetUp() override {
     // Searchable for the second user; the run folder takes their snapshot
@@ -245,7 +232,7 @@ class FontIdentity : public ::testing::TestWithParam<std::tuple<Program, Case>> 
   }
 
   // Runs the editor in the scratch folder as saver (or as this process's user).
-  ProgramRun RunEditor(const Program& program, const std::string& opened, int saver) {
+  ProgramRun RunEditor(const TwinProgram& program, const std::string& opened, int saver) {
     std::string out = run + "/stdout", err = run + "/stderr", script = run + "/script";
     pid_t pid = fork();
     if (pid == 0) {
@@ -278,7 +265,7 @@ class FontIdentity : public ::testing::TestWithParam<std::tuple<Program, Case>> 
 };
 
 TEST_P(FontIdentity, SaveKeepsTheFontsIdentity) {
-  const Program& program = std::get<0>(GetParam());
+  const TwinProgram& program = std::get<0>(GetParam());
   const Case& c = std::get<1>(GetParam());
   SCOPED_TRACE(std::string(program.Name) + ", " + c.Name);
   if (c.NeedsRoot && geteuid() != 0) GTEST_SKIP() << "only root can give files to other users";
@@ -357,12 +344,12 @@ TEST_P(FontIdentity, SaveKeepsTheFontsIdentity) {
     EXPECT_EQ(SortedDir(dir / folder), names) << "what " << folder << " holds after the run";
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<Program, Case>>& info) {
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<TwinProgram, Case>>& info) {
   return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, FontIdentity,
-                         ::testing::Combine(::testing::ValuesIn(Programs), ::testing::ValuesIn(Cases)),
+                         ::testing::Combine(::testing::ValuesIn(TwinPrograms), ::testing::ValuesIn(Cases)),
                          CaseName);
 
 }  // namespace

@@ -18,17 +18,6 @@
 
 namespace {
 
-struct Program {
-  const char* Name;
-  const char* Binary;
-  Bytes (*MakeFont)();
-  size_t EditedByte;
-};
-
-const Program Programs[] = {
-    {"slimglyf", SLIMGLYF_HEADLESS, SmallHalfWidthFont, 17},
-    {"wideglyf", WIDEGLYF_HEADLESS, SmallWideFont, 18 + 4 * 1},
-};
 
 struct Naming {
   const char* Name;
@@ -42,16 +31,16 @@ const Naming Namings[] = {
     {"Path4094", 0, 4094},
 };
 
-void PrintTo(const Program& p, std::ostream* os) { *os << p.Name; }
+void PrintTo(const TwinProgram& p, std::ostream* os) { *os << p.Name; }
 void PrintTo(const Naming& n, std::ostream* os) { *os << n.Name; }
 
 // A name of that many bytes ending in ".fnt".
 std::string LongName(size_t bytes) { return std::string(bytes - 4, 'f') + ".fnt"; }
 
-class LongNames : public ::testing::TestWithParam<std::tuple<Program, Naming, bool>> {};
+class LongNames : public ::testing::TestWithParam<std::tuple<TwinProgram, Naming, bool>> {};
 
 TEST_P(LongNames, TheFontIsSavedWithItsBackupBesideIt) {
-  const Program& program = std::get<0>(GetParam());
+  const TwinProgram& program = std::get<0>(GetParam());
   const Naming& naming = std::get<1>(GetParam());
   const bool inPlace = std::get<2>(GetParam());
   ScratchDir dir;
@@ -92,9 +81,9 @@ TEST_P(LongNames, TheFontIsSavedWithItsBackupBesideIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, LongNames,
-                         ::testing::Combine(::testing::ValuesIn(Programs), ::testing::ValuesIn(Namings),
+                         ::testing::Combine(::testing::ValuesIn(TwinPrograms), ::testing::ValuesIn(Namings),
                                             ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Program, Naming, bool>>& info) {
+                         [](const ::testing::TestParamInfo<std::tuple<TwinProgram, Naming, bool>>& info) {
                            return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name +
                                   (std::get<2>(info.param) ? "_InPlace" : "_ByRename");
                          });

@@ -25,19 +25,6 @@ namespace {
 constexpr int Nobody = 65534;
 constexpr int OtherUser = 65533;
 
-struct Program {
-  const char* Name;
-  const char* Binary;
-  Bytes (*MakeFont)();
-  // The byte whose top bit is pixel (0, 0) of glyph 0, the pixel the script paints.
-  size_t EditedByte;
-};
-
-const Program Programs[] = {
-    {"slimglyf", SLIMGLYF_HEADLESS, SmallHalfWidthFont, 17},
-    {"wideglyf", WIDEGLYF_HEADLESS, SmallWideFont, 18 + 4 * 1},
-};
-void PrintTo(const Program& program, std::ostream* os) { *os << program.Name; }
 
 // Where the button bar prints Save's label while the button is shown.
 constexpr int SaveLabelRow = 20, SaveLabelColumn = 49;
@@ -46,7 +33,7 @@ const std::string SaveLabel = " S a v e ";
 // A scratch folder searchable by everyone: fonts/ for the font, run/ for the
 // scripts, the snapshot and TMPDIR.
 struct Scene {
-  explicit Scene(const Program& program) : Original(program.MakeFont()), Edited(Original) {
+  explicit Scene(const TwinProgram& program) : Original(program.MakeFont()), Edited(Original) {
     chmod(Dir.Path.c_str(), 0755);
     mkdir(Fonts.c_str(), 0755);
     mkdir(Run.c_str(), 0777);
@@ -92,10 +79,10 @@ std::string AsShown(const std::string& line) {
 
 // The saver's own font, saved by rename, and the same with a second hard
 // link, saved in place: either way the backup stands in the way.
-class UnreplaceableBackup : public ::testing::TestWithParam<std::tuple<Program, bool>> {};
+class UnreplaceableBackup : public ::testing::TestWithParam<std::tuple<TwinProgram, bool>> {};
 
 TEST_P(UnreplaceableBackup, TheSaveFailsNamingTheBackup) {
-  const Program& program = std::get<0>(GetParam());
+  const TwinProgram& program = std::get<0>(GetParam());
   const bool secondLink = std::get<1>(GetParam());
   if (geteuid() != 0) GTEST_SKIP() << "only root can give files to other users";
   Scene scene(program);
@@ -120,15 +107,15 @@ TEST_P(UnreplaceableBackup, TheSaveFailsNamingTheBackup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, UnreplaceableBackup,
-                         ::testing::Combine(::testing::ValuesIn(Programs), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Program, bool>>& info) {
+                         ::testing::Combine(::testing::ValuesIn(TwinPrograms), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<TwinProgram, bool>>& info) {
                            return std::string(std::get<0>(info.param).Name) +
                                   (std::get<1>(info.param) ? "_InPlace" : "_ByRename");
                          });
 
 // --- syncs --------------------------------------------------------------------------
 
-class FolderSync : public ::testing::TestWithParam<Program> {
+class FolderSync : public ::testing::TestWithParam<TwinProgram> {
  protected:
   void SetUp() override {
     if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
@@ -138,7 +125,7 @@ class FolderSync : public ::testing::TestWithParam<Program> {
 // The rename has put the new font in place when the folder's sync fails:
 // the font is saved, Save goes, and the failure is said.
 TEST_P(FolderSync, AFailedSyncAfterTheRenameSaysTheFontIsSaved) {
-  const Program& program = GetParam();
+  const TwinProgram& program = GetParam();
   Scene scene(program);
   ProgramRun run = RunCommandAs(-1,
                                 {"/usr/bin/strace", "-o", "/dev/null", "-P", scene.Fonts, "-e", "trace=fsync", "-e",
@@ -159,7 +146,7 @@ TEST_P(FolderSync, AFailedSyncAfterTheRenameSaysTheFontIsSaved) {
 // rename, the marker) is synced before the font's first byte changes, on
 // the run's first save and on a later one.
 TEST_P(FolderSync, ASaveInPlaceSyncsTheFolderBeforeItWritesTheFont) {
-  const Program& program = GetParam();
+  const TwinProgram& program = GetParam();
   Scene scene(program);
   ASSERT_EQ(link(scene.Font.c_str(), (scene.Fonts + "/other.fnt").c_str()), 0);
   const std::string trace = scene.Run + "/trace";
@@ -192,7 +179,7 @@ TEST_P(FolderSync, ASaveInPlaceSyncsTheFolderBeforeItWritesTheFont) {
   EXPECT_GE(fontWrites, 2) << "both saves write the font in place";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FolderSync, ::testing::ValuesIn(Programs),
-                         [](const ::testing::TestParamInfo<Program>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(TwinPrograms, FolderSync, ::testing::ValuesIn(TwinPrograms),
+                         [](const ::testing::TestParamInfo<TwinProgram>& info) { return info.param.Name; });
 
 }  // namespace

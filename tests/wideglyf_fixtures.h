@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,3 +58,19 @@ class WideStoreTest : public ::testing::Test {
   Bytes original;
 };
 
+// Both editors' headless twins, each with a small font of its kind and the
+// byte whose top bit is pixel (0, 0) of glyph 0, the pixel a script paints
+// (the twins' paths come with each test's compile definitions).
+#ifdef SLIMGLYF_HEADLESS
+struct TwinProgram {
+  const char* Name;
+  const char* Binary;
+  Bytes (*MakeFont)();
+  size_t EditedByte;
+};
+inline const TwinProgram TwinPrograms[] = {
+    {"slimglyf", SLIMGLYF_HEADLESS, SmallHalfWidthFont, 17},
+    {"wideglyf", WIDEGLYF_HEADLESS, SmallWideFont, 18 + 4 * 1},
+};
+inline void PrintTo(const TwinProgram& program, std::ostream* os) { *os << program.Name; }
+#endif
