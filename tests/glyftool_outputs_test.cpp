@@ -14,11 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "file_io.h"
-#include "font_folder.h"
 #include "font_formats.h"
 #include "glyftool_test_support.h"
-#include "save_recovery.h"
 
 namespace {
 
@@ -153,27 +150,7 @@ TEST(GlyftoolOutputs, AnInterruptedSaveIsEndedBeforeTheFontIsRead) {
     std::fill(after.end() - 8, after.end(), 0xFF);
     WriteBytes(renewed, after);
     WriteBytes(old, before);
-    FontFolder folder;
-    ASSERT_TRUE(OpenFontFolder(font, folder));
-    struct stat info;
-    ASSERT_EQ(stat(font.c_str(), &info), 0);
-    SaveMarker marker;
-    marker.Font = "font.fnt";
-    marker.Device = info.st_dev;
-    marker.Inode = info.st_ino;
-    marker.NewCopy = ".font.fnt.new-abcdef";
-    marker.NewLength = static_cast<int64_t>(after.size());
-    marker.OldCopy = ".font.fnt.old-abcdef";
-    marker.OldLength = static_cast<int64_t>(before.size());
-    for (auto [name, sum] : {std::pair<std::string, uint64_t*>{renewed, &marker.NewSum}, {old, &marker.OldSum}}) {
-      int fd = open(name.c_str(), O_RDONLY);
-      ASSERT_TRUE(ChecksumOf(fd, static_cast<int64_t>(ReadBytes(name).size()), *sum));
-      close(fd);
-    }
-    int held = PutSaveMarker(folder, marker, info);
-    ASSERT_GE(held, 0);
-    close(held);  // the editor is gone, and its lock with it
-    CloseFontFolder(folder);
+    LeaveSaveMarker(font, ".font.fnt.new-abcdef", ".font.fnt.old-abcdef");
     // Killed half way through the font.
     Bytes torn(after.begin(), after.begin() + static_cast<long>(after.size() / 2));
     torn.insert(torn.end(), before.begin() + static_cast<long>(after.size() / 2), before.end());

@@ -12,8 +12,6 @@
 #include <ostream>
 #include <string>
 
-#include "file_io.h"
-#include "font_folder.h"
 #include "save_recovery.h"
 #include "test_support.h"
 
@@ -92,28 +90,7 @@ TEST_P(EndingASave, TheMarkerIsTrustedOnlyWhereItFits) {
   WriteBytes(font, Old);
   WriteBytes(renewed, New);
   WriteBytes(old, Old);
-  FontFolder folder;
-  ASSERT_TRUE(OpenFontFolder(font, folder));
-  struct stat info;
-  ASSERT_EQ(stat(font.c_str(), &info), 0);
-  SaveMarker written;
-  written.Font = "font.fnt";
-  written.Device = info.st_dev;
-  written.Inode = info.st_ino;
-  written.NewCopy = ".font.fnt.new-abcdef";
-  written.NewLength = static_cast<int64_t>(New.size());
-  written.OldCopy = ".font.fnt.old-abcdef";
-  written.OldLength = static_cast<int64_t>(Old.size());
-  for (auto [name, sum] : {std::pair<std::string, uint64_t*>{renewed, &written.NewSum}, {old, &written.OldSum}}) {
-    int fd = open(name.c_str(), O_RDONLY);
-    ASSERT_TRUE(ChecksumOf(fd, static_cast<int64_t>(ReadBytes(name).size()), *sum));
-    close(fd);
-  }
-  int held = PutSaveMarker(folder, written, info);
-  ASSERT_GE(held, 0);
-  // The saver is gone: its lock with it.
-  close(held);
-  CloseFontFolder(folder);
+  LeaveSaveMarker(font, ".font.fnt.new-abcdef", ".font.fnt.old-abcdef");
   c.Change(font, renewed, old, marker);
   Bytes before = ReadBytes(font);
 

@@ -14,12 +14,16 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "file_io.h"
+#include "font_folder.h"
 #include "font_format.h"
+#include "save_recovery.h"
 
 namespace {
 
@@ -235,4 +239,31 @@ std::map<int, std::vector<uint32_t>> PsfgettableTable(const std::string& plainPs
     }
   }
   return table;
+}
+
+void LeaveSaveMarker(const std::string& font, const std::string& newCopy, const std::string& oldCopy) {
+  std::string folderPath = font.substr(0, font.rfind('/') + 1);
+  FontFolder folder;
+  ASSERT_TRUE(OpenFontFolder(font, folder));
+  struct stat info;
+  ASSERT_EQ(stat(font.c_str(), &info), 0);
+  SaveMarker marker;
+  marker.Font = font.substr(font.rfind('/') + 1);
+  marker.Device = info.st_dev;
+  marker.Inode = info.st_ino;
+  marker.NewCopy = newCopy;
+  marker.OldCopy = oldCopy;
+  for (auto [name, length, sum] : {std::tuple<std::string, int64_t*, uint64_t*>{newCopy, &marker.NewLength, &marker.NewSum},
+                                   {oldCopy, &marker.OldLength, &marker.OldSum}}) {
+    std::string path = folderPath + name;
+    *length = static_cast<int64_t>(ReadBytes(path).size());
+    int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_TRUE(ChecksumOf(fd, *length, *sum));
+    close(fd);
+  }
+  int held = PutSaveMarker(folder, marker, info);
+  ASSERT_GE(held, 0);
+  // The saver is gone, and its lock with it.
+  close(held);
+  CloseFontFolder(folder);
 }

@@ -61,6 +61,13 @@ bool ScreenBit(const Bytes& screen, int x, int y);
 // Runs a program with arguments, standard input from input, and waits for it.
 ProgramRun RunCommand(const std::vector<std::string>& argv, const std::string& input = "");
 
+// Leaves beside font what an editor killed in the middle of a save in place
+// leaves: the marker naming the font and its two copies, newCopy (the whole
+// new content) and oldCopy (the font as it was), both already written in
+// the font's folder and named by their names there. The test fails where
+// the marker cannot be put.
+void LeaveSaveMarker(const std::string& font, const std::string& newCopy, const std::string& oldCopy);
+
 // The full path of a program on PATH, or "" when there is none.
 std::string ToolPath(const std::string& name);
 
