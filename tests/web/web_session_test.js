@@ -727,7 +727,11 @@ inChromium('writing back waits for the user where it must, and never loses the o
         await w.close();
       }, folder, c.name, Array.from(changed));
       const box = await (await page.$('#screen')).boundingBox();
-      for (const a of [...click(104, 108), ...click(400, 324)]) await perform(page, a, box.width / 640, box);
+      for (const a of click(104, 108)) await perform(page, a, box.width / 640, box);
+      // Save is a button only once the change is drawn: a press before that
+      // would fall on nothing.
+      await waitFor(page, () => window.glyfPage.run.unsaved === true, null, `${c.name}: the change`);
+      for (const a of click(400, 324)) await perform(page, a, box.width / 640, box);
       if (c.button) {
         await waitFor(page, () => document.getElementById('write-back'), null, `${c.name}: the button`);
         assert.strictEqual(await page.$eval('#write-back', (b) => b.textContent), 'Write back into ' + c.name);
