@@ -141,11 +141,27 @@
     });
   }
 
+  // A step the browser takes only just after the user acted. The moment can
+  // lapse between the check and the step on a loaded machine, and the browser
+  // then refuses the step: the button asks for a click, and the step is
+  // taken again, rather than the write-back given up for the run.
+  async function asTheUser(current, step, act) {
+    await whenUserActs(current, step);
+    try {
+      return await act();
+    } catch (e) {
+      const lapsed = e && e.name === 'SecurityError' && navigator.userActivation && !navigator.userActivation.isActive;
+      if (!lapsed) throw e;
+      await whenUserActs(current, step);
+      return act();
+    }
+  }
+
   async function mayWrite(current, handle, step) {
     const mode = {mode: 'readwrite'};
     if (!handle.queryPermission || (await handle.queryPermission(mode)) === 'granted') return;
-    await whenUserActs(current, step);
-    if ((await handle.requestPermission(mode)) !== 'granted') throw new Error('no leave to write ' + handle.name);
+    const answer = await asTheUser(current, step, function () { return handle.requestPermission(mode); });
+    if (answer !== 'granted') throw new Error('no leave to write ' + handle.name);
   }
 
   // The opened file is overwritten only while it is the file that was read:
@@ -169,8 +185,9 @@
     await checkUnchanged(current);
     // The opened file is replaced only once its original is kept.
     if (current.backupName && !current.backupHandle) {
-      await whenUserActs(current, 'choose where the original is kept');
-      const backup = await window.showSaveFilePicker({suggestedName: current.backupName, startIn: current.handle});
+      const backup = await asTheUser(current, 'choose where the original is kept', function () {
+        return window.showSaveFilePicker({suggestedName: current.backupName, startIn: current.handle});
+      });
       if (backup.isSameEntry && (await backup.isSameEntry(current.handle))) {
         // The browser empties the file a save picker is answered with: the
         // font, checked unchanged just before, gets its own bytes back.

@@ -163,7 +163,9 @@ async function waitFor(page, fn, arg, what) {
   try {
     await page.waitForFunction(fn, {timeout: AwaitMs, polling: 50}, arg);
   } catch (e) {
-    throw new Error(`${what}: ${e.message}; page errors: ${page.errors.join('; ')}`);
+    // What the page last said tells where a session stopped.
+    const said = await page.evaluate(() => document.getElementById('status')?.textContent).catch(() => '?');
+    throw new Error(`${what}: ${e.message}; the page said: ${said}; page errors: ${page.errors.join('; ')}`);
   }
 }
 
@@ -575,8 +577,8 @@ test('the screen at 2x fills a 1920x960 display, and the zoom chosen is kept', a
 // picker, SLOW.leave ms to give leave; the backup is put under BACKUPAS, if
 // given, instead of the name the page suggests; with STALE the opened file
 // changes while the page is about to read it.
-async function answerPickers(page, folder, name, bytes, {slow = {}, backupAs = null, stale = false} = {}) {
-  await page.evaluate(async (folder, name, data, slow, backupAs, stale) => {
+async function answerPickers(page, folder, name, bytes, {slow = {}, backupAs = null, stale = false, lapse = false} = {}) {
+  await page.evaluate(async (folder, name, data, slow, backupAs, stale, lapse) => {
     const root = await (await navigator.storage.getDirectory()).getDirectoryHandle(folder, {create: true});
     const write = async (handle, data) => {
       const w = await handle.createWritable();
@@ -595,6 +597,10 @@ async function answerPickers(page, folder, name, bytes, {slow = {}, backupAs = n
         async queryPermission(d) { return d && d.mode === 'readwrite' ? mode : 'granted'; },
         async requestPermission(d) {
           if (!d || d.mode !== 'readwrite' || mode === 'granted') return 'granted';
+          // As on a loaded machine, the request first comes once the
+          // moment the click gave has passed.
+          while (lapse && navigator.userActivation.isActive) await pause(50);
+          lapse = false;
           userActs();
           window.pickersAsked.push('leave ' + real.name);
           await pause(slow.leave);
@@ -626,7 +632,7 @@ async function answerPickers(page, folder, name, bytes, {slow = {}, backupAs = n
       await (await real.createWritable()).close();
       return standIn(real, 'granted');
     };
-  }, folder, name, Array.from(bytes), slow, backupAs, stale);
+  }, folder, name, Array.from(bytes), slow, backupAs, stale, lapse);
 }
 
 function readBackIn(page, folder) {
@@ -693,6 +699,9 @@ inChromium('writing back waits for the user where it must, and never loses the o
     // Leave to write takes the user longer than the moment a picker may open in.
     {name: 'slowleave.fnt', slow: {leave: 6000}, button: true, asked: ['open', 'leave slowleave.fnt', 'save slowleave.bak'],
       status: /saved into slowleave\.fnt, the original kept as slowleave\.bak/, font: 'saved', backup: ['slowleave.bak', font]},
+    // The moment passes between the page's check and the leave's request.
+    {name: 'lapsed.fnt', lapse: true, button: true, asked: ['open', 'leave lapsed.fnt', 'save lapsed.bak'],
+      status: /saved into lapsed\.fnt, the original kept as lapsed\.bak/, font: 'saved', backup: ['lapsed.bak', font]},
     // A name that is all extension still has a backup of its own name.
     {name: '.fnt', asked: ['open', 'leave .fnt', 'save .bak'], status: /saved into \.fnt, the original kept as \.bak/,
       font: 'saved', backup: ['.bak', font]},
@@ -711,7 +720,7 @@ inChromium('writing back waits for the user where it must, and never loses the o
     const folder = 'case' + c.name;
     const before = downloads.length;
     const page = await openPage('');
-    await answerPickers(page, folder, c.name, font, {slow: c.slow, backupAs: c.backupAs, stale: c.stale});
+    await answerPickers(page, folder, c.name, font, {slow: c.slow, backupAs: c.backupAs, stale: c.stale, lapse: c.lapse});
     const readBack = readBackIn(page, folder);
     await page.click('#open');
     if (c.stale) {
