@@ -1,13 +1,13 @@
 // The benchmarks' backend and synthetic views.
-#include "bench_support.h"
+#include "bench/bench_support.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "device.h"
-#include "device_backend.h"
-#include "editor_view.h"
-#include "font_format.h"
+#include "core/device.h"
+#include "core/device_backend.h"
+#include "core/editor_view.h"
+#include "core/font_format.h"
 
 namespace {
 

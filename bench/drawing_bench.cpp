@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench_support.h"
-#include "button_bar.h"
-#include "device.h"
-#include "drawing.h"
-#include "editor_view.h"
-#include "glyph_views.h"
-#include "screen.h"
+#include "bench/bench_support.h"
+#include "core/button_bar.h"
+#include "core/device.h"
+#include "core/drawing.h"
+#include "core/editor_view.h"
+#include "core/glyph_views.h"
+#include "core/screen.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "conversion.h"
-#include "encodings.h"
-#include "font_formats.h"
-#include "font_input.h"
-#include "font_limits.h"
+#include "core/font_limits.h"
+#include "glyftool/commands/commands.h"
+#include "glyftool/encodings/encodings.h"
+#include "glyftool/formats/font_formats.h"
+#include "glyftool/support/conversion.h"
+#include "glyftool/support/font_input.h"
 
 namespace {
 

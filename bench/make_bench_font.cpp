@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench_support.h"
+#include "bench/bench_support.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 6) {

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bench_support.h"
-#include "code_table.h"
-#include "editor_view.h"
-#include "font_file.h"
-#include "font_format.h"
-#include "paged_font_store.h"
+#include "bench/bench_support.h"
+#include "core/editor_view.h"
+#include "core/font_file.h"
+#include "core/font_format.h"
+#include "wideglyf/code_table.h"
+#include "wideglyf/paged_font_store.h"
 
 int main(int argc, char** argv) {
   bool save = argc == 2;

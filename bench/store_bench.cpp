@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
-#include "code_table.h"
-#include "editing.h"
-#include "editor_view.h"
-#include "file_io.h"
-#include "paged_font_store.h"
+#include "bench/bench_support.h"
+#include "core/editing.h"
+#include "core/editor_view.h"
+#include "core/file_io.h"
+#include "wideglyf/code_table.h"
+#include "wideglyf/paged_font_store.h"
 
 namespace {
 

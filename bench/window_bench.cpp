@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench_support.h"
-#include "device.h"
-#include "screen.h"
-#include "sdl_backend.h"
+#include "bench/bench_support.h"
+#include "core/device.h"
+#include "core/screen.h"
+#include "platform/sdl_backend.h"
 
 namespace {
 

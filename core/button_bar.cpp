@@ -1,12 +1,12 @@
 // Drawing, hit-testing and tracking the buttons of the table.
-#include "button_bar.h"
+#include "core/button_bar.h"
 
 #include <cstring>
 
-#include "device.h"
-#include "drawing.h"
-#include "editing.h"
-#include "shifts.h"
+#include "core/device.h"
+#include "core/drawing.h"
+#include "core/editing.h"
+#include "core/shifts.h"
 
 namespace {
 

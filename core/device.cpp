@@ -1,6 +1,6 @@
 // Device services over the installed backend: video mode, mouse, text cursor,
 // console and graphics-screen text, keyboard.
-#include "device.h"
+#include "core/device.h"
 
 #include <csignal>
 #include <cstdarg>
@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console_font.h"
-#include "device_backend.h"
-#include "screen.h"
+#include "core/console_font.h"
+#include "core/device_backend.h"
+#include "core/screen.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "keys.h"
+#include "core/keys.h"
 
 constexpr uint8_t TextVideoMode = 0x03;
 constexpr uint8_t GraphicsVideoMode = 0x12;

@@ -1,7 +1,7 @@
 // Drawing primitives over the screen memory, clipped to the screen.
-#include "drawing.h"
+#include "core/drawing.h"
 
-#include "screen.h"
+#include "core/screen.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Strokes, undo snapshot and redo, clipboard, clear and quit.
-#include "editing.h"
+#include "core/editing.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,13 +7,13 @@
 #include <vector>
 #include <new>
 
-#include "button_bar.h"
-#include "device.h"
-#include "glyph_text.h"
-#include "event_loop.h"
-#include "glyph_views.h"
-#include "shifts.h"
-#include "transforms.h"
+#include "core/button_bar.h"
+#include "core/device.h"
+#include "core/event_loop.h"
+#include "core/glyph_text.h"
+#include "core/glyph_views.h"
+#include "core/shifts.h"
+#include "core/transforms.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "editor_view.h"
+#include "core/editor_view.h"
 
 // Paints cell (x, y) of the glyph; index -1 ends the current stroke.
 int16_t PaintCell(int16_t x, int16_t y, int16_t index, const EditorView& view);

@@ -1,4 +1,4 @@
 // The view of the running store.
-#include "editor_view.h"
+#include "core/editor_view.h"
 
 EditorView View;

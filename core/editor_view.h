@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "font_format.h"
+#include "core/font_format.h"
 
 struct EditorView {
   FontHeader Header;

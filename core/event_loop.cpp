@@ -1,20 +1,20 @@
 // One pass after another until the user quits.
-#include "event_loop.h"
+#include "core/event_loop.h"
 
 #include <string>
 #include <vector>
 
-#include "button_bar.h"
-#include "device.h"
-#include "editing.h"
-#include "font_file.h"
-#include "font_lock.h"
-#include "font_save.h"
-#include "glyph_views.h"
-#include "help_screen.h"
-#include "shifts.h"
-#include "transforms.h"
-#include "typed_code.h"
+#include "core/button_bar.h"
+#include "core/device.h"
+#include "core/editing.h"
+#include "core/font_file.h"
+#include "core/font_lock.h"
+#include "core/font_save.h"
+#include "core/glyph_views.h"
+#include "core/help_screen.h"
+#include "core/shifts.h"
+#include "core/transforms.h"
+#include "core/typed_code.h"
 
 int16_t SelectedIndex = 0;
 int16_t QuitRequested = 0;

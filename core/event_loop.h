@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "device.h"
-#include "editor_view.h"
+#include "core/device.h"
+#include "core/editor_view.h"
 
 // The glyph of the view being edited, 0 to GlyphCount - 1.
 extern int16_t SelectedIndex;

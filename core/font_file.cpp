@@ -1,5 +1,5 @@
 // Opening font files, the run's font name and the one-time backup.
-#include "font_file.h"
+#include "core/font_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "file_io.h"
-#include "font_folder.h"
+#include "core/file_io.h"
+#include "core/font_folder.h"
 
 std::string FileName;
 std::string BackupName;

@@ -1,5 +1,5 @@
 // The editors' limits and refusal lines.
-#include "font_limits.h"
+#include "core/font_limits.h"
 
 #include <limits>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "font_format.h"
+#include "core/font_format.h"
 
 // slimglyf holds the whole file in memory and indexes it in 16 bits.
 constexpr int32_t MaxHalfFontBytes = 32000;

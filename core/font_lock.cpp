@@ -1,5 +1,5 @@
 // The advisory lock that tells two editors of one font about each other.
-#include "font_lock.h"
+#include "core/font_lock.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "device.h"
-#include "font_file.h"
+#include "core/device.h"
+#include "core/font_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Glyphs written as text pictures and read back from them.
-#include "glyph_text.h"
+#include "core/glyph_text.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
 // Drawing the views at their fixed places on the screen.
-#include "glyph_views.h"
+#include "core/glyph_views.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "device.h"
-#include "drawing.h"
-#include "editor_view.h"
-#include "typed_code.h"
+#include "core/device.h"
+#include "core/drawing.h"
+#include "core/editor_view.h"
+#include "core/typed_code.h"
 
 int16_t HighlightIndex = -1;
 int16_t GuidesShown = 0;

@@ -1,16 +1,16 @@
 // The help panel: the keys of the program, then its buttons as the button
 // table names them.
-#include "help_screen.h"
+#include "core/help_screen.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "button_bar.h"
-#include "device.h"
-#include "drawing.h"
-#include "editor_view.h"
-#include "screen.h"
+#include "core/button_bar.h"
+#include "core/device.h"
+#include "core/drawing.h"
+#include "core/editor_view.h"
+#include "core/screen.h"
 
 int16_t HelpShown = 0;
 

@@ -1,5 +1,5 @@
 // The signatures of the font formats that glyftool turns into the editors'.
-#include "other_font_formats.h"
+#include "core/other_font_formats.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The screen memory.
-#include "screen.h"
+#include "core/screen.h"
 
 uint8_t Screen[ScreenBytes];
 

@@ -1,13 +1,13 @@
 // Row rotations for up and down, pixel rotations within each row for left
 // and right, each rebuilt from an unchanged copy of the glyph.
-#include "shifts.h"
+#include "core/shifts.h"
 
 #include <cstring>
 
-#include "button_bar.h"
-#include "editing.h"
-#include "editor_view.h"
-#include "event_loop.h"
+#include "core/button_bar.h"
+#include "core/editing.h"
+#include "core/editor_view.h"
+#include "core/event_loop.h"
 
 namespace {
 

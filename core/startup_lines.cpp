@@ -1,11 +1,11 @@
 // The start-ups' lines about the command line and about files that are no
 // font of the editors.
-#include "startup_lines.h"
+#include "core/startup_lines.h"
 
-#include "device.h"
-#include "font_file.h"
-#include "help_screen.h"
-#include "other_font_formats.h"
+#include "core/device.h"
+#include "core/font_file.h"
+#include "core/help_screen.h"
+#include "core/other_font_formats.h"
 
 bool AnswerOption(const std::string& argument, const char* usage, const char* banner, bool pages,
                   int16_t codeRadix) {

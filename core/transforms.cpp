@@ -1,14 +1,14 @@
 // The glyph rebuilt pixel by pixel from an unchanged copy of it: each pixel
 // takes the old pixel the transform names, so the pad bits stay clear.
-#include "transforms.h"
+#include "core/transforms.h"
 
 #include <cstring>
 
-#include "button_bar.h"
-#include "editing.h"
-#include "editor_view.h"
-#include "event_loop.h"
-#include "glyph_views.h"
+#include "core/button_bar.h"
+#include "core/editing.h"
+#include "core/editor_view.h"
+#include "core/event_loop.h"
+#include "core/glyph_views.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The digits typed towards a code, and going to it through the view.
-#include "typed_code.h"
+#include "core/typed_code.h"
 
 #include <cstdlib>
 
-#include "editor_view.h"
-#include "glyph_views.h"
+#include "core/editor_view.h"
+#include "core/glyph_views.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "keys.h"
+#include "core/keys.h"
 
 // The digit's value in the view's code radix, or -1 when the key is none.
 int16_t CodeDigitOf(KeyCode key);

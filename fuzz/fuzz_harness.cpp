@@ -1,6 +1,6 @@
 // The scratch folders of a fuzzing process, one run of a program, and the
 // checks after it.
-#include "fuzz_harness.h"
+#include "fuzz/fuzz_harness.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "fuzz_input.h"
-#include "headless_backend.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/headless_backend.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Decoding a fuzz input into a font and a headless session, and writing
 // inputs for the seed corpus.
-#include "fuzz_input.h"
+#include "fuzz/fuzz_input.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
-#include "event_loop.h"
-#include "keys.h"
+#include "core/event_loop.h"
+#include "core/keys.h"
 
 namespace fuzzinput {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "font_format.h"
-#include "fuzz_input.h"
+#include "core/font_format.h"
+#include "fuzz/fuzz_input.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "font_formats.h"
+#include "glyftool/formats/font_formats.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "font_formats.h"
+#include "glyftool/formats/font_formats.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "font_formats.h"
+#include "glyftool/formats/font_formats.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_harness.h"
-#include "slimglyf_main.h"
+#include "fuzz/fuzz_harness.h"
+#include "slimglyf/slimglyf_main.h"
 
 namespace {
 

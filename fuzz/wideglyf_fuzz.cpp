@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_harness.h"
-#include "wideglyf_main.h"
+#include "fuzz/fuzz_harness.h"
+#include "wideglyf/wideglyf_main.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "font_file.h"
-#include "font_format.h"
-#include "font_limits.h"
-#include "startup_lines.h"
+#include "core/font_file.h"
+#include "core/font_format.h"
+#include "core/font_limits.h"
+#include "core/startup_lines.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "command_support.h"
-#include "commands.h"
-#include "encodings.h"
-#include "tool_report.h"
+#include "glyftool/commands/command_support.h"
+#include "glyftool/commands/commands.h"
+#include "glyftool/encodings/encodings.h"
+#include "glyftool/support/tool_report.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Headless backend: script parsing, scripted pointer reads and key bytes, and
 // PBM snapshots of the in-memory screen.
-#include "headless_backend.h"
+#include "platform/headless_backend.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,9 +10,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "device.h"
-#include "device_backend.h"
-#include "keys.h"
+#include "core/device.h"
+#include "core/device_backend.h"
+#include "core/keys.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 // reads, it exits 3 with "script ended before the program quit".
 //
 // Tests run programs in-process on a script built as steps, with a hook at
-// every pointer read (RunHeadlessScript); tests/session_backend.h is that use.
+// every pointer read (RunHeadlessScript); tests/support/session_backend.h is that use.
 #pragma once
 
 #include <cstddef>

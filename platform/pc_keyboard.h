@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "keys.h"
+#include "core/keys.h"
 
 // Keys with a byte or scan code of their own, whatever character they make.
 enum class PcKey {

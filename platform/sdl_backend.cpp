@@ -2,7 +2,7 @@
 // scale, the system pointer over it, a queue of PC keyboard bytes, the
 // window's close button turned into Esc, and SIGINT and SIGTERM ending the
 // program at once.
-#include "sdl_backend.h"
+#include "platform/sdl_backend.h"
 
 #include <SDL.h>
 
@@ -20,11 +20,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "device_backend.h"
-#include "keys.h"
-#include "pc_keyboard.h"
-#include "screen.h"
-#include "x11_late_wakeups.h"
+#include "core/device_backend.h"
+#include "core/keys.h"
+#include "core/screen.h"
+#include "platform/pc_keyboard.h"
+#include "platform/x11_late_wakeups.h"
 
 namespace {
 

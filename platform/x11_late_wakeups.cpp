@@ -1,5 +1,5 @@
 // The chained Xlib error handler for wakeup messages to closed windows.
-#include "x11_late_wakeups.h"
+#include "platform/x11_late_wakeups.h"
 
 #ifdef GLYF_HAVE_X11
 #include <X11/Xlib.h>

@@ -1,20 +1,20 @@
 // Start-up and shutdown of slimglyf: argument, loading, geometry and pad
 // bits, the first screen, the event loop, then releasing and restoring.
-#include "slimglyf_main.h"
+#include "slimglyf/slimglyf_main.h"
 
-#include "button_bar.h"
-#include "device.h"
-#include "editing.h"
-#include "editor_view.h"
-#include "event_loop.h"
-#include "font_file.h"
-#include "font_format.h"
-#include "font_lock.h"
-#include "font_save.h"
-#include "glyph_views.h"
-#include "slimglyf_buttons.h"
-#include "startup_lines.h"
-#include "whole_font_store.h"
+#include "core/button_bar.h"
+#include "core/device.h"
+#include "core/editing.h"
+#include "core/editor_view.h"
+#include "core/event_loop.h"
+#include "core/font_file.h"
+#include "core/font_format.h"
+#include "core/font_lock.h"
+#include "core/font_save.h"
+#include "core/glyph_views.h"
+#include "core/startup_lines.h"
+#include "slimglyf/slimglyf_buttons.h"
+#include "slimglyf/whole_font_store.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Loading and saving the whole half-width font.
-#include "whole_font_store.h"
+#include "slimglyf/whole_font_store.h"
 
 #include <cstdio>
 #include <new>
 #include <sys/stat.h>
 
-#include "button_bar.h"
-#include "device.h"
-#include "editor_view.h"
-#include "event_loop.h"
-#include "file_io.h"
-#include "font_save.h"
+#include "core/button_bar.h"
+#include "core/device.h"
+#include "core/editor_view.h"
+#include "core/event_loop.h"
+#include "core/file_io.h"
+#include "core/font_save.h"
 
 std::vector<uint8_t> FontImage;
 WholeFontFile WholeFont;

@@ -1,19 +1,19 @@
 // The CodeTable built from the block table, page turns, and the code of a
 // glyph of the page.
-#include "code_table.h"
+#include "wideglyf/code_table.h"
 
 #include <algorithm>
 #include <new>
 #include <string>
 
-#include "button_bar.h"
-#include "device.h"
-#include "editing.h"
-#include "editor_view.h"
-#include "event_loop.h"
-#include "glyph_views.h"
-#include "paged_font_store.h"
-#include "typed_code.h"
+#include "core/button_bar.h"
+#include "core/device.h"
+#include "core/editing.h"
+#include "core/editor_view.h"
+#include "core/event_loop.h"
+#include "core/glyph_views.h"
+#include "core/typed_code.h"
+#include "wideglyf/paged_font_store.h"
 
 uint16_t TotalCodes = 0;
 int16_t LastPage = 0;

@@ -1,6 +1,6 @@
 // Opening the full-width font into its working copy, loading and writing back
 // pages, and saving the working copy over the font file.
-#include "paged_font_store.h"
+#include "wideglyf/paged_font_store.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,15 +14,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "button_bar.h"
-#include "code_table.h"
-#include "device.h"
-#include "drawing.h"
-#include "editor_view.h"
-#include "file_io.h"
-#include "font_limits.h"
-#include "font_save.h"
-#include "glyph_views.h"
+#include "core/button_bar.h"
+#include "core/device.h"
+#include "core/drawing.h"
+#include "core/editor_view.h"
+#include "core/file_io.h"
+#include "core/font_limits.h"
+#include "core/font_save.h"
+#include "core/glyph_views.h"
+#include "wideglyf/code_table.h"
 
 PagedFont* LoadedFont = nullptr;
 PagedFontFile PagedStore;

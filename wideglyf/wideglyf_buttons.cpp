@@ -1,10 +1,10 @@
 // wideglyf's buttons: the shared ten with the paged store's save, and the two
 // page turns.
-#include "wideglyf_buttons.h"
+#include "wideglyf/wideglyf_buttons.h"
 
-#include "button_bar.h"
-#include "code_table.h"
-#include "paged_font_store.h"
+#include "core/button_bar.h"
+#include "wideglyf/code_table.h"
+#include "wideglyf/paged_font_store.h"
 
 namespace {
 

@@ -1,22 +1,22 @@
 // Start-up and shutdown of wideglyf: argument, the font opened into its
 // working copy, the page buffer, the first screen, the event loop, then
 // restoring the screen and releasing everything.
-#include "wideglyf_main.h"
+#include "wideglyf/wideglyf_main.h"
 
-#include "button_bar.h"
-#include "code_table.h"
-#include "device.h"
-#include "device_backend.h"
-#include "editing.h"
-#include "editor_view.h"
-#include "event_loop.h"
-#include "font_file.h"
-#include "font_lock.h"
-#include "font_save.h"
-#include "glyph_views.h"
-#include "paged_font_store.h"
-#include "startup_lines.h"
-#include "wideglyf_buttons.h"
+#include "core/button_bar.h"
+#include "core/device.h"
+#include "core/device_backend.h"
+#include "core/editing.h"
+#include "core/editor_view.h"
+#include "core/event_loop.h"
+#include "core/font_file.h"
+#include "core/font_lock.h"
+#include "core/font_save.h"
+#include "core/glyph_views.h"
+#include "core/startup_lines.h"
+#include "wideglyf/code_table.h"
+#include "wideglyf/paged_font_store.h"
+#include "wideglyf/wideglyf_buttons.h"
 
 namespace {
 

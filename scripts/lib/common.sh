@@ -111,6 +111,5 @@ FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 build_fuzz() {
   CXX=clang++-14 cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGLYF_FUZZ=ON -DGLYF_TESTS=OFF -DGLYF_FUZZ_SECONDS="${GLYF_FUZZ_SECONDS:-30}" >/dev/null
-  cmake --build "$ROOT/build/fuzz" -j "$JOBS" --target slimglyf_fuzz wideglyf_fuzz make_fuzz_seeds \
-    own_reader_fuzz bdf_reader_fuzz hex_reader_fuzz psf_reader_fuzz raw_reader_fuzz pcf_reader_fuzz
+  cmake --build "$ROOT/build/fuzz" -j "$JOBS" --target fuzz_targets
 }

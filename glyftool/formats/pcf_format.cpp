@@ -1,0 +1,498 @@
+// PCF fonts, the compiled form of BDF that X and Debian ship bitmap fonts in
+// (plain or gzipped): the table of contents, properties, metrics, bitmaps in
+// any of their layouts, the encodings and the accelerators, read with every
+// offset and count checked against the bytes.
+//
+// A PCF file is a BDF font compiled: it is read here into the BDF it stands
+// for (the text pcf2bdf writes, every property included) and
+// that text is read by ReadBdf. So a PCF and its BDF give the same glyphs,
+// placed by one rule, with one reading of the registry and of the GLYF_*
+// properties that carry an editor's header through BDF and bdftopcf.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "glyftool/formats/font_formats.h"
+#include "glyftool/formats/gzip_stream.h"
+
+namespace {
+
+constexpr uint8_t PcfMagic[4] = {0x01, 'f', 'c', 'p'};
+
+enum PcfTableType : uint32_t {
+  PropertiesTable = 1 << 0,
+  AcceleratorsTable = 1 << 1,
+  MetricsTable = 1 << 2,
+  BitmapsTable = 1 << 3,
+  EncodingsTable = 1 << 5,
+  BdfAcceleratorsTable = 1 << 8,
+};
+
+// The format word of a table: its low bits say how its data is laid out.
+constexpr uint32_t FormatMask = 0xFFFFFF00;
+constexpr uint32_t DefaultFormat = 0x00000000;
+constexpr uint32_t CompressedMetrics = 0x00000100;
+constexpr uint32_t AcceleratorsWithInk = 0x00000100;
+constexpr uint32_t InkBounds = 0x00000200;
+constexpr uint32_t GlyphPadMask = 3 << 0;
+constexpr uint32_t MostSignificantByteFirst = 1 << 2;
+constexpr uint32_t MostSignificantBitFirst = 1 << 3;
+constexpr uint32_t ScanUnitMask = 3 << 4;
+
+constexpr uint16_t NoGlyph = 0xFFFF;
+// X's tables count in 32 bits; no bitmap font has more tables than types.
+constexpr uint32_t MaxTables = 64;
+
+struct PcfTable {
+  uint32_t Type = 0;
+  uint32_t Format = 0;
+  uint32_t Size = 0;
+  uint32_t Offset = 0;
+};
+
+// Reading one table: every read checked against the table's end, which was
+// checked against the file's.
+struct TableReader {
+  const uint8_t* Data = nullptr;
+  size_t Size = 0;
+  size_t At = 0;
+  bool BigEndian = false;
+  bool Short = false;
+
+  bool Has(size_t count) const { return !Short && count <= Size - At; }
+  uint32_t Take(int bytes) {
+    if (!Has(static_cast<size_t>(bytes))) {
+      Short = true;
+      return 0;
+    }
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; i++) {
+      uint32_t byte = Data[At + (BigEndian ? i : bytes - 1 - i)];
+      value = value << 8 | byte;
+    }
+    At += static_cast<size_t>(bytes);
+    return value;
+  }
+  uint8_t Byte() { return static_cast<uint8_t>(Take(1)); }
+  int16_t Int16() { return static_cast<int16_t>(Take(2)); }
+  int32_t Int32() { return static_cast<int32_t>(Take(4)); }
+  void Skip(size_t count) {
+    if (!Has(count)) Short = true;
+    else At += count;
+  }
+};
+
+// A glyph's metrics as X keeps them: bearings from the origin, advance,
+// rows above and below the baseline.
+struct PcfMetrics {
+  int32_t Left = 0, Right = 0, Width = 0, Ascent = 0, Descent = 0;
+};
+
+struct PcfProperty {
+  std::string Name;
+  bool IsString = false;
+  std::string Text;
+  int32_t Value = 0;
+};
+
+struct PcfReading {
+  const std::vector<uint8_t>* Bytes = nullptr;
+  std::vector<PcfTable> Tables;
+  std::vector<PcfProperty> Properties;
+  std::vector<PcfMetrics> Metrics;
+  std::vector<uint32_t> BitmapOffsets;
+  const uint8_t* BitmapData = nullptr;
+  size_t BitmapBytes = 0;
+  uint32_t BitmapFormat = 0;
+  // Code -> glyph index, in code order.
+  std::vector<std::pair<int32_t, uint32_t>> Codes;
+  bool HasBounds = false;
+  // The font's own ascent and descent (the accelerators') and its default
+  // character (the encodings'), which pcf2bdf writes as properties when
+  // the properties table has none of those names.
+  bool HasFontRows = false;
+  int32_t FontAscent = 0, FontDescent = 0;
+  int32_t DefaultChar = NoGlyph;
+  PcfMetrics MinBounds, MaxBounds;
+  std::string Problem;
+};
+
+bool Fail(PcfReading& reading, const std::string& text) {
+  reading.Problem = text;
+  return false;
+}
+
+const PcfTable* FindTable(const PcfReading& reading, uint32_t type) {
+  for (const PcfTable& table : reading.Tables)
+    if (table.Type == type) return &table;
+  return nullptr;
+}
+
+// A reader over the table's data after its format word, in the byte order
+// that word says.
+TableReader OpenTable(const PcfReading& reading, const PcfTable& table, uint32_t& format) {
+  TableReader reader;
+  reader.Data = reading.Bytes->data() + table.Offset;
+  reader.Size = table.Size;
+  format = reader.Take(4);
+  reader.BigEndian = (format & MostSignificantByteFirst) != 0;
+  return reader;
+}
+
+bool ReadTableOfContents(PcfReading& reading) {
+  const std::vector<uint8_t>& bytes = *reading.Bytes;
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), PcfMagic, 4) != 0) return Fail(reading, "no PCF magic");
+  TableReader reader;
+  reader.Data = bytes.data();
+  reader.Size = bytes.size();
+  reader.At = 4;
+  uint32_t count = reader.Take(4);
+  if (count == 0 || count > MaxTables) return Fail(reading, "a table count of " + std::to_string(count));
+  for (uint32_t i = 0; i < count; i++) {
+    PcfTable table;
+    table.Type = reader.Take(4);
+    table.Format = reader.Take(4);
+    table.Size = reader.Take(4);
+    table.Offset = reader.Take(4);
+    if (reader.Short) return Fail(reading, "truncated: the table of contents runs off the end");
+    // bdftopcf gives the last tables sizes rounded past the end of the
+    // file: a table ends at the file's end at the latest, and each reader
+    // checks that what it reads lies inside.
+    if (table.Offset > bytes.size()) return Fail(reading, "table " + std::to_string(i) + " starts past the end of the file");
+    table.Size = static_cast<uint32_t>(std::min<uint64_t>(table.Size, bytes.size() - table.Offset));
+    if (table.Size < 4) return Fail(reading, "table " + std::to_string(i) + " is too short for its format");
+    reading.Tables.push_back(table);
+  }
+  return true;
+}
+
+// The NUL-ended string at offset in the strings, or false outside them.
+bool StringAt(const uint8_t* strings, size_t size, int32_t offset, std::string& text) {
+  if (offset < 0 || static_cast<size_t>(offset) >= size) return false;
+  const uint8_t* start = strings + offset;
+  const void* end = std::memchr(start, 0, size - static_cast<size_t>(offset));
+  size_t length = end != nullptr ? static_cast<const uint8_t*>(end) - start : size - static_cast<size_t>(offset);
+  text.assign(reinterpret_cast<const char*>(start), length);
+  return true;
+}
+
+bool ReadProperties(PcfReading& reading) {
+  const PcfTable* table = FindTable(reading, PropertiesTable);
+  if (table == nullptr) return true;
+  uint32_t format = 0;
+  TableReader reader = OpenTable(reading, *table, format);
+  if ((format & FormatMask) != DefaultFormat) return Fail(reading, "properties in an unknown format");
+  int32_t count = reader.Int32();
+  if (count < 0 || !reader.Has(static_cast<size_t>(count) * 9))
+    return Fail(reading, "truncated: the properties run off their table");
+  struct Raw {
+    int32_t Name;
+    bool IsString;
+    int32_t Value;
+  };
+  std::vector<Raw> raw(static_cast<size_t>(count));
+  for (Raw& property : raw) {
+    property.Name = reader.Int32();
+    property.IsString = reader.Byte() != 0;
+    property.Value = reader.Int32();
+  }
+  if (count % 4 != 0) reader.Skip(static_cast<size_t>(4 - count % 4));
+  int32_t stringBytes = reader.Int32();
+  if (reader.Short || stringBytes < 0 || !reader.Has(static_cast<size_t>(stringBytes)))
+    return Fail(reading, "truncated: the property strings run off their table");
+  const uint8_t* strings = reader.Data + reader.At;
+  for (const Raw& property : raw) {
+    PcfProperty kept;
+    kept.IsString = property.IsString;
+    kept.Value = property.Value;
+    if (!StringAt(strings, static_cast<size_t>(stringBytes), property.Name, kept.Name) ||
+        (property.IsString && !StringAt(strings, static_cast<size_t>(stringBytes), property.Value, kept.Text)))
+      return Fail(reading, "a property string outside the strings");
+    reading.Properties.push_back(std::move(kept));
+  }
+  return true;
+}
+
+PcfMetrics TakeMetrics(TableReader& reader, bool compressed) {
+  PcfMetrics metrics;
+  if (compressed) {
+    metrics.Left = reader.Byte() - 0x80;
+    metrics.Right = reader.Byte() - 0x80;
+    metrics.Width = reader.Byte() - 0x80;
+    metrics.Ascent = reader.Byte() - 0x80;
+    metrics.Descent = reader.Byte() - 0x80;
+  } else {
+    metrics.Left = reader.Int16();
+    metrics.Right = reader.Int16();
+    metrics.Width = reader.Int16();
+    metrics.Ascent = reader.Int16();
+    metrics.Descent = reader.Int16();
+    reader.Take(2);  // attributes
+  }
+  return metrics;
+}
+
+bool ReadMetrics(PcfReading& reading) {
+  const PcfTable* table = FindTable(reading, MetricsTable);
+  if (table == nullptr) return Fail(reading, "no metrics table");
+  uint32_t format = 0;
+  TableReader reader = OpenTable(reading, *table, format);
+  bool compressed = (format & FormatMask) == CompressedMetrics;
+  if (!compressed && (format & FormatMask) != DefaultFormat) return Fail(reading, "metrics in an unknown format");
+  // The compressed count is unsigned: fonts of 32768 glyphs and more are common.
+  int64_t count = compressed ? static_cast<int64_t>(reader.Take(2)) : reader.Int32();
+  size_t each = compressed ? 5 : 12;
+  if (count < 0 || !reader.Has(static_cast<size_t>(count) * each))
+    return Fail(reading, "truncated: the metrics run off their table");
+  reading.Metrics.reserve(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; i++) reading.Metrics.push_back(TakeMetrics(reader, compressed));
+  return true;
+}
+
+bool ReadBitmaps(PcfReading& reading) {
+  const PcfTable* table = FindTable(reading, BitmapsTable);
+  if (table == nullptr) return Fail(reading, "no bitmaps table");
+  uint32_t format = 0;
+  TableReader reader = OpenTable(reading, *table, format);
+  if ((format & FormatMask) != DefaultFormat) return Fail(reading, "bitmaps in an unknown format");
+  int32_t count = reader.Int32();
+  if (count < 0 || static_cast<size_t>(count) != reading.Metrics.size())
+    return Fail(reading, "the bitmaps table has " + std::to_string(count) + " glyphs, the metrics " +
+                             std::to_string(reading.Metrics.size()));
+  if (!reader.Has(static_cast<size_t>(count) * 4 + 16)) return Fail(reading, "truncated: the bitmap offsets run off their table");
+  reading.BitmapOffsets.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; i++) reading.BitmapOffsets.push_back(reader.Take(4));
+  uint32_t sizes[4];
+  for (uint32_t& size : sizes) size = reader.Take(4);
+  uint32_t dataBytes = sizes[format & GlyphPadMask];
+  if (!reader.Has(dataBytes)) return Fail(reading, "truncated: the bitmap data runs off its table");
+  reading.BitmapData = reader.Data + reader.At;
+  reading.BitmapBytes = dataBytes;
+  reading.BitmapFormat = format;
+  return true;
+}
+
+bool ReadEncodings(PcfReading& reading) {
+  const PcfTable* table = FindTable(reading, EncodingsTable);
+  if (table == nullptr) return Fail(reading, "no encodings table");
+  uint32_t format = 0;
+  TableReader reader = OpenTable(reading, *table, format);
+  if ((format & FormatMask) != DefaultFormat) return Fail(reading, "encodings in an unknown format");
+  int32_t firstCell = reader.Int16(), lastCell = reader.Int16();
+  int32_t firstRow = reader.Int16(), lastRow = reader.Int16();
+  reading.DefaultChar = static_cast<int32_t>(reader.Take(2));
+  if (reader.Short) return Fail(reading, "truncated: the encodings table");
+  if (firstCell < 0 || lastCell > 255 || firstCell > lastCell || firstRow < 0 || lastRow > 255 || firstRow > lastRow)
+    return Fail(reading, "encodings of byte ranges " + std::to_string(firstRow) + "-" + std::to_string(lastRow) +
+                             " and " + std::to_string(firstCell) + "-" + std::to_string(lastCell));
+  size_t cells = static_cast<size_t>(lastCell - firstCell + 1);
+  size_t entries = cells * static_cast<size_t>(lastRow - firstRow + 1);
+  if (!reader.Has(entries * 2)) return Fail(reading, "truncated: the encodings run off their table");
+  for (size_t i = 0; i < entries; i++) {
+    uint32_t index = reader.Take(2);
+    if (index == NoGlyph) continue;
+    if (index >= reading.Metrics.size())
+      return Fail(reading, "an encoding names glyph " + std::to_string(index) + " of " +
+                               std::to_string(reading.Metrics.size()));
+    int32_t code = (firstRow + static_cast<int32_t>(i / cells)) << 8 | (firstCell + static_cast<int32_t>(i % cells));
+    reading.Codes.emplace_back(code, index);
+  }
+  return true;
+}
+
+// The font's bounds, as the BDF accelerators (else the older ones) say.
+bool ReadAccelerators(PcfReading& reading) {
+  const PcfTable* table = FindTable(reading, BdfAcceleratorsTable);
+  if (table == nullptr) table = FindTable(reading, AcceleratorsTable);
+  if (table == nullptr) return true;
+  uint32_t format = 0;
+  TableReader reader = OpenTable(reading, *table, format);
+  uint32_t kind = format & FormatMask;
+  if (kind != DefaultFormat && kind != AcceleratorsWithInk && kind != InkBounds)
+    return Fail(reading, "accelerators in an unknown format");
+  reader.Skip(8);  // flags
+  reading.FontAscent = reader.Int32();
+  reading.FontDescent = reader.Int32();
+  reading.HasFontRows = true;
+  reader.Skip(4);  // overlap
+  reading.MinBounds = TakeMetrics(reader, false);
+  reading.MaxBounds = TakeMetrics(reader, false);
+  if (reader.Short) return Fail(reading, "truncated: the accelerators table");
+  reading.HasBounds = true;
+  return true;
+}
+
+// Without accelerators, the bounds of the glyphs themselves.
+void FindBounds(PcfReading& reading) {
+  if (reading.HasBounds) return;
+  bool first = true;
+  for (const PcfMetrics& m : reading.Metrics) {
+    if (first) {
+      reading.MinBounds = reading.MaxBounds = m;
+      first = false;
+      continue;
+    }
+    reading.MinBounds.Left = std::min(reading.MinBounds.Left, m.Left);
+    reading.MaxBounds.Right = std::max(reading.MaxBounds.Right, m.Right);
+    reading.MaxBounds.Width = std::max(reading.MaxBounds.Width, m.Width);
+    reading.MaxBounds.Ascent = std::max(reading.MaxBounds.Ascent, m.Ascent);
+    reading.MaxBounds.Descent = std::max(reading.MaxBounds.Descent, m.Descent);
+  }
+}
+
+// One glyph's rows, leftmost pixel in bit 7, whatever the file's byte order,
+// bit order, row padding and scan unit; false when they run off the data.
+bool GlyphRows(const PcfReading& reading, uint32_t index, int32_t width, int32_t height, std::vector<uint8_t>& rows) {
+  uint32_t format = reading.BitmapFormat;
+  size_t pad = size_t{1} << (format & GlyphPadMask);
+  size_t unit = size_t{1} << ((format & ScanUnitMask) >> 4);
+  size_t stride = (static_cast<size_t>(width) + 8 * pad - 1) / (8 * pad) * pad;
+  size_t offset = reading.BitmapOffsets[index];
+  size_t bytes = stride * static_cast<size_t>(height);
+  if (offset > reading.BitmapBytes || bytes > reading.BitmapBytes - offset) return false;
+  std::vector<uint8_t> glyph(reading.BitmapData + offset, reading.BitmapData + offset + bytes);
+  bool msbBit = (format & MostSignificantBitFirst) != 0;
+  bool msbByte = (format & MostSignificantByteFirst) != 0;
+  if (!msbBit)
+    for (uint8_t& byte : glyph) {
+      uint8_t reversed = 0;
+      for (int bit = 0; bit < 8; bit++)
+        if (byte & (1 << bit)) reversed = static_cast<uint8_t>(reversed | (0x80 >> bit));
+      byte = reversed;
+    }
+  if (msbBit != msbByte && unit > 1)
+    for (size_t at = 0; at + unit <= glyph.size(); at += unit)
+      for (size_t i = 0; i < unit / 2; i++) std::swap(glyph[at + i], glyph[at + unit - 1 - i]);
+  size_t rowBytes = static_cast<size_t>(RowBytesOf(width));
+  rows.clear();
+  for (int32_t row = 0; row < height; row++)
+    rows.insert(rows.end(), glyph.begin() + static_cast<ptrdiff_t>(row * stride),
+                glyph.begin() + static_cast<ptrdiff_t>(row * stride + rowBytes));
+  return true;
+}
+
+// A property value as a BDF line writes it: strings quoted with quotes
+// doubled, and nothing that would end or break the line.
+std::string BdfValue(const PcfProperty& property) {
+  if (!property.IsString) return std::to_string(property.Value);
+  std::string text = "\"";
+  for (char c : property.Text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    text += byte < 0x20 || byte == 0x7F ? '?' : c;
+    if (c == '"') text += '"';
+  }
+  return text + "\"";
+}
+
+void AppendLine(std::string& out, const std::string& line) {
+  out += line;
+  out += '\n';
+}
+
+// The BDF text of the font: the FONT name, the bounds pcf2bdf gives as the
+// FONTBOUNDINGBOX, the properties ReadBdf reads, and a glyph for each code.
+bool WriteBdfText(PcfReading& reading, std::string& out) {
+  std::string fontName = "unnamed";
+  std::vector<std::string> properties;
+  int32_t pointSize = 0, resolutionX = 0, resolutionY = 0;
+  for (const PcfProperty& property : reading.Properties) {
+    if (property.Name == "FONT" && property.IsString) {
+      fontName = BdfValue(property);
+      fontName = fontName.substr(1, fontName.size() - 2);
+      continue;
+    }
+    if (!property.IsString && property.Name == "POINT_SIZE") pointSize = property.Value;
+    if (!property.IsString && property.Name == "RESOLUTION_X") resolutionX = property.Value;
+    if (!property.IsString && property.Name == "RESOLUTION_Y") resolutionY = property.Value;
+    bool plainName = !property.Name.empty() && property.Name.find_first_of(" \t\r\n\"") == std::string::npos;
+    if (plainName) properties.push_back(property.Name + " " + BdfValue(property));
+  }
+  auto named = [&](const char* name) {
+    return std::any_of(reading.Properties.begin(), reading.Properties.end(),
+                       [&](const PcfProperty& property) { return property.Name == name; });
+  };
+  if (reading.DefaultChar != NoGlyph && !named("DEFAULT_CHAR"))
+    properties.push_back("DEFAULT_CHAR " + std::to_string(reading.DefaultChar));
+  if (reading.HasFontRows && !named("FONT_DESCENT")) properties.push_back("FONT_DESCENT " + std::to_string(reading.FontDescent));
+  if (reading.HasFontRows && !named("FONT_ASCENT")) properties.push_back("FONT_ASCENT " + std::to_string(reading.FontAscent));
+  // The text is reserved whole: grown by doubling it would take twice its size.
+  size_t size = 1024;
+  for (const std::string& property : properties) size += property.size() + 1;
+  for (const auto& [code, index] : reading.Codes) {
+    const PcfMetrics& m = reading.Metrics[index];
+    size_t rowBytes = static_cast<size_t>(RowBytesOf(std::max(m.Right - m.Left, 0)));
+    size += 96 + static_cast<size_t>(std::max(m.Ascent + m.Descent, 0)) * (2 * rowBytes + 1);
+  }
+  out.reserve(size);
+  FindBounds(reading);
+  const PcfMetrics& low = reading.MinBounds;
+  const PcfMetrics& high = reading.MaxBounds;
+  AppendLine(out, "STARTFONT 2.1");
+  AppendLine(out, "FONT " + fontName);
+  char line[160];
+  if (pointSize > 0 && resolutionX > 0 && resolutionY > 0) {
+    std::snprintf(line, sizeof line, "SIZE %d %d %d", (pointSize + 5) / 10, resolutionX, resolutionY);
+    AppendLine(out, line);
+  }
+  std::snprintf(line, sizeof line, "FONTBOUNDINGBOX %d %d %d %d", high.Right - low.Left, high.Ascent + high.Descent,
+                low.Left, -high.Descent);
+  AppendLine(out, line);
+  AppendLine(out, "STARTPROPERTIES " + std::to_string(properties.size()));
+  for (const std::string& property : properties) AppendLine(out, property);
+  AppendLine(out, "ENDPROPERTIES");
+  AppendLine(out, "CHARS " + std::to_string(reading.Codes.size()));
+  static const char Hex[] = "0123456789ABCDEF";
+  std::vector<uint8_t> rows;
+  for (const auto& [code, index] : reading.Codes) {
+    const PcfMetrics& m = reading.Metrics[index];
+    int32_t width = m.Right - m.Left;
+    int32_t height = m.Ascent + m.Descent;
+    std::snprintf(line, sizeof line, "STARTCHAR c%d\nENCODING %d\nDWIDTH %d 0\nBBX %d %d %d %d\nBITMAP", code, code,
+                  m.Width, width, height, m.Left, -m.Descent);
+    AppendLine(out, line);
+    if (width > 0 && height > 0) {
+      if (!GlyphRows(reading, index, width, height, rows))
+        return Fail(reading, "the bitmap of glyph " + std::to_string(index) + " runs off the bitmap data");
+      size_t rowBytes = static_cast<size_t>(RowBytesOf(width));
+      for (size_t at = 0; at < rows.size(); at++) {
+        out += Hex[rows[at] >> 4];
+        out += Hex[rows[at] & 15];
+        if ((at + 1) % rowBytes == 0) out += '\n';
+      }
+    }
+    AppendLine(out, "ENDCHAR");
+  }
+  AppendLine(out, "ENDFONT");
+  return true;
+}
+
+}  // namespace
+
+bool ReadPcf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem) {
+  set = GlyphSet();
+  problem = ReadProblem();
+  std::vector<uint8_t> unpacked;
+  if (IsGzip(bytes) && !Gunzip(bytes, unpacked)) {
+    problem.Text = "a damaged gzip stream";
+    return false;
+  }
+  PcfReading reading;
+  reading.Bytes = IsGzip(bytes) ? &unpacked : &bytes;
+  std::string text;
+  if (!ReadTableOfContents(reading) || !ReadProperties(reading) || !ReadMetrics(reading) || !ReadBitmaps(reading) ||
+      !ReadEncodings(reading) || !ReadAccelerators(reading) || !WriteBdfText(reading, text)) {
+    problem.Text = reading.Problem;
+    return false;
+  }
+  // The metrics and the bitmaps are all in the text now.
+  reading = PcfReading();
+  unpacked = std::vector<uint8_t>();
+  ReadProblem bdfProblem;
+  if (!ReadBdfText(text, set, bdfProblem)) {
+    set = GlyphSet();
+    problem.Text = bdfProblem.Text;
+    return false;
+  }
+  return true;
+}

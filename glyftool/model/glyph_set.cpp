@@ -1,0 +1,103 @@
+// Glyph pixels, cell sizes and look-ups of a GlyphSet.
+#include "glyftool/model/glyph_set.h"
+
+#include <algorithm>
+#include <bitset>
+
+Glyph BlankGlyph(int32_t code, int16_t width, int16_t height) {
+  Glyph glyph;
+  glyph.Code = code;
+  glyph.Width = width;
+  glyph.Height = height;
+  glyph.Bits.assign(static_cast<size_t>(RowBytesOf(width)) * height, 0);
+  return glyph;
+}
+
+bool PixelAt(const Glyph& glyph, int32_t x, int32_t y) {
+  return (glyph.Bits[static_cast<size_t>(y) * RowBytesOf(glyph.Width) + x / 8] & (0x80 >> (x % 8))) != 0;
+}
+
+void SetPixel(Glyph& glyph, int32_t x, int32_t y, bool lit) {
+  uint8_t& byte = glyph.Bits[static_cast<size_t>(y) * RowBytesOf(glyph.Width) + x / 8];
+  uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
+  byte = lit ? (byte | mask) : (byte & ~mask);
+}
+
+bool CellChangesMetrics(const Glyph& glyph, int32_t cellWidth) {
+  return glyph.OriginX != 0 || (glyph.Advance >= 0 && glyph.Advance != cellWidth);
+}
+
+int32_t AscentOf(const GlyphSet& set, int32_t height) {
+  bool metrics = std::any_of(set.Glyphs.begin(), set.Glyphs.end(), [](const Glyph& g) { return g.Advance >= 0; });
+  if (set.Ascent <= height && (set.Ascent > 0 || (metrics && set.Ascent == 0))) return set.Ascent;
+  return height - (height + 4) / 8;
+}
+
+int32_t LitPixels(const Glyph& glyph) {
+  int32_t lit = 0;
+  for (uint8_t byte : glyph.Bits) lit += static_cast<int32_t>(std::bitset<8>(byte).count());
+  return lit;
+}
+
+void FindCellSize(GlyphSet& set) {
+  set.Width = 0;
+  set.Height = 0;
+  if (set.Glyphs.empty()) return;
+  int16_t width = set.Glyphs.front().Width;
+  int16_t height = set.Glyphs.front().Height;
+  for (const Glyph& glyph : set.Glyphs)
+    if (glyph.Width != width || glyph.Height != height) return;
+  set.Width = width;
+  set.Height = height;
+}
+
+namespace {
+
+// Sorted by key, the first glyph of each key kept.
+void SortKeys(std::vector<GlyphKey>& keys) {
+  // By glyph index among equal keys, as a stable sort would leave them, without its buffer.
+  std::sort(keys.begin(), keys.end(),
+            [](const GlyphKey& a, const GlyphKey& b) { return a.Key < b.Key || (a.Key == b.Key && a.Index < b.Index); });
+  keys.erase(std::unique(keys.begin(), keys.end(), [](const GlyphKey& a, const GlyphKey& b) { return a.Key == b.Key; }),
+             keys.end());
+  keys.shrink_to_fit();
+}
+
+const GlyphKey* FindKey(const std::vector<GlyphKey>& keys, uint32_t key) {
+  auto found = std::lower_bound(keys.begin(), keys.end(), key, [](const GlyphKey& k, uint32_t v) { return k.Key < v; });
+  return found == keys.end() || found->Key != key ? nullptr : &*found;
+}
+
+}  // namespace
+
+GlyphLookup IndexGlyphs(const GlyphSet& set) {
+  GlyphLookup lookup;
+  size_t codes = 0, codePoints = 0;
+  for (const Glyph& glyph : set.Glyphs) {
+    codes += glyph.Code >= 0;
+    codePoints += glyph.Unicode.size();
+  }
+  lookup.ByCode.reserve(codes);
+  lookup.ByUnicode.reserve(codePoints);
+  for (size_t i = 0; i < set.Glyphs.size(); i++) {
+    const Glyph& glyph = set.Glyphs[i];
+    uint32_t index = static_cast<uint32_t>(i);
+    if (glyph.Code >= 0) lookup.ByCode.push_back({static_cast<uint32_t>(glyph.Code), index});
+    for (uint32_t codePoint : glyph.Unicode) lookup.ByUnicode.push_back({codePoint, index});
+  }
+  SortKeys(lookup.ByCode);
+  SortKeys(lookup.ByUnicode);
+  return lookup;
+}
+
+const Glyph* GlyphWithCode(const GlyphSet& set, const GlyphLookup& lookup, int32_t code) {
+  const GlyphKey* found = code >= 0 ? FindKey(lookup.ByCode, static_cast<uint32_t>(code)) : nullptr;
+  return found == nullptr ? nullptr : &set.Glyphs[found->Index];
+}
+
+const Glyph* GlyphWithUnicode(const GlyphSet& set, const GlyphLookup& lookup, uint32_t codePoint) {
+  const GlyphKey* found = FindKey(lookup.ByUnicode, codePoint);
+  return found == nullptr ? nullptr : &set.Glyphs[found->Index];
+}
+
+bool DrawsCodePoint(const GlyphLookup& lookup, uint32_t codePoint) { return FindKey(lookup.ByUnicode, codePoint) != nullptr; }

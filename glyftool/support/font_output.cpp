@@ -1,0 +1,115 @@
+// The tool's writes go through the editors' save, so that a file it writes is
+// never half-written, and one it replaces keeps what made it the user's.
+// Standard output and devices take the bytes as they come.
+#include "glyftool/support/font_output.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/file_io.h"
+#include "core/font_file.h"
+#include "core/font_save.h"
+#include "glyftool/support/tool_report.h"
+
+namespace {
+
+// What the name leads to; as an output, - is standard output, as an input
+// standard input.
+bool StatOf(const std::string& name, bool asOutput, struct stat& info) {
+  if (IsStandardStream(name)) return fstat(asOutput ? STDOUT_FILENO : STDIN_FILENO, &info) == 0;
+  return stat(name.c_str(), &info) == 0;
+}
+
+// An output that is not written as a new file renamed into place: standard
+// output, or an existing file that is not a regular one.
+bool WrittenAsItIs(const std::string& output) {
+  if (IsStandardStream(output)) return true;
+  struct stat info;
+  return stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+bool WriteAsItIs(const std::string& path, const std::vector<uint8_t>& bytes) {
+  bool toStandardOutput = IsStandardStream(path);
+  int fd = STDOUT_FILENO;
+  if (toStandardOutput) {
+    std::fflush(stdout);
+  } else {
+    fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      SayProblem(path, 0, std::string("not written: ") + std::strerror(errno));
+      return false;
+    }
+  }
+  bool written = WriteFully(fd, bytes.data(), bytes.size());
+  int error = errno;
+  if (!toStandardOutput && close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    SayProblem(toStandardOutput ? "standard output" : path, 0, std::string("not written: ") + std::strerror(error));
+    return false;
+  }
+  if (toStandardOutput) dup2(STDERR_FILENO, STDOUT_FILENO);
+  return true;
+}
+
+}  // namespace
+
+bool IsStandardStream(const std::string& name) { return name == "-"; }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  if (!StatOf(a, false, first) || !StatOf(b, false, second)) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool MayCreateBeside(const std::string& output) {
+  if (WrittenAsItIs(output)) return true;
+  std::string folder = FolderPrefix(output);
+  if (folder.empty()) folder = ".";
+  if (access(folder.c_str(), W_OK | X_OK) == 0) return true;
+  SayProblem(output, 0, std::string("not written: ") + std::strerror(errno));
+  return false;
+}
+
+bool MayWriteOver(const std::string& output, const std::vector<std::string>& inputs, bool inPlace) {
+  struct stat target;
+  if (!StatOf(output, true, target) || !S_ISREG(target.st_mode)) return true;
+  for (const std::string& input : inputs) {
+    struct stat source;
+    if (inPlace || !StatOf(input, false, source)) continue;
+    if (source.st_dev != target.st_dev || source.st_ino != target.st_ino) continue;
+    SayProblem(output, 0, "is an input of this command: not written over (--in-place keeps a backup and does)");
+    return false;
+  }
+  return true;
+}
+
+bool MayWriteTo(const std::string& output, FontFormat format) {
+  const FormatInfo* row = InfoOf(format);
+  bool text = row != nullptr && row->Text;
+  if (text || !IsStandardStream(output) || !isatty(STDOUT_FILENO)) return true;
+  SayProblem("-", 0, std::string("not written: standard output is a terminal, and ") + FormatName(format) +
+                         " is a binary format: redirect it to a file or a pipe");
+  return false;
+}
+
+bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes, bool keepBackup) {
+  if (bytes.size() > 0x7FFFFFFF) {
+    SayProblem(path, 0, "not written: more than 2 GiB");
+    return false;
+  }
+  if (WrittenAsItIs(path)) return WriteAsItIs(path, bytes);
+  FileName = path;
+  ForgetFontOnDisk();
+  int16_t backupDone = keepBackup ? 0 : 1;
+  bool saved = SaveFontFile([&bytes](int fd) { return WriteFully(fd, bytes.data(), bytes.size()); },
+                            static_cast<int32_t>(bytes.size()), backupDone);
+  if (!SaveNotice.empty()) SayProblem(path, 0, SaveNotice);
+  if (!SaveProblem.empty()) SayProblem(path, 0, saved ? SaveProblem : "not written: " + SaveProblem);
+  return saved;
+}
