@@ -7,7 +7,7 @@
 #include "core/device.h"
 #include "core/device_backend.h"
 #include "core/editor_view.h"
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font_limits.h"
+#include "fontfile/font_limits.h"
 #include "glyftool/commands/commands.h"
 #include "glyftool/encodings/encodings.h"
 #include "glyftool/formats/font_formats.h"

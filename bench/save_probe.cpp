@@ -13,8 +13,8 @@
 
 #include "bench/bench_support.h"
 #include "core/editor_view.h"
-#include "core/font_file.h"
-#include "core/font_format.h"
+#include "fontfile/font_file.h"
+#include "fontfile/font_format.h"
 #include "wideglyf/code_table.h"
 #include "wideglyf/paged_font_store.h"
 

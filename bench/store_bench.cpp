@@ -14,7 +14,7 @@
 #include "bench/bench_support.h"
 #include "core/editing.h"
 #include "core/editor_view.h"
-#include "core/file_io.h"
+#include "fontfile/file_io.h"
 #include "wideglyf/code_table.h"
 #include "wideglyf/paged_font_store.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 
 struct EditorView {
   FontHeader Header;

@@ -7,14 +7,14 @@
 #include "core/button_bar.h"
 #include "core/device.h"
 #include "core/editing.h"
-#include "core/font_file.h"
-#include "core/font_lock.h"
-#include "core/font_save.h"
 #include "core/glyph_views.h"
 #include "core/help_screen.h"
 #include "core/shifts.h"
 #include "core/transforms.h"
 #include "core/typed_code.h"
+#include "fontfile/font_file.h"
+#include "fontfile/font_lock.h"
+#include "fontfile/font_save.h"
 
 int16_t SelectedIndex = 0;
 int16_t QuitRequested = 0;

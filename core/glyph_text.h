@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 
 std::string GlyphAsText(const uint8_t* glyph, const FontHeader& header, const GlyphGeometry& geometry);
 

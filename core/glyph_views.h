@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 
 // The table cell drawn inverted, or -1 when none is.
 extern int16_t HighlightIndex;

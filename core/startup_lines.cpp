@@ -3,9 +3,9 @@
 #include "core/startup_lines.h"
 
 #include "core/device.h"
-#include "core/font_file.h"
 #include "core/help_screen.h"
 #include "core/other_font_formats.h"
+#include "fontfile/font_file.h"
 
 bool AnswerOption(const std::string& argument, const char* usage, const char* banner, bool pages,
                   int16_t codeRadix) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

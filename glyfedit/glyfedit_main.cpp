@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/font_file.h"
-#include "core/font_format.h"
-#include "core/font_limits.h"
 #include "core/startup_lines.h"
+#include "fontfile/font_file.h"
+#include "fontfile/font_format.h"
+#include "fontfile/font_limits.h"
 
 namespace {
 

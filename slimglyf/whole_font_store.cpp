@@ -9,8 +9,8 @@
 #include "core/device.h"
 #include "core/editor_view.h"
 #include "core/event_loop.h"
-#include "core/file_io.h"
-#include "core/font_save.h"
+#include "fontfile/file_io.h"
+#include "fontfile/font_save.h"
 
 std::vector<uint8_t> FontImage;
 WholeFontFile WholeFont;

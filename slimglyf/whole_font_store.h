@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/font_file.h"
-#include "core/font_format.h"
-#include "core/font_limits.h"
+#include "fontfile/font_file.h"
+#include "fontfile/font_format.h"
+#include "fontfile/font_limits.h"
 
 // The font file's bytes: header at byte 0, glyph i from byte 17 + i x
 // GlyphBytes, then whatever the file holds after the glyphs. Bytes the file

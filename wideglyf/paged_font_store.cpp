@@ -18,10 +18,10 @@
 #include "core/device.h"
 #include "core/drawing.h"
 #include "core/editor_view.h"
-#include "core/file_io.h"
-#include "core/font_limits.h"
-#include "core/font_save.h"
 #include "core/glyph_views.h"
+#include "fontfile/file_io.h"
+#include "fontfile/font_limits.h"
+#include "fontfile/font_save.h"
 #include "wideglyf/code_table.h"
 
 PagedFont* LoadedFont = nullptr;

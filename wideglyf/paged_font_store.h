@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/font_file.h"
-#include "core/font_format.h"
+#include "fontfile/font_file.h"
+#include "fontfile/font_format.h"
 
 constexpr int16_t GlyphsPerPage = 64;
 // The 17-byte header and the BlockCount byte.

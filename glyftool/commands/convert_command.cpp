@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/font_limits.h"
+#include "fontfile/font_limits.h"
 #include "glyftool/commands/command_support.h"
 #include "glyftool/commands/commands.h"
 #include "glyftool/formats/gzip_stream.h"

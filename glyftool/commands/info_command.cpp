@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font_limits.h"
+#include "fontfile/font_limits.h"
 #include "glyftool/commands/command_support.h"
 #include "glyftool/commands/commands.h"
 #include "glyftool/model/utf8.h"

@@ -2,7 +2,7 @@
 // encoding, a list, or another font's block table.
 #include <algorithm>
 
-#include "core/font_limits.h"
+#include "fontfile/font_limits.h"
 #include "glyftool/commands/command_support.h"
 #include "glyftool/commands/commands.h"
 #include "glyftool/support/conversion.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "core/font_limits.h"
+#include "fontfile/font_limits.h"
 #include "glyftool/commands/command_support.h"
 #include "glyftool/commands/commands.h"
 #include "glyftool/support/conversion.h"

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 #include "glyftool/model/glyph_set.h"
 
 struct Encoding {

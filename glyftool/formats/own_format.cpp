@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/font_limits.h"
+#include "fontfile/font_limits.h"
 #include "glyftool/formats/font_formats.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 #include "glyftool/model/small_vector.h"
 
 // Row-major bits, top row first, each row (Width + 7) / 8 bytes with bit 7 of

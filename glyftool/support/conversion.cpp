@@ -7,7 +7,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "core/font_limits.h"
+#include "fontfile/font_limits.h"
 #include "glyftool/model/utf8.h"
 #include "glyftool/support/font_input.h"
 

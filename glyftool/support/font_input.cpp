@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/file_io.h"
-#include "core/save_recovery.h"
+#include "fontfile/file_io.h"
+#include "fontfile/save_recovery.h"
 #include "glyftool/formats/gzip_stream.h"
 #include "glyftool/support/tool_report.h"
 

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/file_io.h"
-#include "core/font_file.h"
-#include "core/font_save.h"
+#include "fontfile/file_io.h"
+#include "fontfile/font_file.h"
+#include "fontfile/font_save.h"
 #include "glyftool/support/tool_report.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Header readings, glyph geometry, pad bits and backup names.
 #include <gtest/gtest.h>
 
-#include "core/font_file.h"
-#include "core/font_format.h"
+#include "fontfile/font_file.h"
+#include "fontfile/font_format.h"
 #include "tests/support/test_support.h"
 
 namespace {

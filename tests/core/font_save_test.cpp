@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/file_io.h"
-#include "core/font_file.h"
-#include "core/font_format.h"
-#include "core/font_save.h"
+#include "fontfile/file_io.h"
+#include "fontfile/font_file.h"
+#include "fontfile/font_format.h"
+#include "fontfile/font_save.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/save_recovery.h"
+#include "fontfile/save_recovery.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/font_format.h"
 #include "core/startup_lines.h"
+#include "fontfile/font_format.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <tuple>
 #include <unistd.h>
 
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 #include "slimglyf/whole_font_store.h"
 #include "tests/support/test_support.h"
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <utility>
 
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 #include "glyftool/formats/font_formats.h"
 #include "tests/glyftool/glyftool_test_support.h"
 #include "tests/support/session_backend.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 #include "glyftool/formats/font_formats.h"
 
 namespace {

@@ -20,10 +20,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/file_io.h"
-#include "core/font_folder.h"
-#include "core/font_format.h"
-#include "core/save_recovery.h"
+#include "fontfile/file_io.h"
+#include "fontfile/font_folder.h"
+#include "fontfile/font_format.h"
+#include "fontfile/save_recovery.h"
 
 namespace {
 

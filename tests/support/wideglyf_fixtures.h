@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 #include "tests/support/test_support.h"
 
 struct WideFont {

@@ -1,5 +1,5 @@
 // Opening font files, the run's font name and the one-time backup.
-#include "core/font_file.h"
+#include "fontfile/font_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/file_io.h"
-#include "core/font_folder.h"
+#include "fontfile/file_io.h"
+#include "fontfile/font_folder.h"
 
 std::string FileName;
 std::string BackupName;

@@ -1,6 +1,6 @@
 // Font header, code blocks, glyph geometry and pad bits, read from and
 // written to bytes.
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/font_format.h"
+#include "fontfile/font_format.h"
 
 // slimglyf holds the whole file in memory and indexes it in 16 bits.
 constexpr int32_t MaxHalfFontBytes = 32000;

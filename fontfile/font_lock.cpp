@@ -1,5 +1,5 @@
 // The advisory lock that tells two editors of one font about each other.
-#include "core/font_lock.h"
+#include "fontfile/font_lock.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "core/device.h"
-#include "core/font_file.h"
+#include "fontfile/font_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The font's folder through a descriptor: final targets, hidden names that
 // fit, unique hidden files and the folder's sync.
-#include "core/font_folder.h"
+#include "fontfile/font_folder.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/font_file.h"
+#include "fontfile/font_file.h"
 
 namespace {
 

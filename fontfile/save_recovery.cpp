@@ -1,6 +1,6 @@
 // The marker of a save in place: writing it, reading and verifying it, and
 // ending the save it names.
-#include "core/save_recovery.h"
+#include "fontfile/save_recovery.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -12,8 +12,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "core/file_io.h"
-#include "core/font_file.h"
+#include "fontfile/file_io.h"
+#include "fontfile/font_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Checked file descriptor I/O, the copy in 65000-byte pieces (in the kernel or
 // through a buffer) and the checksum.
-#include "core/file_io.h"
+#include "fontfile/file_io.h"
 
 #include <cerrno>
 #include <cstring>

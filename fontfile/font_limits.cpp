@@ -1,5 +1,5 @@
 // The editors' limits and refusal lines.
-#include "core/font_limits.h"
+#include "fontfile/font_limits.h"
 
 #include <limits>
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "core/font_folder.h"
+#include "fontfile/font_folder.h"
 
 // What a save in place writes down before the font's first byte changes.
 struct SaveMarker {

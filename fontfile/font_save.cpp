@@ -2,7 +2,7 @@
 // identity and replaces it in one rename, the save in place through a synced
 // new copy, a synced old copy and the marker that names them, the signals
 // held while either runs, and the lines that report a save.
-#include "core/font_save.h"
+#include "fontfile/font_save.h"
 
 #include <array>
 #include <cerrno>
@@ -17,12 +17,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/file_io.h"
-#include "core/font_file.h"
-#include "core/font_folder.h"
-#include "core/font_lock.h"
 #include "core/glyph_views.h"
-#include "core/save_recovery.h"
+#include "fontfile/file_io.h"
+#include "fontfile/font_file.h"
+#include "fontfile/font_folder.h"
+#include "fontfile/font_lock.h"
+#include "fontfile/save_recovery.h"
 
 std::string SaveProblem;
 std::string SaveNotice;
