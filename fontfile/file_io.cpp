@@ -111,18 +111,17 @@ bool CopyStream(int source, int destination, int32_t count, bool startWriteback)
 bool CopyInKernel(int source, int destination, int32_t count) {
   loff_t in = 0;
   loff_t out = 0;
+  // All that is left is asked for at once, as cp does: the kernel moves it
+  // in one call where it can, and a call costs as much as the bytes it moves
+  // would through a piece of ours.
   while (count > 0) {
-    size_t piece = count > CopyBufferBytes ? CopyBufferBytes : static_cast<size_t>(count);
-    ssize_t moved = copy_file_range(source, &in, destination, &out, piece, 0);
+    ssize_t moved = copy_file_range(source, &in, destination, &out, static_cast<size_t>(count), 0);
     if (moved < 0 && errno == EINTR) continue;
     if (moved < 0 && !KernelCannotCopy(errno)) return false;
-    // A short piece may be the source's end, which read and write tell
-    // apart from a file system that moves less at a time.
-    if (moved != static_cast<ssize_t>(piece)) {
-      if (moved > 0) count -= static_cast<int32_t>(moved);
-      return CopyPieces(source, destination, out, count, false);
-    }
-    count -= static_cast<int32_t>(piece);
+    // Nothing moved is the source's end, which read and write tell apart
+    // from a file system that will not copy; less than asked for goes on.
+    if (moved <= 0) return CopyPieces(source, destination, out, count, false);
+    count -= static_cast<int32_t>(moved);
   }
   return lseek(destination, out, SEEK_SET) == out;
 }

@@ -25,11 +25,11 @@ constexpr int32_t CopyBufferBytes = 65000;
 // or the source ended early (errno says which).
 bool CopyStream(int source, int destination, int32_t count, bool startWriteback = false);
 
-// The same copy, in the same pieces and with the same checks, moved by the
-// kernel (copy_file_range) with no pass through a buffer of ours. Where the
-// kernel cannot copy between the two files (EXDEV, ENOSYS, EINVAL,
-// EOPNOTSUPP) or moves fewer bytes than a piece, the rest goes by read and
-// write as in CopyStream, which also tells a source that ended early.
+// The same copy, with the same checks, moved by the kernel
+// (copy_file_range) with no pass through a buffer of ours. Where the kernel
+// cannot copy between the two files (EXDEV, ENOSYS, EINVAL, EOPNOTSUPP) or
+// moves nothing before the end, the rest goes by read and write as in
+// CopyStream, which also tells a source that ended early.
 bool CopyInKernel(int source, int destination, int32_t count);
 
 // A checksum of the first count bytes of the file, read from offset 0 in
