@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,10 +60,23 @@ std::string WorkingCopyName;
 int CreateWorkingCopy() {
   std::string name = TempFolder() + "/wideglyf-XXXXXX";
   WorkingCopyName = name;
-  int fd = mkostemp(&name[0], O_CLOEXEC);
-  if (fd < 0) return -1;
-  WorkingCopyName = name;
-  unlink(name.c_str());
+  // A file that never has a name cannot be left behind by any end of the
+  // program, even a kill.
+  int fd = open(TempFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // Where the file system makes no such file, no signal that ends the
+  // program is taken between the named file's creation and its unlinking.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  fd = mkostemp(&name[0], O_CLOEXEC);
+  int error = errno;
+  if (fd >= 0) {
+    WorkingCopyName = name;
+    unlink(name.c_str());
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
   return fd;
 }
 
