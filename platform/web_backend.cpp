@@ -4,7 +4,7 @@
 // every pointer read: for a moment when input waits, else until the next
 // event, so that an idle editor costs the page nothing. The page's side of it
 // (its listeners, the canvas, the waiting) is web_backend.js.
-#include "web_backend.h"
+#include "platform/web_backend.h"
 
 #include <emscripten.h>
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "device_backend.h"
-#include "keys.h"
-#include "pc_keyboard.h"
-#include "screen.h"
+#include "core/device_backend.h"
+#include "core/keys.h"
+#include "platform/pc_keyboard.h"
+#include "core/screen.h"
 
 namespace {
 
