@@ -1,6 +1,6 @@
 // The page that runs the editors: it opens a font (the file picker, a file
 // dropped on the page, or a sample, also by ?font=half or ?font=wide), starts
-// slimglyf or wideglyf by the font's code type on a copy of it in that
+// slimglyf or wideglyf by the font's code type on the font put into that
 // program's memory file system, shows the program's console lines, and hands
 // every save over to the user: written back into the opened file where the
 // browser lets a page do so (the original first kept as the backup the
@@ -81,20 +81,34 @@
 
   const links = {};
   let writeBackButton = null;  // the step of a write-back that waits for the user
-  // A link in the bar that downloads bytes under a name; one per role.
+  const blobOf = (bytes) => new Blob([bytes], {type: 'application/octet-stream'});
+  // A link in the bar that downloads bytes (or a file as it is) under a name;
+  // one per role.
   function offer(role, label, name, bytes) {
     if (links[role]) {
       URL.revokeObjectURL(links[role].href);
       links[role].remove();
     }
     const a = document.createElement('a');
-    a.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    a.href = URL.createObjectURL(bytes instanceof Blob ? bytes : blobOf(bytes));
     a.download = name;
     a.textContent = label;
     a.id = 'download-' + role;
     files.appendChild(a);
     links[role] = a;
     return a;
+  }
+
+  // The link to the original is first the opened file itself, which costs no
+  // copy while the font opens; but a file written since (by the page's own
+  // write-back, or another program) no longer reads as it was. So once the
+  // first frame is shown, and before the page writes into the file, the link
+  // is given the bytes the page read instead.
+  function keepOriginal(current) {
+    if (current.originalKept || current !== run || !links.original) return;
+    current.originalKept = true;
+    URL.revokeObjectURL(links.original.href);
+    links.original.href = URL.createObjectURL(blobOf(current.original));
   }
 
   function clearOffers() {
@@ -173,6 +187,7 @@
   }
 
   async function writeInto(handle, bytes) {
+    if (run && run.handle === handle) keepOriginal(run);
     const writable = await handle.createWritable();
     await writable.write(bytes);
     await writable.close();
@@ -188,6 +203,8 @@
       const backup = await asTheUser(current, 'choose where the original is kept', function () {
         return window.showSaveFilePicker({suggestedName: current.backupName, startIn: current.handle});
       });
+      // The picker may have emptied the font already (see below).
+      keepOriginal(current);
       if (backup.isSameEntry && (await backup.isSameEntry(current.handle))) {
         // The browser empties the file a save picker is answered with: the
         // font, checked unchanged just before, gets its own bytes back.
@@ -237,23 +254,57 @@
 
   // --- a run of a program -----------------------------------------------------------
 
+  // A program's code, compiled once for every run of it: fetched and
+  // compiled as it arrives, while its script loads. A server that does not
+  // give .wasm its type stops the compile as it arrives; the bytes are then
+  // compiled once they are all there.
+  function compileProgram(program) {
+    const url = program + '.wasm';
+    return fetch(url, {credentials: 'same-origin'}).then(function (response) {
+      if (!response.ok) throw new Error('cannot load ' + url + ' (' + response.status + ')');
+      if (!WebAssembly.compileStreaming) return response.arrayBuffer().then(WebAssembly.compile);
+      const held = response.clone();
+      return WebAssembly.compileStreaming(response).catch(function (e) {
+        console.warn(url + ': compiling as it arrives failed (' + reasonOf(e) + '); falling back to compiling its bytes');
+        return held.arrayBuffer().then(WebAssembly.compile);
+      });
+    });
+  }
+
+  // The program's module factory and its compiled code.
   const loading = {};
   function loadFactory(program) {
     if (!loading[program]) {
-      loading[program] = new Promise(function (resolve, reject) {
-        const script = document.createElement('script');
-        script.src = program + '.js';
-        script.onload = function () { resolve(window[Factories[program]]); };
-        script.onerror = function () {
-          // A failed load is not kept: the next font of its kind tries again.
-          delete loading[program];
-          script.remove();
+      const script = new Promise(function (resolve, reject) {
+        const element = document.createElement('script');
+        element.src = program + '.js';
+        element.onload = function () { resolve(window[Factories[program]]); };
+        element.onerror = function () {
+          element.remove();
           reject(new Error('cannot load ' + program + '.js'));
         };
-        document.head.appendChild(script);
+        document.head.appendChild(element);
+      });
+      loading[program] = Promise.all([script, compileProgram(program)]).then(function (both) {
+        return {factory: both[0], code: both[1]};
+      }, function (e) {
+        // A failed load is not kept: the next font of its kind tries again.
+        delete loading[program];
+        throw e;
       });
     }
     return loading[program];
+  }
+
+  // A fresh instance of the program: its module, on the code compiled once.
+  function startModule(loaded, options) {
+    let failed;
+    const failure = new Promise(function (resolve, reject) { failed = reject; });
+    options.instantiateWasm = function (imports, receive) {
+      WebAssembly.instantiate(loaded.code, imports).then(function (instance) { receive(instance, loaded.code); }, failed);
+      return {};
+    };
+    return Promise.race([loaded.factory(options), failure]);
   }
 
   function onTitle(current, title) {
@@ -284,8 +335,9 @@
   function unsaved(current) { return current !== null && (current.marked || current.handingOver > 0); }
 
   // A font to edit: NAME and its BYTES; HANDLE and STAMP (its time and size)
-  // where it can be written back into; SAMPLE the sample it is, if one.
-  async function startFont(name, bytes, handle, stamp, sample) {
+  // where it can be written back into; SAMPLE the sample it is, if one; FILE
+  // the file it was read from, if any; OPENED the moment the user opened it.
+  async function startFont(name, bytes, handle, stamp, sample, file, opened) {
     if (unsaved(run) && !window.confirm('Discard the unsaved changes to ' + run.name + '?')) return;
     dropRun();
     clearOffers();
@@ -299,7 +351,7 @@
     const current = {
       program, name, handle, stamp, original: bytes, marked: false, saves: 0, handing: Promise.resolve(),
       handingOver: 0, module: null, number: ++runs, started: false,
-      status: null, backupName, backupHandle: null, frames: 0, firstFrame: null,
+      status: null, backupName, backupHandle: null, frames: 0, firstFrame: null, opened, originalKept: !file,
     };
     run = current;
     // Nothing of the font before stays on the stage, dimmed or not.
@@ -308,11 +360,10 @@
     consoleLines.textContent = '';
     say(program + ': opening ' + name + '…');
     // The untouched original, under the name the editors keep it by.
-    offer('original', 'download the original (' + backupNameFor(name) + ')', backupNameFor(name), bytes);
+    offer('original', 'download the original (' + backupNameFor(name) + ')', backupNameFor(name), file || bytes);
     let module;
     try {
-      const factory = await loadFactory(program);
-      module = await factory({
+      module = await startModule(await loadFactory(program), {
         canvas, glyfStage: stage,
         // Until the program runs, the lines are the loader's own (how the
         // module was compiled): they go to the browser's console.
@@ -325,6 +376,7 @@
             current.firstFrame = performance.now();
             canvas.hidden = false;
             fitScreen();
+            if (file) (window.requestIdleCallback || setTimeout)(function () { keepOriginal(current); });
           }
         },
       });
@@ -336,7 +388,9 @@
     current.module = module;
     module.FS.mkdir(Folder);
     module.FS.chdir(Folder);
-    module.FS.writeFile(name, bytes);
+    // The font in the program's file system is the very bytes kept as the
+    // original, not a copy (the system layer keeps them unwritten).
+    module.glyfPutFile(name, bytes);
     say(program + ': editing ' + name + (handle ? '' : ' (saves are downloaded)') + '.');
     if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
     current.started = true;
@@ -353,17 +407,24 @@
   // --- where fonts come from -----------------------------------------------------------
 
   async function openFile(file, handle) {
+    const opened = performance.now();
     let bytes;
     try {
-      bytes = new Uint8Array(await file.arrayBuffer());
+      const whole = file.arrayBuffer();
+      whole.catch(function () { /* said below */ });
+      // The program the font's code type asks for loads while the rest is read.
+      loadFactory(programFor(new Uint8Array(await file.slice(0, 17).arrayBuffer()))).catch(function () {});
+      bytes = new Uint8Array(await whole);
     } catch (e) {
       say(file.name + ' could not be read (' + reasonOf(e) + ').');
       return;
     }
-    await startFont(file.name, bytes, handle || null, {lastModified: file.lastModified, size: file.size}, null);
+    await startFont(file.name, bytes, handle || null, {lastModified: file.lastModified, size: file.size}, null, file,
+      opened);
   }
 
   async function openSample(which) {
+    const opened = performance.now();
     const name = Samples[which];
     if (!name) return;
     // The program the sample needs loads while the sample does.
@@ -377,7 +438,7 @@
       say('the sample ' + name + ' could not be loaded (' + reasonOf(e) + ').');
       return;
     }
-    await startFont(name, bytes, null, null, which);
+    await startFont(name, bytes, null, null, which, null, opened);
   }
 
   document.getElementById('open').addEventListener('click', async function () {
@@ -443,7 +504,7 @@
     get run() {
       return run && {
         program: run.program, name: run.name, status: run.status, frames: run.frames, firstFrame: run.firstFrame,
-        unsaved: run.marked, handingOver: run.handingOver, saves: run.saves, number: run.number,
+        opened: run.opened, unsaved: run.marked, handingOver: run.handingOver, saves: run.saves, number: run.number,
       };
     },
     readFile(name) { return run && run.module ? Array.from(run.module.FS.readFile(name)) : null; },
