@@ -63,6 +63,10 @@ std::vector<uint8_t> BuildFontFile(const FontHeader& header, const std::vector<C
 
 GlyphGeometry ComputeGlyphGeometry(const FontHeader& header);
 
+// The largest glyph width or height the editors handle: the header's size
+// bytes are signed.
+constexpr int16_t MaxGlyphSide = 127;
+
 // True when both sizes lie in 1..127, the glyph sizes the editors handle.
 bool GlyphSizeSupported(const FontHeader& header);
 

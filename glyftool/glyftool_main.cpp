@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "fontfile/font_format.h"
 #include "glyftool/commands/command_support.h"
 #include "glyftool/commands/commands.h"
 #include "glyftool/encodings/encodings.h"
@@ -89,9 +90,9 @@ int main(int argc, char** argv) {
   CLI::App* newCommand = app.add_subcommand("new", "a blank font that the editors open");
   newCommand->add_flag("--half", made.Half, "a half-width font of 256 glyphs (slimglyf)");
   newCommand->add_flag("--wide", made.Wide, "a 2-byte-code font (wideglyf)");
-  newCommand->add_option("--size", made.Size, "WxH, the glyph size, 1 to 127 each")
+  newCommand->add_option("--size", made.Size, "WxH, the glyph size, 1 to " + std::to_string(MaxGlyphSide) + " each")
       ->required()
-      ->check(SizeOf(MaxCellSide));
+      ->check(SizeOf(MaxGlyphSide));
   AddEncodingOptions(newCommand, made.Encoding);
   newCommand->add_option("--blocks", made.Blocks, "the codes of a --wide font, as a list: 0x8140-0x817E,0x889F");
   newCommand->add_option("--blocks-from", made.BlocksFrom, "a --wide font whose block table to copy, byte for byte");

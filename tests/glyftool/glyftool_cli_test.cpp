@@ -199,7 +199,7 @@ TEST(GlyftoolOptions, EveryWxHOptionReadsSizesAlikeAndRefusesTheRest) {
       {"convert", {"convert", font, "-o", out + ".bdf"}, "--cell", 255},
       {"diff", {"diff", font, font}, "--cell", 255},
       {"sheet", {"sheet", font, "-o", out + ".png"}, "--cell", 255},
-      {"new", {"new", "--half", "-o", out + ".fnt"}, "--size", 255},
+      {"new", {"new", "--half", "-o", out + ".fnt"}, "--size", 127},
       {"resize", {"resize", font, "-o", out + ".fnt"}, "--size", 255},
       {"render", {"render", font, "--text", "A", "-o", out + ".png"}, "--frame", 4096},
       {"rasterize", {"rasterize", font, "--px", "8", "-o", out + ".fnt"}, "--cell", 255},
