@@ -7,29 +7,15 @@
 //   node web_bench.js WEB_DIR [LOADS]      (puppeteer-core on NODE_PATH)
 'use strict';
 
-const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const puppeteer = require('puppeteer-core');
+const {startServer} = require('../tests/web/static_server');
 
 const webDir = path.resolve(process.argv[2]);
 const loads = Number(process.argv[3] || 5);
 const IdleSeconds = 10;
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', webDir],
-      {stdio: ['ignore', 'pipe', 'ignore']});
-    let seen = '';
-    server.stdout.on('data', (chunk) => {
-      seen += chunk;
-      const m = /port (\d+)/.exec(seen);
-      if (m) resolve({server, url: `http://127.0.0.1:${m[1]}/`});
-    });
-    server.on('exit', (code) => reject(new Error(`the static server ended (${code})`)));
-  });
-}
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
 
@@ -114,7 +100,7 @@ async function idleCpu(browser, session, url, quit) {
       sizes[`${program}.${ext}`] = {bytes: bytes.length, gzip: zlib.gzipSync(bytes, {level: 9}).length};
     }
   }
-  const server = await startServer();
+  const server = await startServer(webDir);
   const browser = await puppeteer.launch({
     executablePath: process.env.GLYF_CHROMIUM || '/usr/bin/chromium', headless: true,
     // Chromium's sandbox does not start as root; a user's run keeps it.
@@ -137,7 +123,7 @@ async function idleCpu(browser, session, url, quit) {
     process.stdout.write(JSON.stringify({sizes, first, idle, idleSeconds: IdleSeconds}) + '\n');
   } finally {
     await browser.close();
-    server.server.kill();
+    server.stop();
   }
 })().catch((e) => {
   console.error(e);

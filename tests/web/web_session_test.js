@@ -11,11 +11,12 @@
 
 const test = require('node:test');
 const assert = require('node:assert');
-const {spawn, spawnSync} = require('node:child_process');
+const {spawnSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
+const {startServer} = require('./static_server');
 
 const [webDir, binDir, samplesDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const Chromium = process.env.GLYF_CHROMIUM || '/usr/bin/chromium';
@@ -100,24 +101,10 @@ function differingPixels(a, b) {
 
 // --- the page ------------------------------------------------------------------
 
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', webDir],
-      {stdio: ['ignore', 'pipe', 'pipe']});
-    let seen = '';
-    server.stdout.on('data', (chunk) => {
-      seen += chunk;
-      const m = /port (\d+)/.exec(seen);
-      if (m) resolve({server, url: `http://127.0.0.1:${m[1]}/`});
-    });
-    server.on('exit', (code) => reject(new Error(`the static server ended (${code})`)));
-  });
-}
-
 let server, browser, decoder, downloads, downloadDir;
 
 test.before(async () => {
-  server = await startServer();
+  server = await startServer(webDir);
   downloadDir = fs.mkdtempSync(path.join(os.tmpdir(), 'glyf-web-downloads-'));
   downloads = [];
   if (Firefox) {
@@ -146,7 +133,7 @@ test.before(async () => {
 
 test.after(async () => {
   if (browser) await browser.close();
-  if (server) server.server.kill();
+  if (server) server.stop();
 });
 
 async function openPage(query) {
