@@ -1,13 +1,23 @@
 // The web page measured in Debian's chromium: the size of each program's .js
 // and .wasm (as served, and gzipped), the time from the start of a page load
-// to the first frame of a sample font (fresh cache every load), and the CPU
+// to the first frame of the wide sample (fresh cache every load), and the CPU
 // the tab's renderer uses over 10 s with the editor idle (and with no editor
-// running, for comparison). Prints one JSON record.
+// running, for comparison). Given the window build's folder (its slimglyf,
+// wideglyf and window_probe, on the X display of DISPLAY) and a large
+// 2-byte-code font, it also sets the page against the window in turn, round
+// after round, each in a fresh browser context: the page's open of the large
+// font, from the user's open (the file picker's answer) to the first frame,
+// beside wideglyf's start on it to its first frame; and the page's load with
+// the half-width sample to its first frame beside slimglyf's start on the
+// same font. Prints one JSON record.
 //
-//   node web_bench.js WEB_DIR [LOADS]      (puppeteer-core on NODE_PATH)
+//   node web_bench.js WEB_DIR [LOADS [WINDOW_BIN_DIR LARGE_FONT [ROUNDS]]]
+//   (puppeteer-core on NODE_PATH)
 'use strict';
 
+const {spawnSync} = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const puppeteer = require('puppeteer-core');
@@ -15,15 +25,84 @@ const {startServer} = require('../tests/web/static_server');
 
 const webDir = path.resolve(process.argv[2]);
 const loads = Number(process.argv[3] || 5);
+const windowBin = process.argv[4] && path.resolve(process.argv[4]);
+const largeFont = process.argv[5] && path.resolve(process.argv[5]);
+const rounds = Number(process.argv[6] || 9);
 const IdleSeconds = 10;
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
+// The median, the middle half and the range of VALUES, as bench/interleave
+// gives them for its rounds.
+function spread(values) {
+  const v = values.slice().sort((a, b) => a - b), k = v.length, q = Math.floor(k / 4);
+  return {median: v[Math.floor((k - 1) / 2)], q1: v[q], q3: v[k - 1 - q], min: v[0], max: v[k - 1], all: values};
+}
 
-async function firstFrameMs(browser, url) {
-  // A context of its own each time: nothing cached from the load before.
+async function freshPage(browser) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({width: 1400, height: 1200});
+  return {context, page};
+}
+
+// The page's open of FONT through its file picker: from the moment the page
+// has the user's file to its first frame.
+async function pageOpenMs(browser, url, font) {
+  const {context, page} = await freshPage(browser);
+  await page.goto(url);
+  await (await page.$('#picker')).uploadFile(font);
+  await page.waitForFunction(() => window.glyfPage.run && window.glyfPage.run.firstFrame !== null,
+    {timeout: 30000, polling: 5});
+  const ms = await page.evaluate(() => window.glyfPage.run.firstFrame - window.glyfPage.run.opened);
+  await context.close();
+  return ms;
+}
+
+// The window program's start on FONT to its first frame (bench/window_probe),
+// its working copy in a scratch folder.
+function windowMs(program, font, scratch) {
+  const r = spawnSync(path.join(windowBin, 'window_probe'), [path.join(windowBin, program), font],
+    {encoding: 'utf8', env: {...process.env, TMPDIR: scratch}});
+  const m = /first_frame_ms=([\d.]+)/.exec(r.stdout || '');
+  if (r.status !== 0 || !m) throw new Error(`window_probe ${program}: ${r.stderr}`);
+  return Number(m[1]);
+}
+
+// The page against the window, in turn, ROUNDS times: each round's ratio.
+async function againstWindow(browser, url) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'glyf-web-bench-'));
+  const small = path.join(webDir, 'fonts', 'half8x16.fnt');
+  const kinds = {
+    large: {page: () => pageOpenMs(browser, url, largeFont), window: () => windowMs('wideglyf', largeFont, scratch)},
+    small: {page: () => firstFrameMs(browser, `${url}?font=half`), window: () => windowMs('slimglyf', small, scratch)},
+  };
+  const times = {};
+  try {
+    // One of each first, unmeasured: the files are read once before.
+    for (const kind of Object.values(kinds)) {
+      await kind.window();
+      await kind.page();
+    }
+    for (let i = 0; i < rounds; i++) {
+      for (const [name, kind] of Object.entries(kinds)) {
+        const t = times[name] || (times[name] = {window: [], page: []});
+        t.window.push(kind.window());
+        t.page.push(await kind.page());
+      }
+    }
+  } finally {
+    fs.rmSync(scratch, {recursive: true, force: true});
+  }
+  const result = {};
+  for (const [name, t] of Object.entries(times)) {
+    result[name] = {window: spread(t.window), page: spread(t.page), ratio: spread(t.page.map((p, i) => p / t.window[i]))};
+  }
+  return result;
+}
+
+async function firstFrameMs(browser, url) {
+  // A context of its own each time: nothing cached from the load before.
+  const {context, page} = await freshPage(browser);
   await page.goto(url);
   await page.waitForFunction(() => window.glyfPage.run && window.glyfPage.run.firstFrame !== null,
     {timeout: 30000, polling: 20});
@@ -109,18 +188,19 @@ async function idleCpu(browser, session, url, quit) {
   try {
     const session = await browser.target().createCDPSession();
     const first = {};
-    for (const sample of ['half', 'wide']) {
+    for (const sample of ['wide']) {
       const times = [];
       for (let i = 0; i < loads; i++) times.push(await firstFrameMs(browser, `${server.url}?font=${sample}`));
       first[sample] = {median: median(times), all: times};
     }
+    const window = windowBin && largeFont ? await againstWindow(browser, server.url) : null;
     // Only the measured tab is open while it idles.
     for (const p of await browser.pages()) await p.close();
     const idle = {};
     for (const sample of ['half', 'wide']) idle[sample] = await idleCpu(browser, session, `${server.url}?font=${sample}`);
     // The same page with no editor running, for comparison.
     idle.none = await idleCpu(browser, session, `${server.url}?font=half`, true);
-    process.stdout.write(JSON.stringify({sizes, first, idle, idleSeconds: IdleSeconds}) + '\n');
+    process.stdout.write(JSON.stringify({sizes, first, window, idle, idleSeconds: IdleSeconds}) + '\n');
   } finally {
     await browser.close();
     server.stop();

@@ -20,12 +20,16 @@ use_debian_node_modules() {
   fi
 }
 
-# The page and both programs as static files in build/web.
+# Where the page is built: build/web, from build/web-build, unless
+# GLYF_WEB_DIR and GLYF_WEB_BUILD name other folders.
+WEB_DIR=${GLYF_WEB_DIR:-$ROOT/build/web}
+WEB_BUILD=${GLYF_WEB_BUILD:-$ROOT/build/web-build}
+
+# The page and both programs as static files in WEB_DIR.
 build_web() {
   use_debian_node_modules
-  emcmake cmake -S "$ROOT/web" -B "$ROOT/build/web-build" -DCMAKE_BUILD_TYPE=Release \
-    -DGLYF_WEB_DIR="$ROOT/build/web" >/dev/null
-  cmake --build "$ROOT/build/web-build" -j "$JOBS" >/dev/null
+  emcmake cmake -S "$ROOT/web" -B "$WEB_BUILD" -DCMAKE_BUILD_TYPE=Release -DGLYF_WEB_DIR="$WEB_DIR" >/dev/null
+  cmake --build "$WEB_BUILD" -j "$JOBS" >/dev/null
 }
 
 # npm, where the node on the machine came without it.
