@@ -7,12 +7,12 @@
 #include "core/button_bar.h"
 #include "core/device.h"
 #include "core/editing.h"
+#include "core/editor_font.h"
 #include "core/glyph_views.h"
 #include "core/help_screen.h"
 #include "core/shifts.h"
 #include "core/transforms.h"
 #include "core/typed_code.h"
-#include "fontfile/font_file.h"
 #include "fontfile/font_lock.h"
 #include "fontfile/font_save.h"
 

@@ -22,8 +22,8 @@ bool AnswerOption(const std::string& argument, const char* usage, const char* ba
   return true;
 }
 
-void ReportOpenFailure(const std::string& name) {
-  if (FontOpenFailure != nullptr) PrintText("%s: %s\n", name.c_str(), FontOpenFailure);
+void ReportOpenFailure(const std::string& name, const FileResult& opened) {
+  if (!opened) PrintText("%s: %s\n", name.c_str(), opened.Reason.c_str());
 }
 
 void ReportOtherFontFormat(const std::string& name) {

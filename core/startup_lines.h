@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fontfile/file_result.h"
+
 // The last line of every start-up that opens no font, after the line that
 // says why; glyfedit ends its refusals with it too.
 constexpr const char* FileOpenErrorLine = "File Open error\n";
@@ -15,8 +17,8 @@ constexpr const char* FileOpenErrorLine = "File Open error\n";
 bool AnswerOption(const std::string& argument, const char* usage, const char* banner, bool pages,
                   int16_t codeRadix);
 
-// "NAME: REASON" when the last font file open found nothing to read.
-void ReportOpenFailure(const std::string& name);
+// "NAME: REASON" when the font file's open (opened) found nothing to read.
+void ReportOpenFailure(const std::string& name, const FileResult& opened);
 
 // "NAME is a BDF font: glyftool convert NAME -o NAME.fnt makes one the
 // editors open" for a file of another font format; nothing for any other.

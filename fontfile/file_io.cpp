@@ -14,46 +14,43 @@ namespace {
 // Hands the bytes to put(at, count, done) until all are taken, carrying on
 // over short transfers and EINTR.
 template <typename Put>
-bool PutAll(const void* bytes, size_t count, Put put) {
+FileResult PutAll(const void* bytes, size_t count, Put put) {
   const char* at = static_cast<const char*>(bytes);
   size_t done = 0;
   while (done < count) {
     ssize_t n = put(at + done, count - done, done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0) return SystemFailure(errno);
     // A regular file that takes nothing and says no error has still lost the bytes.
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
+    if (n == 0) return SystemFailure(EIO);
     done += static_cast<size_t>(n);
   }
-  return true;
+  return FileResult();
 }
 
 }  // namespace
 
-bool WriteFully(int fd, const void* bytes, size_t count) {
+FileResult WriteFully(int fd, const void* bytes, size_t count) {
   return PutAll(bytes, count, [fd](const char* at, size_t n, size_t) { return write(fd, at, n); });
 }
 
-bool WriteFullyAt(int fd, const void* bytes, size_t count, off_t offset) {
+FileResult WriteFullyAt(int fd, const void* bytes, size_t count, off_t offset) {
   return PutAll(bytes, count, [fd, offset](const char* at, size_t n, size_t done) {
     return pwrite(fd, at, n, offset + static_cast<off_t>(done));
   });
 }
 
-ssize_t ReadUpTo(int fd, void* bytes, size_t count, off_t offset) {
+FileResult ReadUpTo(int fd, void* bytes, size_t count, off_t offset, size_t& read) {
   char* at = static_cast<char*>(bytes);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = pread(fd, at + done, count - done, offset + static_cast<off_t>(done));
+  read = 0;
+  while (read < count) {
+    ssize_t n = pread(fd, at + read, count - read, offset + static_cast<off_t>(read));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
+    if (n < 0) return SystemFailure(errno);
     if (n == 0) break;
-    done += static_cast<size_t>(n);
+    read += static_cast<size_t>(n);
   }
-  return static_cast<ssize_t>(done);
+  return FileResult();
 }
 
 namespace {
@@ -66,25 +63,19 @@ namespace {
 
 // Copies count bytes at offset from in source to the same offset in
 // destination, by read and write, leaving destination's position after them.
-bool CopyPieces(int source, int destination, off_t from, int32_t count, bool startWriteback) {
-  if (lseek(destination, from, SEEK_SET) != from) return false;
+FileResult CopyPieces(int source, int destination, off_t from, int32_t count, bool startWriteback) {
+  if (lseek(destination, from, SEEK_SET) != from) return SystemFailure(errno);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[CopyBufferBytes]);
-  if (buffer == nullptr) {
-    errno = ENOMEM;
-    return false;
-  }
+  if (buffer == nullptr) return SystemFailure(ENOMEM);
   off_t at = from;
   off_t started = from;
   while (count > 0) {
     size_t piece = count > CopyBufferBytes ? CopyBufferBytes : static_cast<size_t>(count);
-    ssize_t read = ReadUpTo(source, buffer.get(), piece, at);
-    if (read < 0) return false;
+    size_t read = 0;
+    if (FileResult got = ReadUpTo(source, buffer.get(), piece, at, read); !got) return got;
     // The source holds fewer bytes than owed: a copy of it would be a torn font.
-    if (static_cast<size_t>(read) < piece) {
-      errno = EIO;
-      return false;
-    }
-    if (!WriteFully(destination, buffer.get(), piece)) return false;
+    if (read < piece) return SystemFailure(EIO);
+    if (FileResult put = WriteFully(destination, buffer.get(), piece); !put) return put;
     at += static_cast<off_t>(piece);
     count -= static_cast<int32_t>(piece);
     if (startWriteback && at - started >= WritebackStep) {
@@ -93,7 +84,7 @@ bool CopyPieces(int source, int destination, off_t from, int32_t count, bool sta
       started = at;
     }
   }
-  return true;
+  return FileResult();
 }
 
 // The kernel cannot copy between these two files (other file systems, an old
@@ -104,11 +95,11 @@ bool KernelCannotCopy(int error) {
 
 }  // namespace
 
-bool CopyStream(int source, int destination, int32_t count, bool startWriteback) {
+FileResult CopyStream(int source, int destination, int32_t count, bool startWriteback) {
   return CopyPieces(source, destination, 0, count, startWriteback);
 }
 
-bool CopyInKernel(int source, int destination, int32_t count) {
+FileResult CopyInKernel(int source, int destination, int32_t count) {
   loff_t in = 0;
   loff_t out = 0;
   // All that is left is asked for at once, as cp does: the kernel moves it
@@ -117,21 +108,18 @@ bool CopyInKernel(int source, int destination, int32_t count) {
   while (count > 0) {
     ssize_t moved = copy_file_range(source, &in, destination, &out, static_cast<size_t>(count), 0);
     if (moved < 0 && errno == EINTR) continue;
-    if (moved < 0 && !KernelCannotCopy(errno)) return false;
+    if (moved < 0 && !KernelCannotCopy(errno)) return SystemFailure(errno);
     // Nothing moved is the source's end, which read and write tell apart
     // from a file system that will not copy; less than asked for goes on.
     if (moved <= 0) return CopyPieces(source, destination, out, count, false);
     count -= static_cast<int32_t>(moved);
   }
-  return lseek(destination, out, SEEK_SET) == out;
+  return SystemResult(lseek(destination, out, SEEK_SET) == out);
 }
 
-bool ChecksumOf(int fd, int64_t count, uint64_t& sum) {
+FileResult ChecksumOf(int fd, int64_t count, uint64_t& sum) {
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[CopyBufferBytes]);
-  if (buffer == nullptr) {
-    errno = ENOMEM;
-    return false;
-  }
+  if (buffer == nullptr) return SystemFailure(ENOMEM);
   // Eight bytes at a time (a piece is a whole number of words), each word
   // multiplied in; the tail and the length close it.
   uint64_t hash = 0x243F6A8885A308D3ull;
@@ -141,12 +129,9 @@ bool ChecksumOf(int fd, int64_t count, uint64_t& sum) {
   };
   for (int64_t at = 0; at < count;) {
     size_t piece = count - at > CopyBufferBytes ? CopyBufferBytes : static_cast<size_t>(count - at);
-    ssize_t read = ReadUpTo(fd, buffer.get(), piece, at);
-    if (read < 0) return false;
-    if (static_cast<size_t>(read) < piece) {
-      errno = EIO;
-      return false;
-    }
+    size_t read = 0;
+    if (FileResult got = ReadUpTo(fd, buffer.get(), piece, at, read); !got) return got;
+    if (read < piece) return SystemFailure(EIO);
     size_t k = 0;
     for (; k + 8 <= piece; k += 8) {
       uint64_t word;
@@ -162,5 +147,5 @@ bool ChecksumOf(int fd, int64_t count, uint64_t& sum) {
   }
   mix(static_cast<uint64_t>(count));
   sum = hash;
-  return true;
+  return FileResult();
 }

@@ -1,19 +1,21 @@
 // Checked reads, writes, copies and checksums on plain file descriptors. Every call
-// carries on over short transfers and EINTR and reports any failure, with
-// errno saying why, so that no lost byte can pass for a written one.
+// carries on over short transfers and EINTR and gives any failure with its
+// reason, so that no lost byte can pass for a written one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
 
-// Writes all count bytes at the descriptor's position; false on any failure.
-bool WriteFully(int fd, const void* bytes, size_t count);
-// Writes all count bytes at offset; false on any failure.
-bool WriteFullyAt(int fd, const void* bytes, size_t count, off_t offset);
-// Reads up to count bytes from offset; what lies past the end of the file is
-// not read. Returns the bytes read, or -1 on a read error.
-ssize_t ReadUpTo(int fd, void* bytes, size_t count, off_t offset);
+#include "fontfile/file_result.h"
+
+// Writes all count bytes at the descriptor's position.
+FileResult WriteFully(int fd, const void* bytes, size_t count);
+// Writes all count bytes at offset.
+FileResult WriteFullyAt(int fd, const void* bytes, size_t count, off_t offset);
+// Reads up to count bytes from offset, their number in read; what lies past
+// the end of the file is not read. Fails only on a read error.
+FileResult ReadUpTo(int fd, void* bytes, size_t count, off_t offset, size_t& read);
 
 // The piece a copy moves at a time, through one buffer allocated for it.
 constexpr int32_t CopyBufferBytes = 65000;
@@ -21,18 +23,18 @@ constexpr int32_t CopyBufferBytes = 65000;
 // Copies count bytes from the start of source to the start of destination,
 // leaving destination's position after them. With startWriteback, asks the
 // disk to start on every MiB as soon as it is written, so that a sync after
-// the copy has little left to wait for. False when a read or a write failed
-// or the source ended early (errno says which).
-bool CopyStream(int source, int destination, int32_t count, bool startWriteback = false);
+// the copy has little left to wait for. Fails when a read or a write failed
+// or the source ended early.
+FileResult CopyStream(int source, int destination, int32_t count, bool startWriteback = false);
 
 // The same copy, with the same checks, moved by the kernel
 // (copy_file_range) with no pass through a buffer of ours. Where the kernel
 // cannot copy between the two files (EXDEV, ENOSYS, EINVAL, EOPNOTSUPP) or
 // moves nothing before the end, the rest goes by read and write as in
 // CopyStream, which also tells a source that ended early.
-bool CopyInKernel(int source, int destination, int32_t count);
+FileResult CopyInKernel(int source, int destination, int32_t count);
 
 // A checksum of the first count bytes of the file, read from offset 0 in
 // pieces of CopyBufferBytes: equal sums say, short of a deliberate forgery,
-// equal bytes. False when a read failed or the file holds fewer bytes.
-bool ChecksumOf(int fd, int64_t count, uint64_t& sum);
+// equal bytes. Fails when a read failed or the file holds fewer bytes.
+FileResult ChecksumOf(int fd, int64_t count, uint64_t& sum);

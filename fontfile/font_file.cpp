@@ -1,4 +1,5 @@
-// Opening font files, the run's font name and the one-time backup.
+// Opening font files, the names that follow from a font's name, and the
+// one-time backup.
 #include "fontfile/font_file.h"
 
 #include <cerrno>
@@ -12,46 +13,30 @@
 #include "fontfile/file_io.h"
 #include "fontfile/font_folder.h"
 
-std::string FileName;
-std::string BackupName;
-
-const char* FontOpenFailure = nullptr;
-
-std::FILE* OpenFontFile(const std::string& name) {
-  FontOpenFailure = nullptr;
-  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) {
-    FontOpenFailure = std::strerror(errno);
-    return nullptr;
-  }
+FileResult OpenFontFile(const std::string& name, std::FILE*& file) {
+  file = nullptr;
+  OwnedFd fd(open(name.c_str(), O_RDONLY | O_NONBLOCK));
+  if (!fd.IsOpen()) return SystemFailure(errno);
   struct stat info;
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    FontOpenFailure = std::strerror(errno);
-    close(fd);
-    return nullptr;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    FontOpenFailure = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-    close(fd);
-    return nullptr;
-  }
-  std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) {
-    FontOpenFailure = std::strerror(errno);
-    close(fd);
-  }
-  return file;
+  int flags = fcntl(fd.Get(), F_GETFL);
+  if (fstat(fd.Get(), &info) != 0 || flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return SystemFailure(errno);
+  if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? SystemFailure(EISDIR) : Failure("not a regular file");
+  file = fdopen(fd.Get(), "rb");
+  if (file == nullptr) return SystemFailure(errno);
+  // The stream owns the descriptor now, and closes it with itself.
+  fd.Release();
+  return FileResult();
 }
 
-bool ReadFontFileStart(const std::string& name, uint8_t* bytes, size_t count, size_t& read, int64_t& length) {
-  std::FILE* file = OpenFontFile(name);
-  if (file == nullptr) return false;
+FileResult ReadFontFileStart(const std::string& name, uint8_t* bytes, size_t count, size_t& read, int64_t& length) {
+  std::FILE* file = nullptr;
+  if (FileResult opened = OpenFontFile(name, file); !opened) return opened;
   struct stat info;
-  bool known = fstat(fileno(file), &info) == 0;
+  FileResult known = SystemResult(fstat(fileno(file), &info) == 0);
   length = known ? info.st_size : 0;
   read = std::fread(bytes, 1, count, file);
-  known = known && std::ferror(file) == 0;
+  if (known && std::ferror(file) != 0) known = SystemFailure(EIO);
   std::fclose(file);
   return known;
 }
@@ -79,100 +64,78 @@ std::string FolderPrefix(const std::string& name) {
   return slash == std::string::npos ? "" : name.substr(0, slash + 1);
 }
 
-bool GiveCopyMode(int copy, const struct stat& font) {
+FileResult GiveCopyMode(int copy, const struct stat& font) {
   mode_t mode = font.st_mode & 0777;
   // In a group of the saver's own, its members are others to the font.
   if (fchown(copy, static_cast<uid_t>(-1), font.st_gid) != 0) mode = (mode & 0707) | (mode & (mode & 07) << 3);
-  return fchmod(copy, mode) == 0;
+  return SystemResult(fchmod(copy, mode) == 0);
 }
 
-int MakeSyncedCopy(int in, const struct stat& font, const FontFolder& folder, const std::string& near,
-                   const char* kind, std::string& name) {
-  if (font.st_size > INT32_MAX) {
-    errno = EFBIG;
-    return -1;
-  }
-  int copy = CreateHiddenFile(folder, near, kind, name);
-  if (copy < 0) return -1;
-  if (GiveCopyMode(copy, font) && CopyStream(in, copy, static_cast<int32_t>(font.st_size)) && fsync(copy) == 0)
-    return copy;
-  int error = errno;
-  close(copy);
-  unlinkat(folder.Fd, name.c_str(), 0);
-  errno = error;
-  return -1;
+FileResult MakeSyncedCopy(int in, const struct stat& font, const FontFolder& folder, const std::string& near,
+                          const char* kind, OwnedFd& copy, std::string& name) {
+  if (font.st_size > INT32_MAX) return SystemFailure(EFBIG);
+  FileResult made = CreateHiddenFile(folder, near, kind, copy, name);
+  if (!made) return made;
+  made = GiveCopyMode(copy.Get(), font);
+  if (made) made = CopyStream(in, copy.Get(), static_cast<int32_t>(font.st_size));
+  if (made) made = SystemResult(fsync(copy.Get()) == 0);
+  if (made) return made;
+  copy.Close();
+  unlinkat(folder.Fd.Get(), name.c_str(), 0);
+  return made;
 }
-
-std::string BackupProblem;
 
 namespace {
 
-// Notes that the old backup stands in the way; -1, a failed backup's result.
-int CannotReplace(const std::string& backup, int error) {
-  BackupProblem = "cannot replace " + backup + ": " + std::strerror(error);
-  errno = error;
-  return -1;
+// The old backup stands in the way.
+FileResult CannotReplace(const std::string& backup, int error) {
+  return Failure("cannot replace " + backup + ": " + std::strerror(error), error);
 }
 
 // The font's bytes, synced, under the backup name.
-int CopyToBackup(const FontFolder& folder, const std::string& backup) {
-  int in = openat(folder.Fd, folder.Base.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) return -1;
+FileResult CopyToBackup(const FontFolder& folder, const std::string& backup) {
+  OwnedFd in(openat(folder.Fd.Get(), folder.Base.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!in.IsOpen()) return SystemFailure(errno);
   struct stat info;
   std::string name;
-  int copy = fstat(in, &info) == 0 ? MakeSyncedCopy(in, info, folder, backup, ".new", name) : -1;
+  OwnedFd copy;
+  FileResult made = SystemResult(fstat(in.Get(), &info) == 0);
+  if (made) made = MakeSyncedCopy(in.Get(), info, folder, backup, ".new", copy, name);
+  in.Close();
+  if (!made) return made;
+  // The copy's last bytes may reach the disk only as it closes.
+  if (FileResult closed = copy.Close(); !closed) {
+    unlinkat(folder.Fd.Get(), name.c_str(), 0);
+    return closed;
+  }
+  if (renameat(folder.Fd.Get(), name.c_str(), folder.Fd.Get(), backup.c_str()) == 0) return FileResult();
   int error = errno;
-  close(in);
-  if (copy < 0) {
-    errno = error;
-    return -1;
-  }
-  if (close(copy) != 0) {
-    error = errno;
-    unlinkat(folder.Fd, name.c_str(), 0);
-    errno = error;
-    return -1;
-  }
-  if (renameat(folder.Fd, name.c_str(), folder.Fd, backup.c_str()) == 0) return 0;
-  error = errno;
-  unlinkat(folder.Fd, name.c_str(), 0);
+  unlinkat(folder.Fd.Get(), name.c_str(), 0);
   return CannotReplace(backup, error);
 }
 
 }  // namespace
 
-int MakeBackupIn(const FontFolder& folder) {
-  BackupProblem.clear();
+FileResult MakeBackupIn(const FontFolder& folder) {
   std::string backup = BackupNameFor(folder.Base);
   // A font already named like its backup would be removed below and lost;
   // and with no font there is nothing to back up, so the old backup stays.
   struct stat info;
-  if (backup == folder.Base) {
-    errno = EINVAL;
-    return -1;
-  }
-  if (fstatat(folder.Fd, folder.Base.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (backup == folder.Base) return SystemFailure(EINVAL);
+  int at = folder.Fd.Get();
+  if (fstatat(at, folder.Base.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return SystemFailure(errno);
   // Only a file is removed: a folder of that name is the user's, not a backup.
-  if (unlinkat(folder.Fd, backup.c_str(), 0) != 0 && errno != ENOENT) return CannotReplace(backup, errno);
+  if (unlinkat(at, backup.c_str(), 0) != 0 && errno != ENOENT) return CannotReplace(backup, errno);
   // A hard link keeps the font's own name in place until the new file replaces
   // it, so the font is never missing; file systems without links get a copy.
-  if (linkat(folder.Fd, folder.Base.c_str(), folder.Fd, backup.c_str(), 0) == 0) return 0;
+  if (linkat(at, folder.Base.c_str(), at, backup.c_str(), 0) == 0) return FileResult();
   if (errno == EEXIST) return CannotReplace(backup, errno);
-  if (errno == ENOENT) return -1;
+  if (errno == ENOENT) return SystemFailure(errno);
   return CopyToBackup(folder, backup);
 }
 
-int MakeBackupOf(const std::string& font) {
+FileResult MakeBackupOf(const std::string& font) {
   FontFolder folder;
-  if (!OpenFontFolder(font, folder)) return -1;
-  int made = MakeBackupIn(folder);
-  int error = errno;
-  CloseFontFolder(folder);
-  errno = error;
-  return made;
-}
-
-int MakeBackup() {
-  BackupName = BackupNameFor(FileName);
-  return MakeBackupOf(FileName);
+  if (FileResult opened = OpenFontFolder(font, folder); !opened) return opened;
+  return MakeBackupIn(folder);
 }

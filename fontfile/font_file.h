@@ -1,6 +1,6 @@
-// The font file on disk: opening it for reading, its name for the run, and
-// the one-time backup that keeps the font as it was before the run's first
-// save. Saving itself is font_save.h's.
+// The font file on disk: opening it for reading, the names that follow from
+// its name, and the one-time backup that keeps the font as it was before a
+// run's first save. Saving itself is font_save.h's.
 #pragma once
 
 #include <cstdint>
@@ -8,23 +8,19 @@
 #include <string>
 #include <sys/stat.h>
 
-// Opens a font file for reading: null when it cannot be opened or is not a
-// regular file. Never waits: a FIFO would otherwise block the open until
-// something writes to it.
-std::FILE* OpenFontFile(const std::string& name);
-// Why the last OpenFontFile found no font to read (the system's reason, or
-// that the name is no regular file); null after one that opened.
-extern const char* FontOpenFailure;
+#include "fontfile/file_result.h"
+#include "fontfile/owned_fd.h"
 
-// The first count bytes of a font file (fewer when it is shorter), through
-// OpenFontFile; length is the file's whole length. False when it cannot be
-// opened or read.
-bool ReadFontFileStart(const std::string& name, uint8_t* bytes, size_t count, size_t& read, int64_t& length);
+// Opens a font file for reading, as file: fails when it cannot be opened or
+// is not a regular file (the system's reason, or "not a regular file").
+// Never waits: a FIFO would otherwise block the open until something writes
+// to it.
+FileResult OpenFontFile(const std::string& name, std::FILE*& file);
 
-// The font file's name as given on the command line, and the backup name
-// that MakeBackup derives from it.
-extern std::string FileName;
-extern std::string BackupName;
+// The first count bytes of a font file (read of them, fewer when it is
+// shorter), through OpenFontFile; length is the file's whole length. Fails
+// when it cannot be opened or read.
+FileResult ReadFontFileStart(const std::string& name, uint8_t* bytes, size_t count, size_t& read, int64_t& length);
 
 // The name with the extension of its last part replaced by extension
 // (".bak"), or extension added where it has none.
@@ -42,29 +38,21 @@ struct FontFolder;
 // saver, the font's group where the saver may give it that, and a mode that
 // lets nobody more read or write it than the font does: the font's bits,
 // but with another group the group's bits only where others have them too.
-// False with errno set.
-bool GiveCopyMode(int copy, const struct stat& font);
+FileResult GiveCopyMode(int copy, const struct stat& font);
 
 // A synced copy of the font open as in (whose status is font), as a new
 // hidden file beside near in the folder (CreateHiddenFile(folder, near,
-// kind)), its name returned in name, its mode given by GiveCopyMode. Returns
-// the copy open for reading and writing, or -1 with errno set and nothing
-// left behind.
-int MakeSyncedCopy(int in, const struct stat& font, const FontFolder& folder, const std::string& near,
-                   const char* kind, std::string& name);
+// kind)), its name in name, its mode given by GiveCopyMode, open for
+// reading and writing as copy. On failure nothing is left behind.
+FileResult MakeSyncedCopy(int in, const struct stat& font, const FontFolder& folder, const std::string& near,
+                          const char* kind, OwnedFd& copy, std::string& name);
 
 // Gives the current bytes of the font in the folder (folder.Base) its backup
 // name there, replacing any older backup: a second name of the same file
 // where the file system has hard links, else a synced copy; the font keeps
-// its own name throughout. Returns 0 on success, -1 with errno set; a backup
-// that cannot be replaced sets BackupProblem to "cannot replace NAME.bak:
-// REASON".
-int MakeBackupIn(const FontFolder& folder);
+// its own name throughout. A backup that cannot replace the old one fails
+// as "cannot replace NAME.bak: REASON"; any other failure for the system's
+// reason.
+FileResult MakeBackupIn(const FontFolder& folder);
 // The same for the font of that name.
-int MakeBackupOf(const std::string& font);
-// The same for FileName, with BackupName set.
-int MakeBackup();
-
-// Why the last backup could not be made, when it is its old file's fault;
-// empty otherwise.
-extern std::string BackupProblem;
+FileResult MakeBackupOf(const std::string& font);

@@ -43,22 +43,14 @@ std::string FinalTarget(const std::string& name) {
   return path;
 }
 
-bool OpenFontFolder(const std::string& target, FontFolder& folder) {
-  CloseFontFolder(folder);
+FileResult OpenFontFolder(const std::string& target, FontFolder& folder) {
+  folder.Fd.Close();
   std::string prefix = FolderPrefix(target);
   folder.Path = prefix.empty() ? "." : prefix == "/" ? "/" : prefix.substr(0, prefix.size() - 1);
   folder.Base = target.substr(prefix.size());
-  if (folder.Base.empty()) {
-    errno = EISDIR;
-    return false;
-  }
-  folder.Fd = open(folder.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return folder.Fd >= 0;
-}
-
-void CloseFontFolder(FontFolder& folder) {
-  if (folder.Fd >= 0) close(folder.Fd);
-  folder.Fd = -1;
+  if (folder.Base.empty()) return SystemFailure(EISDIR);
+  folder.Fd = OwnedFd(open(folder.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return SystemResult(folder.Fd.IsOpen());
 }
 
 std::string HiddenNameIn(const std::string& base, const std::string& kind, size_t suffix) {
@@ -69,20 +61,22 @@ std::string HiddenNameIn(const std::string& base, const std::string& kind, size_
   return ".glyf-" + std::string(hash) + kind;
 }
 
-int CreateHiddenFile(const FontFolder& folder, const std::string& base, const char* kind, std::string& name) {
+FileResult CreateHiddenFile(const FontFolder& folder, const std::string& base, const char* kind, OwnedFd& file,
+                            std::string& name) {
   static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(getpid()));
   std::string stem = HiddenNameIn(base, kind, 7) + "-";
   for (int tries = 0; tries < 100; tries++) {
     name = stem;
     for (int i = 0; i < 6; i++) name += Letters[random() % (sizeof Letters - 1)];
-    int fd = openat(folder.Fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    file = OwnedFd(openat(folder.Fd.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.IsOpen() || errno != EEXIST) return SystemResult(file.IsOpen());
   }
-  return -1;
+  // A hundred names all taken: no new name was found.
+  return SystemFailure(EEXIST);
 }
 
-bool SyncFontFolder(const FontFolder& folder) {
+FileResult SyncFontFolder(const FontFolder& folder) {
   // Some file systems cannot sync a folder, and say so with EINVAL.
-  return fsync(folder.Fd) == 0 || errno == EINVAL;
+  return SystemResult(fsync(folder.Fd.Get()) == 0 || errno == EINVAL);
 }

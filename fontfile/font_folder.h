@@ -7,9 +7,13 @@
 
 #include <string>
 
+#include "fontfile/file_result.h"
+#include "fontfile/owned_fd.h"
+
 struct FontFolder {
-  // The folder, open for the *at calls; -1 when none is open.
-  int Fd = -1;
+  // The folder, open for the *at calls, closed with the record; none open
+  // until OpenFontFolder.
+  OwnedFd Fd;
   // The folder as named from here ("." for a bare name).
   std::string Path;
   // The font's name in the folder.
@@ -20,9 +24,8 @@ struct FontFolder {
 // so that the link stays a link and its target gets the edits.
 std::string FinalTarget(const std::string& name);
 
-// Opens target's folder; false with errno set and nothing open.
-bool OpenFontFolder(const std::string& target, FontFolder& folder);
-void CloseFontFolder(FontFolder& folder);
+// Opens target's folder; on failure nothing is open.
+FileResult OpenFontFolder(const std::string& target, FontFolder& folder);
 
 // The hidden name of a kind beside base, for a file whose name gets suffix
 // more bytes: ".BASE" + kind, or, where that would be longer than a name may
@@ -32,8 +35,9 @@ std::string HiddenNameIn(const std::string& base, const std::string& kind, size_
 
 // A new file of the hidden name HiddenNameIn(base, kind) + "-XXXXXX" (six
 // characters that make it unique), created in the folder with mode 0600 and
-// open for reading and writing; its name in name. -1 with errno set.
-int CreateHiddenFile(const FontFolder& folder, const std::string& base, const char* kind, std::string& name);
+// open for reading and writing as file; its name in name.
+FileResult CreateHiddenFile(const FontFolder& folder, const std::string& base, const char* kind, OwnedFd& file,
+                            std::string& name);
 
-// Syncs the folder's entries; false with errno set.
-bool SyncFontFolder(const FontFolder& folder);
+// Syncs the folder's entries.
+FileResult SyncFontFolder(const FontFolder& folder);

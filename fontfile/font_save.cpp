@@ -1,31 +1,27 @@
 // Saving the font file: the change check, the new file that takes the font's
 // identity and replaces it in one rename, the save in place through a synced
 // new copy, a synced old copy and the marker that names them, the signals
-// held while either runs, and the lines that report a save.
+// held while either runs, and the lines that say what went wrong.
 #include "fontfile/font_save.h"
 
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
-#include "core/glyph_views.h"
 #include "fontfile/file_io.h"
 #include "fontfile/font_file.h"
 #include "fontfile/font_folder.h"
 #include "fontfile/font_lock.h"
+#include "fontfile/owned_fd.h"
 #include "fontfile/save_recovery.h"
-
-std::string SaveProblem;
-std::string SaveNotice;
 
 namespace {
 
@@ -75,13 +71,12 @@ bool SameIdentity(const DiskIdentity& a, const DiskIdentity& b) {
 }
 
 // The file just opened (its status opened) is the one the save checked, not
-// one put in its name since; false, with the change noted as someone else's,
-// when it is not.
-bool StillTheCheckedFont(const struct stat& opened, const struct stat& checked) {
-  if (SameIdentity(IdentityOf(opened), IdentityOf(checked))) return true;
+// one put in its name since; failed, with the change noted as someone
+// else's, when it is not.
+FileResult StillTheCheckedFont(const struct stat& opened, const struct stat& checked) {
+  if (SameIdentity(IdentityOf(opened), IdentityOf(checked))) return FileResult();
   WarnedChange = IdentityOf(opened);
-  SaveProblem = "font changed on disk: Save again to overwrite";
-  return false;
+  return Failure("font changed on disk: Save again to overwrite");
 }
 
 void RememberPath(const std::string& path) {
@@ -133,30 +128,19 @@ mode_t DefaultMode() {
   return 0666 & ~mask;
 }
 
-// Notes why the save failed; false, a failed save's result.
-bool Fail(int error) {
-  SaveProblem = std::string("save failed: ") + std::strerror(error);
-  return false;
-}
+// Why a save failed for the system's reason error.
+FileResult SaveFailed(int error) { return SaveFailure(SystemFailure(error)); }
 
 // Without a write permission the font is not replaced, though a rename in
 // its folder would do it: root too is held to the font's own mode.
 bool MayWriteFont(const FontFolder& folder, const struct stat& info) {
   if (geteuid() == 0) return (info.st_mode & 0222) != 0;
-  return faccessat(folder.Fd, folder.Base.c_str(), W_OK, AT_EACCESS) == 0;
+  return faccessat(folder.Fd.Get(), folder.Base.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// Notes a backup that could not be made: the old one named when it is in the
-// way.
-bool FailBackup(int error) {
-  if (BackupProblem.empty()) return Fail(error);
-  SaveProblem = "save failed: " + BackupProblem;
-  return false;
-}
-
-// Notes a save done whose last step failed: the font is in place all the same.
-void NoteSavedBut(const char* step, int error) {
-  SaveProblem = std::string("saved, but ") + step + " failed: " + std::strerror(error);
+// A save done whose last step failed: the font is in place all the same.
+FileResult SavedBut(const char* step, const FileResult& why) {
+  return Failure(std::string("saved, but ") + step + " failed: " + why.Reason, why.Error);
 }
 
 // --- identity of the new file ----------------------------------------------------
@@ -218,65 +202,56 @@ bool TakeIdentity(int font, int newFile, const struct stat& fontInfo) {
 
 // --- the two ways to save ------------------------------------------------------
 
-enum class Outcome { Saved, Failed, SaveInPlace };
+enum class Way { Saved, Failed, SaveInPlace };
+
+// How one way of saving went, and why it failed.
+struct Attempt {
+  Way Outcome = Way::Failed;
+  FileResult Problem;
+};
+
+Attempt Failed(FileResult why) { return Attempt{Way::Failed, std::move(why)}; }
 
 // The new file beside the font, renamed over it.
-Outcome SaveByRename(const FontFolder& folder, const std::string& target, int font, const struct stat* fontInfo,
-                     const WriteFontContent& write, int16_t& backupDone) {
+Attempt SaveByRename(const FontFolder& folder, const std::string& name, const std::string& target, int font,
+                     const struct stat* fontInfo, const WriteFontContent& write, int16_t& backupDone) {
   std::string newName;
-  int fd = CreateHiddenFile(folder, folder.Base, ".new", newName);
-  if (fd < 0) {
-    Fail(errno);
-    return Outcome::Failed;
-  }
-  auto drop = [&]() { unlinkat(folder.Fd, newName.c_str(), 0); };
-  auto abandon = [&](int error) {
-    close(fd);
-    drop();
-    if (error != 0) Fail(error);
+  OwnedFd fd;
+  if (FileResult made = CreateHiddenFile(folder, folder.Base, ".new", fd, newName); !made)
+    return Failed(SaveFailure(made));
+  // The new file goes, closed first, with anything that fails before the rename.
+  auto abandon = [&](const FileResult& why) {
+    fd.Close();
+    unlinkat(folder.Fd.Get(), newName.c_str(), 0);
+    return Failed(why);
   };
-  if (fontInfo == nullptr && fchmod(fd, DefaultMode()) != 0) {
-    abandon(errno);
-    return Outcome::Failed;
+  if (fontInfo == nullptr && fchmod(fd.Get(), DefaultMode()) != 0) return abandon(SaveFailed(errno));
+  if (fontInfo != nullptr && !TakeIdentity(font, fd.Get(), *fontInfo)) {
+    abandon(FileResult());
+    return Attempt{Way::SaveInPlace, FileResult()};
   }
-  if (fontInfo != nullptr && !TakeIdentity(font, fd, *fontInfo)) {
-    abandon(0);
-    return Outcome::SaveInPlace;
-  }
-  if (!write(fd) || fsync(fd) != 0) {
-    abandon(errno);
-    return Outcome::Failed;
-  }
-  if (close(fd) != 0) {
-    int error = errno;
-    drop();
-    Fail(error);
-    return Outcome::Failed;
-  }
+  FileResult written = write(fd.Get());
+  if (written) written = SystemResult(fsync(fd.Get()) == 0);
+  if (!written) return abandon(SaveFailure(written));
+  // A close can be the first to hear of bytes that never reached the disk.
+  if (FileResult closed = fd.Close(); !closed) return abandon(SaveFailure(closed));
   // Without the backup the original would be gone with the rename: no save.
   // Only a font named like its own backup has none to keep.
-  if (backupDone == 0 && fontInfo != nullptr && BackupNameFor(folder.Base) != folder.Base &&
-      MakeBackupIn(folder) != 0) {
-    int error = errno;
-    drop();
-    FailBackup(error);
-    return Outcome::Failed;
+  if (backupDone == 0 && fontInfo != nullptr && BackupNameFor(folder.Base) != folder.Base) {
+    if (FileResult backup = MakeBackupIn(folder); !backup) return abandon(SaveFailure(backup));
   }
   backupDone = 1;
-  if (renameat(folder.Fd, newName.c_str(), folder.Fd, folder.Base.c_str()) != 0) {
-    int error = errno;
-    drop();
-    Fail(error);
-    return Outcome::Failed;
-  }
+  if (renameat(folder.Fd.Get(), newName.c_str(), folder.Fd.Get(), folder.Base.c_str()) != 0)
+    return abandon(SaveFailed(errno));
   RememberPath(target);
   // The lock held on the font's old file would not be seen on the new one;
   // it follows the font whatever the folder's sync says.
-  RelockFontFile();
+  RelockFontFile(name);
   // The new font is in place: a sync that fails leaves it there, saved, but
   // not yet sure to survive the machine stopping.
-  if (!SyncFontFolder(folder)) NoteSavedBut("syncing the folder", errno);
-  return Outcome::Saved;
+  if (FileResult synced = SyncFontFolder(folder); !synced)
+    return Attempt{Way::Saved, SavedBut("syncing the folder", synced)};
+  return Attempt{Way::Saved, FileResult()};
 }
 
 // The font overwritten where it is, so that a kill or a crash anywhere
@@ -285,60 +260,51 @@ Outcome SaveByRename(const FontFolder& folder, const std::string& target, int fo
 // run, a hidden copy on later ones), then the marker that names both, synced
 // with the folder; only then is the font overwritten and synced, and the
 // marker and copies go. A failure on the way puts the copy's bytes back.
-Outcome SaveInPlace(const FontFolder& folder, const std::string& target, const struct stat& checked,
+Attempt SaveInPlace(const FontFolder& folder, const std::string& target, const struct stat& checked,
                     int32_t length, const WriteFontContent& write, int16_t& backupDone) {
   // The name is the final target: a link put there since is not followed.
-  int fd = openat(folder.Fd, folder.Base.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  OwnedFd fd(openat(folder.Fd.Get(), folder.Base.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    Fail(errno);
-    if (fd >= 0) close(fd);
-    return Outcome::Failed;
-  }
-  if (!StillTheCheckedFont(info, checked)) {
-    close(fd);
-    return Outcome::Failed;
-  }
-  if (info.st_size > INT32_MAX) {
-    close(fd);
-    Fail(EFBIG);
-    return Outcome::Failed;
-  }
+  if (!fd.IsOpen() || fstat(fd.Get(), &info) != 0) return Failed(SaveFailed(errno));
+  if (FileResult same = StillTheCheckedFont(info, checked); !same) return Failed(same);
+  if (info.st_size > INT32_MAX) return Failed(SaveFailed(EFBIG));
   SaveMarker marker;
   marker.Font = folder.Base;
   marker.Device = info.st_dev;
   marker.Inode = info.st_ino;
   marker.NewLength = length;
   marker.OldLength = info.st_size;
-  int renewed = -1, copy = -1;
-  auto fail = [&](int error) {
-    if (renewed >= 0) close(renewed);
-    if (copy >= 0) close(copy);
-    if (!marker.NewCopy.empty()) unlinkat(folder.Fd, marker.NewCopy.c_str(), 0);
-    if (!marker.OldCopy.empty() && !marker.OldIsBackup) unlinkat(folder.Fd, marker.OldCopy.c_str(), 0);
-    close(fd);
-    Fail(error);
-    return Outcome::Failed;
+  OwnedFd renewed, copy;
+  // Everything made on the way goes, but the backup, and the font is closed.
+  auto fail = [&](const FileResult& why) {
+    renewed.Close();
+    copy.Close();
+    if (!marker.NewCopy.empty()) unlinkat(folder.Fd.Get(), marker.NewCopy.c_str(), 0);
+    if (!marker.OldCopy.empty() && !marker.OldIsBackup) unlinkat(folder.Fd.Get(), marker.OldCopy.c_str(), 0);
+    fd.Close();
+    return Failed(why);
   };
 
-  renewed = CreateHiddenFile(folder, folder.Base, ".new", marker.NewCopy);
-  if (renewed < 0) return fail(errno);
-  if (!GiveCopyMode(renewed, info) || !write(renewed) || ftruncate(renewed, length) != 0 || fsync(renewed) != 0 ||
-      !ChecksumOf(renewed, length, marker.NewSum))
-    return fail(errno);
+  if (FileResult made = CreateHiddenFile(folder, folder.Base, ".new", renewed, marker.NewCopy); !made)
+    return fail(SaveFailure(made));
+  FileResult ready = GiveCopyMode(renewed.Get(), info);
+  if (ready) ready = write(renewed.Get());
+  if (ready) ready = SystemResult(ftruncate(renewed.Get(), length) == 0);
+  if (ready) ready = SystemResult(fsync(renewed.Get()) == 0);
+  if (ready) ready = ChecksumOf(renewed.Get(), length, marker.NewSum);
+  if (!ready) return fail(SaveFailure(ready));
 
   std::string backupName = BackupNameFor(folder.Base);
   // A font named like its own backup has none: its saves all use a hidden copy.
   bool first = backupDone == 0 && backupName != folder.Base;
-  copy = MakeSyncedCopy(fd, info, folder, first ? backupName : folder.Base, first ? ".new" : ".old", marker.OldCopy);
-  if (copy < 0) return fail(errno);
-  if (!ChecksumOf(copy, marker.OldLength, marker.OldSum)) return fail(errno);
+  ready = MakeSyncedCopy(fd.Get(), info, folder, first ? backupName : folder.Base, first ? ".new" : ".old", copy,
+                         marker.OldCopy);
+  if (ready) ready = ChecksumOf(copy.Get(), marker.OldLength, marker.OldSum);
+  if (!ready) return fail(SaveFailure(ready));
   if (first) {
-    if (renameat(folder.Fd, marker.OldCopy.c_str(), folder.Fd, backupName.c_str()) != 0) {
+    if (renameat(folder.Fd.Get(), marker.OldCopy.c_str(), folder.Fd.Get(), backupName.c_str()) != 0) {
       int error = errno;
-      fail(error);
-      SaveProblem = "save failed: cannot replace " + backupName + ": " + std::strerror(error);
-      return Outcome::Failed;
+      return fail(SaveFailure(Failure("cannot replace " + backupName + ": " + std::strerror(error), error)));
     }
     marker.OldCopy = backupName;
     marker.OldIsBackup = true;
@@ -347,70 +313,63 @@ Outcome SaveInPlace(const FontFolder& folder, const std::string& target, const s
 
   // Its sync is the folder's too: the copies' names and the backup's stand
   // before the font's first byte changes.
-  int held = PutSaveMarker(folder, marker, info);
-  if (held < 0) {
-    int error = errno;
-    fail(error);
-    if (error == EEXIST) SaveProblem = "save failed: another save of this font has not ended";
-    return Outcome::Failed;
+  OwnedFd held;
+  if (FileResult put = PutSaveMarker(folder, marker, info, held); !put) {
+    if (put.Error == EEXIST) return fail(Failure("save failed: another save of this font has not ended", EEXIST));
+    return fail(SaveFailure(put));
   }
 
-  if (lseek(fd, 0, SEEK_SET) != 0 || !CopyStream(renewed, fd, length, true) || ftruncate(fd, length) != 0 ||
-      fsync(fd) != 0) {
-    int error = errno;
-    bool restored = CopyStream(copy, fd, static_cast<int32_t>(marker.OldLength)) &&
-                    ftruncate(fd, marker.OldLength) == 0 && fsync(fd) == 0;
+  FileResult over = SystemResult(lseek(fd.Get(), 0, SEEK_SET) == 0);
+  if (over) over = CopyStream(renewed.Get(), fd.Get(), length, true);
+  if (over) over = SystemResult(ftruncate(fd.Get(), length) == 0);
+  if (over) over = SystemResult(fsync(fd.Get()) == 0);
+  if (!over) {
+    bool restored = CopyStream(copy.Get(), fd.Get(), static_cast<int32_t>(marker.OldLength)) &&
+                    ftruncate(fd.Get(), marker.OldLength) == 0 && fsync(fd.Get()) == 0;
     RememberPath(target);
     if (restored) {
-      DropSaveMarker(folder, held, marker);
+      DropSaveMarker(folder, std::move(held), marker);
       marker.NewCopy.clear();
       marker.OldCopy.clear();
-      return fail(error);
+      return fail(SaveFailure(over));
     }
     // Unrestored, the marker stays to end the save at the next start, and
     // the copies with it.
-    close(held);
+    held.Close();
     marker.NewCopy.clear();
     marker.OldCopy.clear();
-    fail(error);
-    SaveProblem += " (the font is part-written: the next start or save completes it)";
-    return Outcome::Failed;
+    FileResult why = SaveFailure(over);
+    why.Reason += " (the font is part-written: the next start or save completes it)";
+    return fail(why);
   }
-  close(renewed);
-  close(copy);
-  DropSaveMarker(folder, held, marker);
+  renewed.Close();
+  copy.Close();
+  DropSaveMarker(folder, std::move(held), marker);
   RememberPath(target);
-  if (close(fd) != 0) NoteSavedBut("closing the font", errno);
-  return Outcome::Saved;
+  if (FileResult closed = fd.Close(); !closed) return Attempt{Way::Saved, SavedBut("closing the font", closed)};
+  return Attempt{Way::Saved, FileResult()};
 }
 
 // The save of the checked font (info, null when there is none) by one of
 // the two ways.
-bool SaveInFolder(const FontFolder& folder, const std::string& target, const struct stat* info,
-                  const WriteFontContent& write, int32_t length, int16_t& backupDone) {
-  if (info != nullptr && !MayWriteFont(folder, *info)) return Fail(EACCES);
-  Outcome outcome = Outcome::SaveInPlace;
+Attempt SaveInFolder(const FontFolder& folder, const std::string& name, const std::string& target,
+                     const struct stat* info, const WriteFontContent& write, int32_t length, int16_t& backupDone) {
+  if (info != nullptr && !MayWriteFont(folder, *info)) return Failed(SaveFailed(EACCES));
+  Attempt attempt{Way::SaveInPlace, FileResult()};
   if (info == nullptr || info->st_nlink <= 1) {
-    int font = -1;
+    OwnedFd font;
     if (info != nullptr) {
-      font = openat(folder.Fd, folder.Base.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-      if (font < 0) return Fail(errno);
+      font = OwnedFd(openat(folder.Fd.Get(), folder.Base.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+      if (!font.IsOpen()) return Failed(SaveFailed(errno));
       struct stat opened;
-      if (fstat(font, &opened) != 0) {
-        close(font);
-        return Fail(errno);
-      }
-      if (!StillTheCheckedFont(opened, *info)) {
-        close(font);
-        return false;
-      }
+      if (fstat(font.Get(), &opened) != 0) return Failed(SaveFailed(errno));
+      if (FileResult same = StillTheCheckedFont(opened, *info); !same) return Failed(same);
     }
-    outcome = SaveByRename(folder, target, font, info, write, backupDone);
-    if (font >= 0) close(font);
+    attempt = SaveByRename(folder, name, target, font.Get(), info, write, backupDone);
   }
   // A second name of the font would keep the old bytes after a rename.
-  if (outcome == Outcome::SaveInPlace) outcome = SaveInPlace(folder, target, *info, length, write, backupDone);
-  return outcome == Outcome::Saved;
+  if (attempt.Outcome == Way::SaveInPlace) attempt = SaveInPlace(folder, target, *info, length, write, backupDone);
+  return attempt;
 }
 
 }  // namespace
@@ -423,68 +382,39 @@ void RememberFontOnDisk(const struct stat& opened) {
 void ForgetFontOnDisk() {
   FontOnDisk = DiskIdentity();
   WarnedChange = DiskIdentity();
-  SaveProblem.clear();
 }
 
-bool SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backupDone) {
+FileResult SaveFailure(const FileResult& why) { return Failure("save failed: " + why.Reason, why.Error); }
+
+SaveResult SaveFontFile(const std::string& name, const WriteFontContent& write, int32_t length,
+                        int16_t& backupDone) {
   SignalHold hold;
-  SaveProblem.clear();
-  SaveNotice.clear();
-  std::string target = FinalTarget(FileName);
+  SaveResult save;
+  auto fail = [&save](FileResult why) {
+    save.Problem = std::move(why);
+    return save;
+  };
+  std::string target = FinalTarget(name);
   // A save in place that another run left unended goes first: no backup and
   // no new save may start from a part-written font.
   Recovery recovery = RecoverInterruptedSave(target);
-  SaveNotice = recovery.Line;
-  if (recovery.Unfinished) {
-    SaveProblem = "save failed: an interrupted save could not be ended";
-    return false;
-  }
+  save.Notice = recovery.Line;
+  if (recovery.Unfinished) return fail(Failure("save failed: an interrupted save could not be ended"));
 
   struct stat info;
   bool exists = stat(target.c_str(), &info) == 0;
-  if (!exists && errno != ENOENT) return Fail(errno);
-  if (exists && !S_ISREG(info.st_mode)) return Fail(EINVAL);
+  if (!exists && errno != ENOENT) return fail(SaveFailed(errno));
+  if (exists && !S_ISREG(info.st_mode)) return fail(SaveFailed(EINVAL));
   DiskIdentity now = exists ? IdentityOf(info) : MissingFont();
   if (FontOnDisk.Known && !SameIdentity(now, FontOnDisk) && !SameIdentity(now, WarnedChange)) {
     WarnedChange = now;
-    SaveProblem = exists ? "font changed on disk: Save again to overwrite"
-                         : "font gone from disk: Save again to write it anew";
-    return false;
+    return fail(Failure(exists ? "font changed on disk: Save again to overwrite"
+                               : "font gone from disk: Save again to write it anew"));
   }
   FontFolder folder;
-  if (!OpenFontFolder(target, folder)) return Fail(errno);
-  bool saved = SaveInFolder(folder, target, exists ? &info : nullptr, write, length, backupDone);
-  CloseFontFolder(folder);
-  return saved;
-}
-
-void ReportProblem(const std::string& line) {
-  ShowLastingStatusLine(line.c_str());
-  std::fprintf(stderr, "%s: %s\n", FileName.c_str(), line.c_str());
-}
-
-int16_t ReportSaveProblem() {
-  ReportProblem(SaveProblem);
-  return 1;
-}
-
-int16_t ReportSaveFailure(int error) {
-  Fail(error);
-  return ReportSaveProblem();
-}
-
-int16_t ReportSave(bool saved) {
-  if (!SaveNotice.empty()) ReportProblem(SaveNotice);
-  if (!SaveProblem.empty()) ReportProblem(SaveProblem);
-  return saved ? 0 : 1;
-}
-
-bool RecoverFontFile() {
-  try {
-    Recovery recovery = RecoverInterruptedSave(FileName);
-    if (!recovery.Line.empty()) std::fprintf(stderr, "%s: %s\n", FileName.c_str(), recovery.Line.c_str());
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  if (FileResult opened = OpenFontFolder(target, folder); !opened) return fail(SaveFailure(opened));
+  Attempt attempt = SaveInFolder(folder, name, target, exists ? &info : nullptr, write, length, backupDone);
+  save.Saved = attempt.Outcome == Way::Saved;
+  save.Problem = attempt.Problem;
+  return save;
 }

@@ -25,9 +25,10 @@
 #include <string>
 #include <sys/stat.h>
 
-// Writes the font's new content into fd from offset 0; false when a write
-// failed, with errno saying why.
-using WriteFontContent = std::function<bool(int fd)>;
+#include "fontfile/file_result.h"
+
+// Writes the font's new content into fd from offset 0.
+using WriteFontContent = std::function<FileResult(int fd)>;
 
 // Notes the font as this run read it: its status taken when it was opened,
 // before the read, so that a change made while it was read shows as one.
@@ -35,36 +36,26 @@ void RememberFontOnDisk(const struct stat& opened);
 // As a new run starts: nothing read yet.
 void ForgetFontOnDisk();
 
-// Saves FileName with what write produces, length bytes. On the first save
-// of a run (backupDone 0) the old font is kept under its backup name and
-// backupDone becomes 1. First ends a save in place that another run left
-// unended (SaveNotice says so). True after saving, SaveProblem then empty or
-// saying which last step failed with the font in place ("saved, but ...");
-// false when nothing was saved, the font is then as it was and SaveProblem
-// says why.
-bool SaveFontFile(const WriteFontContent& write, int32_t length, int16_t& backupDone);
+// What a save came to, in the words its callers say to the user.
+struct SaveResult {
+  // True when the font holds the new content.
+  bool Saved = false;
+  // Not saved: why, the font then as it was ("save failed: REASON", "font
+  // changed on disk: ..."). Saved: the last step that failed with the font
+  // in place ("saved, but ..."), else done.
+  FileResult Problem;
+  // What the save found and did before it began: an interrupted save
+  // ended; empty when nothing.
+  std::string Notice;
+};
 
-// The line that says why the last save did not happen, or what failed after
-// it did.
-extern std::string SaveProblem;
-// What the last save found and did before it began: an interrupted save
-// ended; empty when nothing.
-extern std::string SaveNotice;
+// Saves the font of that name with what write produces, length bytes. On
+// the first save of a run (backupDone 0) the old font is kept under its
+// backup name and backupDone becomes 1. First ends a save in place that
+// another run left unended (the Notice says so).
+SaveResult SaveFontFile(const std::string& name, const WriteFontContent& write, int32_t length,
+                        int16_t& backupDone);
 
-// Says what went wrong, on the status line until a press or a change (keys
-// that change nothing leave it), and on standard error (after the font's name).
-void ReportProblem(const std::string& line);
-// Says why a save did not happen: ReportProblem(SaveProblem). Returns 1, a
-// failed save's result.
-int16_t ReportSaveProblem();
-// The same for a save that failed before SaveFontFile, for the reason error.
-int16_t ReportSaveFailure(int error);
-// Says what the save SaveFontFile returned saved found (SaveNotice) and what
-// went wrong (SaveProblem), each where ReportProblem says it. Returns 0 when
-// saved, else 1.
-int16_t ReportSave(bool saved);
-
-// As a run starts, before the font is read: ends a save in place of FileName
-// that another run left unended, and says on standard error what it did.
-// False when memory ran short.
-bool RecoverFontFile();
+// The line that says a save did not happen for that reason: "save failed:
+// REASON", as SaveFontFile says it, for a save that fails before it begins.
+FileResult SaveFailure(const FileResult& why);

@@ -139,51 +139,51 @@ bool IsPartWritten(int font, int newCopy, int oldCopy, const SaveMarker& marker)
   uint8_t *now = pieces.get(), *renewed = now + CopyBufferBytes, *old = renewed + CopyBufferBytes;
   for (int64_t at = 0; at < info.st_size; at += CopyBufferBytes) {
     size_t piece = info.st_size - at > CopyBufferBytes ? CopyBufferBytes : static_cast<size_t>(info.st_size - at);
-    ssize_t n = ReadUpTo(newCopy, renewed, piece, at), o = ReadUpTo(oldCopy, old, piece, at);
-    if (ReadUpTo(font, now, piece, at) != static_cast<ssize_t>(piece) || n < 0 || o < 0) return false;
+    size_t n = 0, o = 0, f = 0;
+    bool readNew = static_cast<bool>(ReadUpTo(newCopy, renewed, piece, at, n));
+    bool readOld = static_cast<bool>(ReadUpTo(oldCopy, old, piece, at, o));
+    if (!ReadUpTo(font, now, piece, at, f) || f != piece || !readNew || !readOld) return false;
     for (size_t k = 0; k < piece; k++)
-      if (!((static_cast<ssize_t>(k) < n && now[k] == renewed[k]) || (static_cast<ssize_t>(k) < o && now[k] == old[k])))
-        return false;
+      if (!((k < n && now[k] == renewed[k]) || (k < o && now[k] == old[k]))) return false;
   }
   return true;
 }
 
 // Puts the copy's length bytes in the font's place, synced.
-bool WriteOver(int font, int copy, int64_t length) {
-  return CopyStream(copy, font, static_cast<int32_t>(length), true) && ftruncate(font, length) == 0 &&
-         fsync(font) == 0;
+FileResult WriteOver(int font, int copy, int64_t length) {
+  FileResult written = CopyStream(copy, font, static_cast<int32_t>(length), true);
+  if (written) written = SystemResult(ftruncate(font, length) == 0);
+  if (written) written = SystemResult(fsync(font) == 0);
+  return written;
 }
 
-int OpenCopy(const FontFolder& folder, const std::string& name) {
-  return openat(folder.Fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+OwnedFd OpenCopy(const FontFolder& folder, const std::string& name) {
+  return OwnedFd(openat(folder.Fd.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
-// The marker open and locked, once no live save holds it; -1 when there is
-// none (errno ENOENT) or it cannot be read.
-int HoldMarker(const FontFolder& folder, const std::string& name) {
+// The marker open and locked as held, once no live save holds it; fails
+// when there is none (ENOENT) or it cannot be read.
+FileResult HoldMarker(const FontFolder& folder, const std::string& name, OwnedFd& held) {
   for (int tries = 0; tries < 20; tries++) {
-    int fd = OpenCopy(folder, name);
-    if (fd < 0) return -1;
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    held = OpenCopy(folder, name);
+    if (!held.IsOpen()) return SystemFailure(errno);
+    while (flock(held.Get(), LOCK_EX) != 0 && errno == EINTR) {
     }
     // A save that ended meanwhile took its marker with it, and another may
     // have put a new one there.
-    struct stat held, named;
-    if (fstat(fd, &held) == 0 && fstatat(folder.Fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino && S_ISREG(held.st_mode))
-      return fd;
-    close(fd);
+    struct stat locked, named;
+    if (fstat(held.Get(), &locked) == 0 && fstatat(folder.Fd.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino && S_ISREG(locked.st_mode))
+      return FileResult();
+    held.Close();
   }
-  errno = ENOENT;
-  return -1;
+  return SystemFailure(ENOENT);
 }
-
-std::string Reason() { return std::strerror(errno); }
 
 // Removes the marker; the line gets why, when it cannot be.
 void RemoveMarker(const FontFolder& folder, const std::string& name, Recovery& result) {
-  if (unlinkat(folder.Fd, name.c_str(), 0) != 0 && errno != ENOENT)
-    result.Line += "; its marker " + name + " cannot be removed: " + Reason();
+  if (unlinkat(folder.Fd.Get(), name.c_str(), 0) != 0 && errno != ENOENT)
+    result.Line += "; its marker " + name + " cannot be removed: " + std::strerror(errno);
   SyncFontFolder(folder);
 }
 
@@ -197,65 +197,66 @@ Recovery EndSave(const FontFolder& folder, const std::string& markerName, const 
     result.Unfinished = true;
     return result;
   };
-  int font = openat(folder.Fd, folder.Base.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  OwnedFd font(openat(folder.Fd.Get(), folder.Base.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info;
-  if (font < 0 && errno != ENOENT) return unfinished("the font: " + Reason());
-  if (font < 0 || fstat(font, &info) != 0 || info.st_dev != marker.Device || info.st_ino != marker.Inode) {
-    if (font >= 0) close(font);
+  if (!font.IsOpen() && errno != ENOENT) return unfinished("the font: " + SystemFailure(errno).Reason);
+  if (!font.IsOpen() || fstat(font.Get(), &info) != 0 || info.st_dev != marker.Device || info.st_ino != marker.Inode) {
+    font.Close();
     result.Line = "a stale save marker was removed: the font is not the file it names";
     RemoveMarker(folder, markerName, result);
     return result;
   }
-  int renewed = OpenCopy(folder, marker.NewCopy), old = OpenCopy(folder, marker.OldCopy);
-  bool newWhole = Holds(renewed, marker.NewLength, marker.NewSum);
-  bool oldWhole = Holds(old, marker.OldLength, marker.OldSum);
-  bool isNew = Holds(font, marker.NewLength, marker.NewSum);
-  bool isOld = !isNew && Holds(font, marker.OldLength, marker.OldSum);
+  OwnedFd renewed = OpenCopy(folder, marker.NewCopy), old = OpenCopy(folder, marker.OldCopy);
+  bool newWhole = Holds(renewed.Get(), marker.NewLength, marker.NewSum);
+  bool oldWhole = Holds(old.Get(), marker.OldLength, marker.OldSum);
+  bool isNew = Holds(font.Get(), marker.NewLength, marker.NewSum);
+  bool isOld = !isNew && Holds(font.Get(), marker.OldLength, marker.OldSum);
+  // The copies are closed before the marker and they go.
   auto closeAll = [&]() {
-    close(font);
-    if (renewed >= 0) close(renewed);
-    if (old >= 0) close(old);
+    font.Close();
+    renewed.Close();
+    old.Close();
   };
-  if (!isNew && !isOld && newWhole && oldWhole && !IsPartWritten(font, renewed, old, marker)) {
+  if (!isNew && !isOld && newWhole && oldWhole && !IsPartWritten(font.Get(), renewed.Get(), old.Get(), marker)) {
     closeAll();
     result.Line = "a stale save marker was removed: the font was written since";
     RemoveMarker(folder, markerName, result);
     return result;
   }
-  if (isNew || (newWhole && WriteOver(font, renewed, marker.NewLength))) {
+  FileResult written;
+  if (isNew || (newWhole && (written = WriteOver(font.Get(), renewed.Get(), marker.NewLength)))) {
     result.Line = "an interrupted save was completed";
   } else if (isOld) {
     result.Line = "an interrupted save left the font as it was";
-  } else if (oldWhole && WriteOver(font, old, marker.OldLength)) {
+  } else if (oldWhole && (written = WriteOver(font.Get(), old.Get(), marker.OldLength))) {
     result.Line = "an interrupted save was undone: the font is as it was before it";
   } else {
-    int error = errno;
     closeAll();
-    errno = error;
-    return unfinished(newWhole || oldWhole ? Reason() : "neither copy is whole");
+    return unfinished(newWhole || oldWhole ? written.Reason : "neither copy is whole");
   }
   closeAll();
   RemoveMarker(folder, markerName, result);
-  unlinkat(folder.Fd, marker.NewCopy.c_str(), 0);
-  if (!marker.OldIsBackup) unlinkat(folder.Fd, marker.OldCopy.c_str(), 0);
+  unlinkat(folder.Fd.Get(), marker.NewCopy.c_str(), 0);
+  if (!marker.OldIsBackup) unlinkat(folder.Fd.Get(), marker.OldCopy.c_str(), 0);
   return result;
 }
 
 Recovery RecoverIn(const FontFolder& folder) {
   Recovery result;
   std::string markerName = SaveMarkerName(folder.Base);
-  int fd = HoldMarker(folder, markerName);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return result;
-    result.Line = "an interrupted save may have left the font part-written: " + markerName + ": " + Reason();
+  OwnedFd held;
+  if (FileResult locked = HoldMarker(folder, markerName, held); !locked) {
+    if (locked.Error == ENOENT || locked.Error == ENOTDIR) return result;
+    result.Line = "an interrupted save may have left the font part-written: " + markerName + ": " + locked.Reason;
     result.Unfinished = true;
     return result;
   }
   std::string text(LongestMarker + 1, '\0');
-  ssize_t got = ReadUpTo(fd, &text[0], text.size(), 0);
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  size_t got = 0;
+  bool read = static_cast<bool>(ReadUpTo(held.Get(), &text[0], text.size(), 0, got));
+  text.resize(read ? got : 0);
   SaveMarker marker;
-  if (got < 0 || !ReadMarker(text, marker)) {
+  if (!read || !ReadMarker(text, marker)) {
     // The marker is synced before the font's first byte changes: one cut
     // short belongs to a save that never touched the font.
     result.Line = "an interrupted save left the font as it was";
@@ -264,7 +265,6 @@ Recovery RecoverIn(const FontFolder& folder) {
     result = EndSave(folder, markerName, marker);
   }
   // Another font's, whose name gives the same short hidden name: not ours.
-  close(fd);
   return result;
 }
 
@@ -272,47 +272,43 @@ Recovery RecoverIn(const FontFolder& folder) {
 
 std::string SaveMarkerName(const std::string& base) { return HiddenNameIn(base, ".saving"); }
 
-int PutSaveMarker(const FontFolder& folder, const SaveMarker& marker, const struct stat& font) {
+FileResult PutSaveMarker(const FontFolder& folder, const SaveMarker& marker, const struct stat& font, OwnedFd& held) {
   std::string name = SaveMarkerName(folder.Base), text = MarkerText(marker);
   for (int tries = 0; tries < 20; tries++) {
-    int fd = openat(folder.Fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    held = OwnedFd(openat(folder.Fd.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!held.IsOpen()) return SystemFailure(errno);
+    while (flock(held.Get(), LOCK_EX) != 0 && errno == EINTR) {
     }
     // A start that looked at it while it was empty took it away as unfinished.
-    struct stat held, named;
-    if (fstat(fd, &held) != 0 || fstatat(folder.Fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        held.st_ino != named.st_ino) {
-      close(fd);
+    struct stat locked, named;
+    if (fstat(held.Get(), &locked) != 0 || fstatat(folder.Fd.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        locked.st_ino != named.st_ino) {
+      held.Close();
       continue;
     }
-    if (GiveCopyMode(fd, font) && WriteFully(fd, text.data(), text.size()) && fsync(fd) == 0 &&
-        SyncFontFolder(folder))
-      return fd;
-    int error = errno;
-    unlinkat(folder.Fd, name.c_str(), 0);
-    close(fd);
-    errno = error;
-    return -1;
+    FileResult put = GiveCopyMode(held.Get(), font);
+    if (put) put = WriteFully(held.Get(), text.data(), text.size());
+    if (put) put = SystemResult(fsync(held.Get()) == 0);
+    if (put) put = SyncFontFolder(folder);
+    if (put) return put;
+    unlinkat(folder.Fd.Get(), name.c_str(), 0);
+    held.Close();
+    return put;
   }
-  errno = EEXIST;
-  return -1;
+  return SystemFailure(EEXIST);
 }
 
-void DropSaveMarker(const FontFolder& folder, int markerFd, const SaveMarker& marker) {
+void DropSaveMarker(const FontFolder& folder, OwnedFd held, const SaveMarker& marker) {
   // Gone first: a marker must never outlast the copies it names.
-  unlinkat(folder.Fd, SaveMarkerName(folder.Base).c_str(), 0);
+  unlinkat(folder.Fd.Get(), SaveMarkerName(folder.Base).c_str(), 0);
   SyncFontFolder(folder);
-  close(markerFd);
-  unlinkat(folder.Fd, marker.NewCopy.c_str(), 0);
-  if (!marker.OldIsBackup) unlinkat(folder.Fd, marker.OldCopy.c_str(), 0);
+  held.Close();
+  unlinkat(folder.Fd.Get(), marker.NewCopy.c_str(), 0);
+  if (!marker.OldIsBackup) unlinkat(folder.Fd.Get(), marker.OldCopy.c_str(), 0);
 }
 
 Recovery RecoverInterruptedSave(const std::string& name) {
-  Recovery result;
   FontFolder folder;
-  if (!OpenFontFolder(FinalTarget(name), folder)) return result;
-  result = RecoverIn(folder);
-  CloseFontFolder(folder);
-  return result;
+  if (!OpenFontFolder(FinalTarget(name), folder)) return Recovery();
+  return RecoverIn(folder);
 }

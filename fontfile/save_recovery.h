@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "fontfile/file_result.h"
 #include "fontfile/font_folder.h"
+#include "fontfile/owned_fd.h"
 
 // What a save in place writes down before the font's first byte changes.
 struct SaveMarker {
@@ -35,14 +37,14 @@ struct SaveMarker {
 std::string SaveMarkerName(const std::string& base);
 
 // Writes the marker beside the font (status font, whose mode it takes as a
-// copy does), syncs it and the folder, and returns it open and locked for as
-// long as the save runs; -1 with errno set (EEXIST: another save's marker is
-// there) and no marker left.
-int PutSaveMarker(const FontFolder& folder, const SaveMarker& marker, const struct stat& font);
+// copy does), syncs it and the folder, and gives it open as held, locked for
+// as long as the save keeps it open. On failure (errno EEXIST: another
+// save's marker is there) no marker is left.
+FileResult PutSaveMarker(const FontFolder& folder, const SaveMarker& marker, const struct stat& font, OwnedFd& held);
 
-// Ends a save that ended: the marker goes (its removal synced), then the
-// copies it names, but for a backup.
-void DropSaveMarker(const FontFolder& folder, int markerFd, const SaveMarker& marker);
+// Ends a save that ended: the marker goes (its removal synced) and its lock
+// with held, then the copies it names, but for a backup.
+void DropSaveMarker(const FontFolder& folder, OwnedFd held, const SaveMarker& marker);
 
 struct Recovery {
   // What was done, for the user; empty when there was nothing to do.

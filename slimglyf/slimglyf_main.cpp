@@ -5,6 +5,7 @@
 #include "core/button_bar.h"
 #include "core/device.h"
 #include "core/editing.h"
+#include "core/editor_font.h"
 #include "core/editor_view.h"
 #include "core/event_loop.h"
 #include "core/glyph_views.h"
@@ -12,7 +13,6 @@
 #include "fontfile/font_file.h"
 #include "fontfile/font_format.h"
 #include "fontfile/font_lock.h"
-#include "fontfile/font_save.h"
 #include "slimglyf/slimglyf_buttons.h"
 #include "slimglyf/whole_font_store.h"
 
@@ -67,14 +67,14 @@ int SlimglyfMain(int argc, char** argv) {
   }
   ReportOtherFontFormat(FileName);
   if (!LoadWholeFont(FileName)) {
-    ReportOpenFailure(FileName);
+    ReportOpenFailure(FileName, WholeFont.Opened);
     ReportWideFont(FileName);
     PrintText("%s", FileOpenErrorLine);
     return 1;
   }
   AttachWholeFontView();
   ApplyPadMask(View.Header, View.Geometry, View.GlyphBase, 256);
-  LockFontFile(FileName);
+  LockEditedFont();
 
   uint8_t savedMode = EnterGraphics();
   DrawFirstScreen();

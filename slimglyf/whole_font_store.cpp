@@ -7,9 +7,11 @@
 
 #include "core/button_bar.h"
 #include "core/device.h"
+#include "core/editor_font.h"
 #include "core/editor_view.h"
 #include "core/event_loop.h"
 #include "fontfile/file_io.h"
+#include "fontfile/font_file.h"
 #include "fontfile/font_save.h"
 
 std::vector<uint8_t> FontImage;
@@ -31,8 +33,9 @@ void ResetWholeFontStore() {
 }
 
 bool LoadWholeFont(const std::string& name) {
-  std::FILE* file = OpenFontFile(name);
-  if (file == nullptr) return false;
+  std::FILE* file = nullptr;
+  WholeFont.Opened = OpenFontFile(name, file);
+  if (!WholeFont.Opened) return false;
   struct stat info;
   if (fstat(fileno(file), &info) != 0) {
     std::fclose(file);
@@ -74,10 +77,10 @@ int16_t SaveWholeFont() {
   // A short file was filled out with zero glyphs; writing at least the full
   // size keeps the edits made to them.
   size_t length = FontImage.size() > static_cast<size_t>(WholeFont.FileLength) ? FontImage.size() : WholeFont.FileLength;
-  bool saved = SaveFontFile([length](int fd) { return WriteFully(fd, FontImage.data(), length); },
-                            static_cast<int32_t>(length), WholeFont.BackupDone);
-  if (saved) ButtonTable[SaveRow].Visible = 0;
-  return ReportSave(saved);
+  SaveResult save = SaveFontFile(FileName, [length](int fd) { return WriteFully(fd, FontImage.data(), length); },
+                                 static_cast<int32_t>(length), WholeFont.BackupDone);
+  if (save.Saved) ButtonTable[SaveRow].Visible = 0;
+  return ReportSave(save);
 }
 
 namespace {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "fontfile/font_file.h"
+#include "core/editor_font.h"
+#include "fontfile/file_result.h"
 #include "fontfile/font_format.h"
 #include "fontfile/font_limits.h"
 
@@ -19,6 +21,8 @@ struct WholeFontFile {
   int32_t FileLength = 0;
   // 1 once the backup has been made in this run.
   int16_t BackupDone = 0;
+  // How opening the font file went: why no font was found to read there.
+  FileResult Opened;
 };
 extern WholeFontFile WholeFont;
 
@@ -28,8 +32,8 @@ constexpr int32_t MaxWholeFontBytes = MaxHalfFontBytes;
 // where it has one.
 bool LoadWholeFont(const std::string& name);
 
-// Writes the FontImage over the font file: 0 after saving, 1 when it could
-// not be written. Hides the Save button after a save.
+// Writes the FontImage over the font file, FileName: 0 after saving, 1 when
+// it could not be written, after saying why. Hides the Save button after a save.
 int16_t SaveWholeFont();
 
 // Makes the loaded FontImage the editor's view: 256 glyphs from byte 17.

@@ -18,9 +18,11 @@
 #include "core/button_bar.h"
 #include "core/device.h"
 #include "core/drawing.h"
+#include "core/editor_font.h"
 #include "core/editor_view.h"
 #include "core/glyph_views.h"
 #include "fontfile/file_io.h"
+#include "fontfile/font_file.h"
 #include "fontfile/font_limits.h"
 #include "fontfile/font_save.h"
 #include "wideglyf/code_table.h"
@@ -106,23 +108,23 @@ PagedFont* Refuse(PagedFont* font, std::FILE* fontFile, const char* line) {
 // Only the glyphs of page p that have a code are written back: the cells past
 // the last code cover whatever the file holds after its glyphs, which must
 // stay as it is.
-bool WriteBackPage(int16_t page) {
+FileResult WriteBackPage(int16_t page) {
   size_t bytes = static_cast<size_t>(CodedGlyphsOn(page)) * FontGeometry().GlyphBytes;
-  if (bytes == 0) return true;
+  if (bytes == 0) return FileResult();
   return WriteFullyAt(LoadedFont->WorkingCopy, LoadedFont->PageBuffer.data(), bytes, PageOffset(page));
 }
 
 // Says why a page did not turn.
-void ReportPageFault(const char* what) { ReportProblem(std::string(what) + ": " + std::strerror(errno)); }
+void ReportPageFault(const char* what, const FileResult& why) { ReportProblem(std::string(what) + ": " + why.Reason); }
 
 // A short font file leaves the working copy short of glyphs that have codes;
 // they are zero, and a save must write them.
-bool ExtendWorkingCopy(int32_t length) {
+FileResult ExtendWorkingCopy(int32_t length) {
   int fd = LoadedFont->WorkingCopy;
   struct stat info;
-  if (fstat(fd, &info) != 0) return false;
-  if (info.st_size >= length) return true;
-  return ftruncate(fd, length) == 0;
+  if (fstat(fd, &info) != 0) return SystemFailure(errno);
+  if (info.st_size >= length) return FileResult();
+  return SystemResult(ftruncate(fd, length) == 0);
 }
 
 // Bytes a save writes: the file's own length, or more when the file is too
@@ -153,8 +155,9 @@ int32_t PageOffset(int16_t page) {
 }
 
 PagedFont* OpenPagedFont(const std::string& name) {
-  std::FILE* file = OpenFontFile(name);
-  if (file == nullptr) return nullptr;
+  std::FILE* file = nullptr;
+  PagedStore.Opened = OpenFontFile(name, file);
+  if (!PagedStore.Opened) return nullptr;
   struct stat info;
   if (fstat(fileno(file), &info) != 0) return Refuse(nullptr, file, nullptr);
   if (info.st_size > std::numeric_limits<int32_t>::max())
@@ -181,8 +184,8 @@ PagedFont* OpenPagedFont(const std::string& name) {
   if (font->WorkingCopy < 0) return Refuse(font, file, WorkingCopyRefusal(errno));
   // Editing a truncated copy would lose glyphs at the first save. The
   // kernel copies the pieces, as cp does, so opening costs what copying does.
-  if (!CopyInKernel(fileno(file), font->WorkingCopy, PagedStore.FileLength))
-    return Refuse(font, file, WorkingCopyRefusal(errno));
+  if (FileResult copied = CopyInKernel(fileno(file), font->WorkingCopy, PagedStore.FileLength); !copied)
+    return Refuse(font, file, WorkingCopyRefusal(copied.Error));
 
   if (const char* line = RefusalOf(*font)) return Refuse(font, file, line);
   RememberFontOnDisk(info);
@@ -223,9 +226,9 @@ bool AttachPagedFontView() {
 bool LoadPage(int16_t page) {
   if (page != LoadedPage && PageDirty == 1) {
     // The edits live only in the PageBuffer: loading over them would drop them.
-    if (!WriteBackPage(LoadedPage)) {
+    if (FileResult written = WriteBackPage(LoadedPage); !written) {
       ButtonTable[SaveRow].Visible = 1;
-      ReportPageFault("page not written");
+      ReportPageFault("page not written", written);
       return false;
     }
     PageDirty = 0;
@@ -233,9 +236,9 @@ bool LoadPage(int16_t page) {
   // Read aside first: a failed read must leave the page shown as it was,
   // not blank glyphs that a later edit would write back over the real ones.
   std::vector<uint8_t>& loaded = LoadedFont->PageReadBuffer;
-  ssize_t read = ReadUpTo(LoadedFont->WorkingCopy, loaded.data(), loaded.size(), PageOffset(page));
-  if (read < 0) {
-    ReportPageFault("page not read");
+  size_t read = 0;
+  if (FileResult got = ReadUpTo(LoadedFont->WorkingCopy, loaded.data(), loaded.size(), PageOffset(page), read); !got) {
+    ReportPageFault("page not read", got);
     return false;
   }
   // Past the end of the working copy the read is short and the glyphs stay blank.
@@ -254,16 +257,16 @@ bool LoadPage(int16_t page) {
 int16_t SavePagedFont() {
   // A page that cannot reach the working copy would be missing from the save.
   if (PageDirty == 1) {
-    if (!WriteBackPage(PageIndex)) return ReportSaveFailure(errno);
+    if (FileResult written = WriteBackPage(PageIndex); !written) return ReportSaveFailure(written);
     PageDirty = 0;
   }
   int32_t length = SaveLength();
-  if (!ExtendWorkingCopy(length)) return ReportSaveFailure(errno);
+  if (FileResult extended = ExtendWorkingCopy(length); !extended) return ReportSaveFailure(extended);
   int copy = LoadedFont->WorkingCopy;
-  bool saved =
-      SaveFontFile([copy, length](int fd) { return CopyStream(copy, fd, length, true); }, length, PagedStore.BackupDone);
-  if (saved) ButtonTable[SaveRow].Visible = 0;
-  return ReportSave(saved);
+  SaveResult save = SaveFontFile(FileName, [copy, length](int fd) { return CopyStream(copy, fd, length, true); },
+                                 length, PagedStore.BackupDone);
+  if (save.Saved) ButtonTable[SaveRow].Visible = 0;
+  return ReportSave(save);
 }
 
 void ReleasePagedFont() {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fontfile/font_file.h"
+#include "core/editor_font.h"
+#include "fontfile/file_result.h"
 #include "fontfile/font_format.h"
 
 constexpr int16_t GlyphsPerPage = 64;
@@ -38,6 +39,8 @@ struct PagedFontFile {
   int32_t FileLength = 0;
   // 1 once the backup has been made in this run.
   int16_t BackupDone = 0;
+  // How opening the font file went: why no font was found to read there.
+  FileResult Opened;
 };
 extern PagedFontFile PagedStore;
 // The page shown.
@@ -79,8 +82,8 @@ bool AttachPagedFontView();
 bool LoadPage(int16_t page);
 
 // The Save button: the page written back, then the working copy put in the
-// font file's place. 0 after saving, 1 when the font could not be written; the
-// font file is then as it was.
+// font file's place, FileName's. 0 after saving, 1 when the font could not be
+// written, after saying why; the font file is then as it was.
 int16_t SavePagedFont();
 
 // Closes the working copy and releases the BlockTable, the PageBuffer and the

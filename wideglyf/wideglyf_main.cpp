@@ -7,13 +7,12 @@
 #include "core/device.h"
 #include "core/device_backend.h"
 #include "core/editing.h"
+#include "core/editor_font.h"
 #include "core/editor_view.h"
 #include "core/event_loop.h"
 #include "core/glyph_views.h"
 #include "core/startup_lines.h"
-#include "fontfile/font_file.h"
 #include "fontfile/font_lock.h"
-#include "fontfile/font_save.h"
 #include "wideglyf/code_table.h"
 #include "wideglyf/paged_font_store.h"
 #include "wideglyf/wideglyf_buttons.h"
@@ -66,12 +65,12 @@ int WideglyfMain(int argc, char** argv) {
   }
   ReportOtherFontFormat(FileName);
   if (OpenPagedFont(FileName) == nullptr || !AttachPagedFontView()) {
-    ReportOpenFailure(FileName);
+    ReportOpenFailure(FileName, PagedStore.Opened);
     ReleaseRun();
     PrintText("%s", FileOpenErrorLine);
     return 1;
   }
-  LockFontFile(FileName);
+  LockEditedFont();
   try {
     // Without a mouse this ends the program; the working copy goes with it.
     uint8_t savedMode = EnterGraphics();

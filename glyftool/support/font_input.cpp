@@ -87,12 +87,12 @@ bool ReadRest(int fd, const std::string& path, std::vector<uint8_t>& bytes) {
   size_t have = bytes.size();
   size_t total = std::max(have, static_cast<size_t>(std::min<off_t>(info.st_size, static_cast<off_t>(MaxFontBytes))));
   bytes.resize(total, 0);
-  ssize_t got = ReadUpTo(fd, bytes.data() + have, total - have, static_cast<off_t>(have));
-  if (got < 0) {
-    SayProblem(path, 0, std::strerror(errno));
+  size_t got = 0;
+  if (FileResult read = ReadUpTo(fd, bytes.data() + have, total - have, static_cast<off_t>(have), got); !read) {
+    SayProblem(path, 0, read.Reason);
     return false;
   }
-  bytes.resize(have + static_cast<size_t>(got));
+  bytes.resize(have + got);
   return true;
 }
 
@@ -105,16 +105,18 @@ bool HasGlyphs(const std::string& path, const GlyphSet& set) {
 
 // A .hex file's glyphs read piece by piece; false after saying why.
 bool ReadHexFile(int fd, const std::string& path, int16_t height, GlyphSet& set) {
-  int error = 0;
+  FileResult reading;
   auto readAt = [&](uint8_t* to, size_t count, int64_t offset) -> int64_t {
-    ssize_t got = ReadUpTo(fd, to, count, static_cast<off_t>(offset));
-    if (got < 0) error = errno;
-    return got;
+    size_t got = 0;
+    FileResult read = ReadUpTo(fd, to, count, static_cast<off_t>(offset), got);
+    if (read) return static_cast<int64_t>(got);
+    reading = read;
+    return -1;
   };
   ReadProblem problem;
   if (ReadHexPieces(readAt, height, set, problem)) return HasGlyphs(path, set);
-  if (error != 0)
-    SayProblem(path, 0, std::strerror(error));
+  if (!reading)
+    SayProblem(path, 0, reading.Reason);
   else
     SayProblem(path, problem.Line, std::string("not a valid hex font: ") + problem.Text);
   return false;
@@ -145,13 +147,13 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
   // is read and unpacked whole first; a .hex file is read in pieces from
   // there on, any other file whole.
   std::vector<uint8_t> bytes(FormatProbeBytes);
-  ssize_t got = ReadUpTo(fd, bytes.data(), bytes.size(), 0);
-  if (got < 0) {
-    SayProblem(path, 0, std::strerror(errno));
+  size_t got = 0;
+  if (FileResult read = ReadUpTo(fd, bytes.data(), bytes.size(), 0, got); !read) {
+    SayProblem(path, 0, read.Reason);
     close(fd);
     return false;
   }
-  bytes.resize(static_cast<size_t>(got));
+  bytes.resize(got);
   bool whole = bytes.size() < FormatProbeBytes;
   if (!IsGzip(bytes) && FormatOf(path, options, bytes) == FontFormat::Hex) {
     font.Format = FontFormat::Hex;

@@ -43,14 +43,10 @@ bool WriteAsItIs(const std::string& path, const std::vector<uint8_t>& bytes) {
       return false;
     }
   }
-  bool written = WriteFully(fd, bytes.data(), bytes.size());
-  int error = errno;
-  if (!toStandardOutput && close(fd) != 0 && written) {
-    written = false;
-    error = errno;
-  }
+  FileResult written = WriteFully(fd, bytes.data(), bytes.size());
+  if (!toStandardOutput && close(fd) != 0 && written) written = SystemFailure(errno);
   if (!written) {
-    SayProblem(toStandardOutput ? "standard output" : path, 0, std::string("not written: ") + std::strerror(error));
+    SayProblem(toStandardOutput ? "standard output" : path, 0, "not written: " + written.Reason);
     return false;
   }
   if (toStandardOutput) dup2(STDERR_FILENO, STDOUT_FILENO);
@@ -104,12 +100,13 @@ bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes,
     return false;
   }
   if (WrittenAsItIs(path)) return WriteAsItIs(path, bytes);
-  FileName = path;
+  // Each output is a font of its own, not one this run has read before.
   ForgetFontOnDisk();
   int16_t backupDone = keepBackup ? 0 : 1;
-  bool saved = SaveFontFile([&bytes](int fd) { return WriteFully(fd, bytes.data(), bytes.size()); },
-                            static_cast<int32_t>(bytes.size()), backupDone);
-  if (!SaveNotice.empty()) SayProblem(path, 0, SaveNotice);
-  if (!SaveProblem.empty()) SayProblem(path, 0, saved ? SaveProblem : "not written: " + SaveProblem);
-  return saved;
+  SaveResult save = SaveFontFile(path, [&bytes](int fd) { return WriteFully(fd, bytes.data(), bytes.size()); },
+                                 static_cast<int32_t>(bytes.size()), backupDone);
+  const std::string& problem = save.Problem.Reason;
+  if (!save.Notice.empty()) SayProblem(path, 0, save.Notice);
+  if (!problem.empty()) SayProblem(path, 0, save.Saved ? problem : "not written: " + problem);
+  return save.Saved;
 }

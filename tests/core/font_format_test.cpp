@@ -1,6 +1,8 @@
 // Header readings, glyph geometry, pad bits and backup names.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "fontfile/font_file.h"
 #include "fontfile/font_format.h"
 #include "tests/support/test_support.h"
@@ -105,29 +107,29 @@ TEST(PadMaskTest, WidthsOfWholeBytesHaveNoPadBits) {
 
 TEST(MakeBackupTest, MovesTheFontAsideAndReplacesAnOldBackup) {
   ScratchDir dir;
-  FileName = dir / "font.fnt";
-  WriteBytes(FileName, {1, 2, 3});
+  std::string font = dir / "font.fnt";
+  WriteBytes(font, {1, 2, 3});
   WriteBytes(dir / "font.bak", {9});
-  EXPECT_EQ(MakeBackup(), 0);
-  EXPECT_EQ(BackupName, dir / "font.bak");
+  FileResult made = MakeBackupOf(font);
+  EXPECT_TRUE(made) << made.Reason;
   EXPECT_EQ(ReadBytes(dir / "font.bak"), (Bytes{1, 2, 3}));
+  EXPECT_EQ(ReadBytes(font), (Bytes{1, 2, 3}));
 }
 
 TEST(MakeBackupTest, AFontNamedLikeItsBackupIsNotRemoved) {
   ScratchDir dir;
-  FileName = dir / "font.bak";
-  WriteBytes(FileName, {1, 2, 3});
-  EXPECT_NE(MakeBackup(), 0);
-  EXPECT_EQ(ReadBytes(FileName), (Bytes{1, 2, 3}));
+  std::string font = dir / "font.bak";
+  WriteBytes(font, {1, 2, 3});
+  EXPECT_EQ(MakeBackupOf(font).Error, EINVAL);
+  EXPECT_EQ(ReadBytes(font), (Bytes{1, 2, 3}));
 }
 
 // A font removed by someone else leaves nothing to back up: the old backup,
 // the only copy left of some earlier font, stays.
 TEST(MakeBackupTest, AMissingFontKeepsTheOldBackup) {
   ScratchDir dir;
-  FileName = dir / "font.fnt";
   WriteBytes(dir / "font.bak", {7, 7});
-  EXPECT_NE(MakeBackup(), 0);
+  EXPECT_EQ(MakeBackupOf(dir / "font.fnt").Reason, "No such file or directory");
   EXPECT_EQ(ReadBytes(dir / "font.bak"), (Bytes{7, 7}));
 }
 

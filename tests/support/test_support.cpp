@@ -185,9 +185,22 @@ ProgramRun RunCommand(const std::vector<std::string>& argv, const std::string& i
 }
 
 ProgramRun RunCommandAs(int uid, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  return RunInChildAs(uid, [&argv, &env]() {
+    for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    return 127;
+  });
+}
+
+ProgramRun RunInChildAs(int uid, const std::function<int()>& body) {
   ScratchDir io;
   chmod(io.Path.c_str(), 0777);
   std::string out = io / "out", err = io / "err";
+  std::fflush(stdout);
+  std::fflush(stderr);
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -197,12 +210,11 @@ ProgramRun RunCommandAs(int uid, const std::vector<std::string>& argv, const std
     if (uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
                      setuid(static_cast<uid_t>(uid)) != 0))
       _exit(125);
-    for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    int status = body();
+    // What the body printed through stdio reaches its files before the child goes.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -261,9 +273,9 @@ void LeaveSaveMarker(const std::string& font, const std::string& newCopy, const 
     ASSERT_TRUE(ChecksumOf(fd, *length, *sum));
     close(fd);
   }
-  int held = PutSaveMarker(folder, marker, info);
-  ASSERT_GE(held, 0);
+  OwnedFd held;
+  FileResult put = PutSaveMarker(folder, marker, info, held);
+  ASSERT_TRUE(put) << put.Reason;
   // The saver is gone, and its lock with it.
-  close(held);
-  CloseFontFolder(folder);
+  held.Close();
 }

@@ -81,3 +81,8 @@ std::map<int, std::vector<uint32_t>> PsfgettableTable(const std::string& plainPs
 // uid: this process's user), with env's NAME=VALUE entries added to the
 // environment, standard input empty.
 ProgramRun RunCommandAs(int uid, const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// Runs body in a child process as RunCommandAs runs a program: as another
+// user (a negative uid: this one), standard input empty, what it prints on
+// standard output and error captured; its status is what body returns.
+ProgramRun RunInChildAs(int uid, const std::function<int()>& body);
