@@ -14,12 +14,23 @@
 // until one has a glyph whose ink no baseline keeps inside the cell, and the
 // last that fits is taken. --proportional keeps each glyph's own advance and
 // box against the origin, as BDF and the display libraries hold them.
+//
+// A CJK outline font is tens of MB, of which a run draws a few thousand
+// glyphs: FreeType reads it from the file as it needs it, through a few
+// blocks kept in memory, rather than from a copy of all of it; and the
+// glyphs drawn are kept as packed rows in one buffer until they go into
+// their cells.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <unordered_map>
+#include <cstring>
 
 #include "glyftool/commands/command_support.h"
 #include "glyftool/commands/commands.h"
@@ -29,18 +40,108 @@
 
 namespace {
 
-// FreeType's library and face, released however the command ends.
+// Reads count bytes of fd from offset into to, up to the end of the file;
+// the bytes read, or -1 when a read fails.
+int64_t ReadAt(int fd, uint8_t* to, size_t count, uint64_t offset) {
+  size_t got = 0;
+  while (got < count) {
+    ssize_t read = pread(fd, to + got, count - got, static_cast<off_t>(offset + got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return -1;
+    if (read == 0) break;
+    got += static_cast<size_t>(read);
+  }
+  return static_cast<int64_t>(got);
+}
+
+// The font file as FreeType reads it. A glyph's outline is read from
+// anywhere in the file (a code page's order is not the font's), whole and
+// then again past its header: the last such read is kept for the second.
+// The small reads round it (an advance, a table's entry) come from blocks
+// kept of the tables they read, each block in the place its number gives it.
+struct FontFileBlocks {
+  static constexpr size_t BlockBytes = size_t{4} << 10;
+  static constexpr size_t Blocks = 128;
+  static constexpr size_t SmallBytes = 64;
+  int Fd = -1;
+  uint64_t Size = 0;
+  std::vector<uint8_t> Data = std::vector<uint8_t>(BlockBytes * Blocks);
+  std::vector<int64_t> Held = std::vector<int64_t>(Blocks, -1);
+  // The last read of SmallBytes to BlockBytes: its bytes from LastAt on.
+  std::vector<uint8_t> Last = std::vector<uint8_t>(BlockBytes);
+  uint64_t LastAt = 0;
+  size_t LastBytes = 0;
+  ~FontFileBlocks() {
+    if (Fd >= 0) close(Fd);
+  }
+  // The kept copy of block number block, read in when it is not kept; null
+  // when the read fails.
+  const uint8_t* Block(int64_t block) {
+    size_t slot = static_cast<size_t>(block) % Blocks;
+    uint8_t* kept = &Data[slot * BlockBytes];
+    if (Held[slot] == block) return kept;
+    Held[slot] = -1;
+    if (ReadAt(Fd, kept, BlockBytes, static_cast<uint64_t>(block) * BlockBytes) < 0) return nullptr;
+    Held[slot] = block;
+    return kept;
+  }
+};
+
+// FreeType's reading of the stream: count bytes from offset (none past the
+// end), or with a count of 0 a seek, 0 when it lands inside the file.
+unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  FontFileBlocks& file = *static_cast<FontFileBlocks*>(stream->descriptor.pointer);
+  if (count == 0) return offset <= file.Size ? 0 : 1;
+  if (count > FontFileBlocks::BlockBytes) {
+    int64_t got = ReadAt(file.Fd, buffer, count, offset);
+    return got < 0 ? 0 : static_cast<unsigned long>(got);
+  }
+  if (count >= FontFileBlocks::SmallBytes) {
+    if (offset < file.LastAt || offset + count > file.LastAt + file.LastBytes) {
+      file.LastBytes = 0;
+      int64_t got = ReadAt(file.Fd, file.Last.data(), count, offset);
+      if (got < 0) return 0;
+      file.LastAt = offset;
+      file.LastBytes = static_cast<size_t>(got);
+    }
+    uint64_t inside = offset - file.LastAt;
+    size_t take = static_cast<size_t>(std::min<uint64_t>(count, file.LastBytes - inside));
+    std::memcpy(buffer, file.Last.data() + inside, take);
+    return static_cast<unsigned long>(take);
+  }
+  unsigned long done = 0;
+  while (done < count && offset + done < file.Size) {
+    uint64_t at = offset + done;
+    const uint8_t* block = file.Block(static_cast<int64_t>(at / FontFileBlocks::BlockBytes));
+    if (block == nullptr) break;
+    size_t inside = static_cast<size_t>(at % FontFileBlocks::BlockBytes);
+    uint64_t take = std::min<uint64_t>({FontFileBlocks::BlockBytes - inside, count - done, file.Size - at});
+    std::memcpy(buffer + done, block + inside, static_cast<size_t>(take));
+    done += static_cast<unsigned long>(take);
+  }
+  return done;
+}
+
+// FreeType's library and face, released however the command ends, with
+// what the face is read from: the file through its blocks, or the bytes of
+// standard input.
 struct FreeTypeFace {
   FT_Library Library = nullptr;
   FT_Face Face = nullptr;
+  FontFileBlocks File;
+  FT_StreamRec Stream{};
+  std::vector<uint8_t> Bytes;
   ~FreeTypeFace() {
     if (Face != nullptr) FT_Done_Face(Face);
     if (Library != nullptr) FT_Done_FreeType(Library);
   }
 };
 
-// A glyph as FreeType drew it: lit pixels of its bitmap, placed against the
-// origin on the baseline.
+// A glyph as FreeType drew it, placed against the origin on the baseline:
+// its Rows rows of lit pixels lie in the drawing's bits from At, each
+// RowBytesOf(Width) bytes, the leftmost pixel in bit 7 of its first byte.
+// The box of its lit pixels (Ink, columns and rows of its bitmap) is noted
+// as it is drawn, as --fit measures every size by it.
 struct DrawnGlyph {
   uint32_t CodePoint = 0;
   int32_t Left = 0;
@@ -48,7 +149,9 @@ struct DrawnGlyph {
   int32_t Width = 0;
   int32_t Rows = 0;
   int32_t Advance = 0;
-  std::vector<bool> Lit;
+  size_t At = 0;
+  bool Ink = false;
+  int32_t InkLeft = 0, InkRight = 0, InkTop = 0, InkBottom = 0;
 };
 
 bool IsControl(uint32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0); }
@@ -77,15 +180,36 @@ bool SizeFace(const RasterizeOptions& options, FreeTypeFace& font, int32_t pixel
   return false;
 }
 
-// Opens the font with FreeType at the size asked; false after saying why.
-bool OpenOutlineFont(const RasterizeOptions& options, const std::vector<uint8_t>& bytes, FreeTypeFace& font,
-                     int32_t pixels) {
+// Opens the font with FreeType at the size asked; false after saying why. A
+// regular file is read as FreeType asks for its pieces; anything else
+// (standard input, a pipe), or a file that cannot be opened so, is read
+// whole by ReadWholeFile, which also says why one cannot be read at all.
+bool OpenOutlineFont(const RasterizeOptions& options, FreeTypeFace& font, int32_t pixels) {
   FT_Error error = FT_Init_FreeType(&font.Library);
   if (error != 0) {
     SayProblem(options.Font, 0, "FreeType does not start: " + FreeTypeProblem(error));
     return false;
   }
-  error = FT_New_Memory_Face(font.Library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &font.Face);
+  struct stat info;
+  int fd = options.Font == "-" ? -1 : open(options.Font.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > MaxFontBytes)) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd >= 0) {
+    font.File.Fd = fd;
+    font.File.Size = static_cast<uint64_t>(info.st_size);
+    font.Stream.size = static_cast<unsigned long>(info.st_size);
+    font.Stream.descriptor.pointer = &font.File;
+    font.Stream.read = ReadFontFile;
+    FT_Open_Args open{};
+    open.flags = FT_OPEN_STREAM;
+    open.stream = &font.Stream;
+    error = FT_Open_Face(font.Library, &open, 0, &font.Face);
+  } else {
+    if (!ReadWholeFile(options.Font, font.Bytes)) return false;
+    error = FT_New_Memory_Face(font.Library, font.Bytes.data(), static_cast<FT_Long>(font.Bytes.size()), 0, &font.Face);
+  }
   if (error != 0) {
     font.Face = nullptr;
     SayProblem(options.Font, 0, "FreeType cannot open it as an outline font (" + FreeTypeProblem(error) + ")");
@@ -111,6 +235,8 @@ struct Rasterizing {
   // The codes of the font to write, ascending.
   std::vector<int32_t> Codes;
   std::vector<DrawnGlyph> Drawn;
+  // The rows of the glyphs drawn, one after the other.
+  std::vector<uint8_t> DrawnBits;
   std::vector<std::string> Lacking;
   Account Counts;
   // The size, cell and baseline --fit found.
@@ -172,8 +298,60 @@ int ChooseCodes(Rasterizing& job) {
   return ExitDone;
 }
 
-// FreeType's bitmap of the glyph, as lit pixels; false for a glyph it
-// cannot draw in one bit or in grey.
+// ORs the row of width pixels at from into the row of toWidth pixels at to,
+// its first pixel at column; returns the lit pixels that fall outside. Bytes
+// that land whole inside are shifted in at once.
+int64_t PlaceRow(const uint8_t* from, int32_t width, uint8_t* to, int32_t toWidth, int32_t column) {
+  int64_t lost = 0;
+  for (int32_t byte = 0; byte < RowBytesOf(width); byte++) {
+    uint8_t bits = from[byte];
+    if (bits == 0) continue;
+    int32_t at = column + 8 * byte;
+    if (at >= 0 && at + 8 <= toWidth) {
+      to[at / 8] |= static_cast<uint8_t>(bits >> (at % 8));
+      if (at % 8 != 0) to[at / 8 + 1] |= static_cast<uint8_t>(bits << (8 - at % 8));
+      continue;
+    }
+    for (int bit = 0; bit < 8; bit++) {
+      if ((bits & (0x80 >> bit)) == 0) continue;
+      int32_t x = at + bit;
+      if (x >= 0 && x < toWidth)
+        to[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      else
+        lost++;
+    }
+  }
+  return lost;
+}
+
+// The lit pixels of a row of width pixels.
+int64_t LitInRow(const uint8_t* row, int32_t width) {
+  int64_t lit = 0;
+  for (int32_t byte = 0; byte < RowBytesOf(width); byte++) lit += __builtin_popcount(row[byte]);
+  return lit;
+}
+
+// Puts the glyph drawn into the glyph of width x height, its origin at
+// column originX on the baseline under row baseline; returns the lit pixels
+// that fall outside it.
+int64_t PlaceDrawn(const Rasterizing& job, const DrawnGlyph& drawn, Glyph& glyph, int32_t originX, int32_t baseline) {
+  size_t rowBytes = static_cast<size_t>(RowBytesOf(drawn.Width));
+  size_t cellRowBytes = static_cast<size_t>(RowBytesOf(glyph.Width));
+  const uint8_t* from = job.DrawnBits.data() + drawn.At;
+  int64_t lost = 0;
+  for (int32_t y = 0; y < drawn.Rows; y++, from += rowBytes) {
+    int32_t row = baseline + 1 - drawn.Top + y;
+    if (row < 0 || row >= glyph.Height)
+      lost += LitInRow(from, drawn.Width);
+    else
+      lost += PlaceRow(from, drawn.Width, glyph.Bits.data() + static_cast<size_t>(row) * cellRowBytes, glyph.Width,
+                       originX + drawn.Left);
+  }
+  return lost;
+}
+
+// FreeType's bitmap of the glyph, its lit pixels appended to the drawing's
+// bits; false for a glyph it cannot draw in one bit or in grey.
 bool DrawGlyph(Rasterizing& job, FT_UInt index, uint32_t codePoint, DrawnGlyph& drawn) {
   int32_t threshold = job.Options->Threshold;
   FT_Int32 flags = FT_LOAD_RENDER | (threshold > 0 ? FT_LOAD_TARGET_NORMAL : FT_LOAD_MONOCHROME);
@@ -187,13 +365,40 @@ bool DrawGlyph(Rasterizing& job, FT_UInt index, uint32_t codePoint, DrawnGlyph& 
   drawn.Width = static_cast<int32_t>(bitmap.width);
   drawn.Rows = static_cast<int32_t>(bitmap.rows);
   drawn.Advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
-  drawn.Lit.assign(static_cast<size_t>(drawn.Width) * drawn.Rows, false);
+  drawn.At = job.DrawnBits.size();
+  size_t rowBytes = static_cast<size_t>(RowBytesOf(drawn.Width));
+  job.DrawnBits.resize(drawn.At + rowBytes * static_cast<size_t>(drawn.Rows), 0);
+  uint8_t padMask = drawn.Width % 8 == 0 ? 0xFF : static_cast<uint8_t>(0xFF << (8 - drawn.Width % 8));
   for (int32_t y = 0; y < drawn.Rows; y++) {
     const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-    for (int32_t x = 0; x < drawn.Width; x++) {
-      bool lit = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x / 8] & (0x80 >> (x % 8))) != 0 : row[x] >= threshold;
-      drawn.Lit[static_cast<size_t>(y) * drawn.Width + x] = lit;
+    uint8_t* to = job.DrawnBits.data() + drawn.At + static_cast<size_t>(y) * rowBytes;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+      std::memcpy(to, row, rowBytes);
+      if (rowBytes > 0) to[rowBytes - 1] &= padMask;
+    } else {
+      for (int32_t x = 0; x < drawn.Width; x++)
+        if (row[x] >= threshold) to[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     }
+  }
+  // The box of the lit pixels, from each row's first and last lit byte.
+  drawn.Ink = false;
+  for (int32_t y = 0; y < drawn.Rows; y++) {
+    const uint8_t* row = job.DrawnBits.data() + drawn.At + static_cast<size_t>(y) * rowBytes;
+    size_t first = 0, last = rowBytes;
+    while (first < rowBytes && row[first] == 0) first++;
+    if (first == rowBytes) continue;
+    while (row[last - 1] == 0) last--;
+    int32_t left = static_cast<int32_t>(first * 8) + __builtin_clz(row[first]) - 24;
+    int32_t right = static_cast<int32_t>((last - 1) * 8) + 7 - __builtin_ctz(row[last - 1]);
+    if (!drawn.Ink) {
+      drawn.Ink = true;
+      drawn.InkLeft = left;
+      drawn.InkRight = right;
+      drawn.InkTop = y;
+    }
+    drawn.InkLeft = std::min(drawn.InkLeft, left);
+    drawn.InkRight = std::max(drawn.InkRight, right);
+    drawn.InkBottom = y;
   }
   return true;
 }
@@ -202,8 +407,13 @@ bool DrawGlyph(Rasterizing& job, FT_UInt index, uint32_t codePoint, DrawnGlyph& 
 // the encoding has one and the font lacks the first), each code point once.
 void DrawCodes(Rasterizing& job) {
   job.Drawn.clear();
+  job.DrawnBits.clear();
   job.Lacking.clear();
-  std::unordered_map<uint32_t, bool> done;
+  // Code points drawn, by code point.
+  std::vector<bool> done;
+  auto isDone = [&done](int32_t codePoint) {
+    return codePoint >= 0 && static_cast<size_t>(codePoint) < done.size() && done[static_cast<size_t>(codePoint)];
+  };
   for (int32_t code : job.Codes) {
     int32_t codePoint = CodePointOfCode(job, code);
     FT_UInt index = codePoint >= 0 ? FT_Get_Char_Index(job.Font.Face, static_cast<FT_ULong>(codePoint)) : 0;
@@ -213,14 +423,14 @@ void DrawCodes(Rasterizing& job) {
         codePoint = static_cast<int32_t>(alias->second);
     }
     DrawnGlyph drawn;
-    if (index == 0 || (!done.count(static_cast<uint32_t>(codePoint)) &&
-                       !DrawGlyph(job, index, static_cast<uint32_t>(codePoint), drawn))) {
+    if (index == 0 || (!isDone(codePoint) && !DrawGlyph(job, index, static_cast<uint32_t>(codePoint), drawn))) {
       job.Lacking.push_back(HexCode(code));
       continue;
     }
-    if (done.count(static_cast<uint32_t>(codePoint))) continue;
-    done[static_cast<uint32_t>(codePoint)] = true;
-    job.Drawn.push_back(std::move(drawn));
+    if (isDone(codePoint)) continue;
+    if (static_cast<size_t>(codePoint) >= done.size()) done.resize(std::max<size_t>(0x10000, codePoint + size_t{1}));
+    done[static_cast<size_t>(codePoint)] = true;
+    job.Drawn.push_back(drawn);
   }
 }
 
@@ -236,20 +446,18 @@ void LineOfFace(const Rasterizing& job, int32_t& ascent, int32_t& descent) {
 // when there is none.
 bool BaselinesThatFit(const Rasterizing& job, int32_t width, int32_t height, int32_t& lowest, int32_t& highest,
                       std::string& clipped) {
-  // Each lit pixel's row from the baseline row, downwards positive.
+  // Each lit pixel's row from the baseline row, downwards positive: the
+  // rows taken so far, grown by each glyph's ink in turn.
   int32_t above = 0, below = -height;
-  for (const DrawnGlyph& drawn : job.Drawn)
-    for (int32_t y = 0; y < drawn.Rows; y++)
-      for (int32_t x = 0; x < drawn.Width; x++) {
-        if (!drawn.Lit[static_cast<size_t>(y) * drawn.Width + x]) continue;
-        int32_t column = drawn.Left + x, row = 1 - drawn.Top + y;
-        above = std::min(above, row);
-        below = std::max(below, row);
-        if (column < 0 || column >= width || below - above >= height) {
-          clipped = CodePointName(drawn.CodePoint);
-          return false;
-        }
-      }
+  for (const DrawnGlyph& drawn : job.Drawn) {
+    if (!drawn.Ink) continue;
+    above = std::min(above, 1 - drawn.Top + drawn.InkTop);
+    below = std::max(below, 1 - drawn.Top + drawn.InkBottom);
+    if (drawn.Left + drawn.InkLeft < 0 || drawn.Left + drawn.InkRight >= width || below - above >= height) {
+      clipped = CodePointName(drawn.CodePoint);
+      return false;
+    }
+  }
   lowest = std::max(0, -above);
   highest = std::min(height - 1, height - 1 - below);
   if (lowest <= highest) return true;
@@ -341,17 +549,7 @@ GlyphSet PlaceGlyphs(Rasterizing& job, int16_t width, int16_t height, int32_t ba
   for (const DrawnGlyph& drawn : job.Drawn) {
     Glyph glyph = BlankGlyph(-1, width, height);
     glyph.Unicode = {drawn.CodePoint};
-    int64_t lost = 0;
-    for (int32_t y = 0; y < drawn.Rows; y++)
-      for (int32_t x = 0; x < drawn.Width; x++) {
-        if (!drawn.Lit[static_cast<size_t>(y) * drawn.Width + x]) continue;
-        int32_t column = drawn.Left + x;
-        int32_t row = baseline + 1 - drawn.Top + y;
-        if (column >= 0 && column < width && row >= 0 && row < height)
-          SetPixel(glyph, column, row, true);
-        else
-          lost++;
-      }
+    int64_t lost = PlaceDrawn(job, drawn, glyph, 0, baseline);
     if (lost > 0) clipped.push_back(CodePointName(drawn.CodePoint));
     job.Counts.PixelsClipped += lost;
     set.Glyphs.push_back(std::move(glyph));
@@ -397,10 +595,7 @@ GlyphSet PlaceProportional(Rasterizing& job) {
       glyph.BoxX = static_cast<int16_t>(drawn.Left);
       glyph.BoxY = static_cast<int16_t>(drawn.Top - drawn.Rows);
     }
-    for (int32_t y = 0; y < drawn.Rows; y++)
-      for (int32_t x = 0; x < drawn.Width; x++)
-        if (drawn.Lit[static_cast<size_t>(y) * drawn.Width + x])
-          SetPixel(glyph, drawn.Left - left + x, top - drawn.Top + y, true);
+    PlaceDrawn(job, drawn, glyph, -left, top - 1);
     set.Glyphs.push_back(std::move(glyph));
   }
   FindCellSize(set);
@@ -459,9 +654,7 @@ int RunRasterize(const RasterizeOptions& options) {
   if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);
   if (!MayWriteOver(options.Output, inputs, false)) return ExitNotWritten;
 
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(options.Font, bytes)) return ExitBadInput;
-  if (!OpenOutlineFont(options, bytes, job.Font, options.Fit.empty() ? options.Pixels : 1)) return ExitBadInput;
+  if (!OpenOutlineFont(options, job.Font, options.Fit.empty() ? options.Pixels : 1)) return ExitBadInput;
   if (int status = ChooseCodes(job)) return status;
   if (!options.Fit.empty()) {
     if (!FitCell(job)) return ExitUsage;
