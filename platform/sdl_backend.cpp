@@ -24,6 +24,7 @@
 #include "core/keys.h"
 #include "core/screen.h"
 #include "platform/pc_keyboard.h"
+#include "platform/pointer_buttons.h"
 #include "platform/x11_late_wakeups.h"
 
 namespace {
@@ -105,15 +106,7 @@ struct SdlRun {
   Uint64 FrameTicks = 0;
 
   int PointerX = 0, PointerY = 0;
-  uint8_t ButtonsHeld = 0;
-  // Buttons pressed since the last read: a click quicker than one read still
-  // shows as a press once.
-  uint8_t ButtonsPressed = 0;
-  // Buttons pressed in the margin round the screen, which press nothing until
-  // they are let go.
-  uint8_t ButtonsIgnored = 0;
-  // The buttons the last pointer read reported.
-  uint8_t ReportedButtons = 0;
+  PointerButtons Buttons;
   // The last present did not reach the display; it is tried again a frame on.
   bool PresentFailed = false;
   // ExpandedBytes' table, and the format and scale it was made for.
@@ -546,18 +539,13 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
       Run.PointerX = event.button.x;
       Run.PointerY = event.button.y;
-      if (!OnScreen(Run.PointerX, Run.PointerY)) {
-        Run.ButtonsIgnored |= ButtonBit(event.button.button);
-        break;
-      }
-      Run.ButtonsHeld |= ButtonBit(event.button.button);
-      Run.ButtonsPressed |= ButtonBit(event.button.button);
+      PressButtons(Run.Buttons, ButtonBit(event.button.button), Run.PointerX, Run.PointerY,
+                   OnScreen(Run.PointerX, Run.PointerY));
       break;
     case SDL_MOUSEBUTTONUP:
       Run.PointerX = event.button.x;
       Run.PointerY = event.button.y;
-      Run.ButtonsHeld &= static_cast<uint8_t>(~ButtonBit(event.button.button));
-      Run.ButtonsIgnored &= static_cast<uint8_t>(~ButtonBit(event.button.button));
+      ReleaseButtons(Run.Buttons, ButtonBit(event.button.button), Run.PointerX, Run.PointerY);
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Run.GeometryDue = true;
@@ -699,11 +687,10 @@ PointerReport ReadPointer(const uint8_t* screen) {
   // loop that reads only the pointer (a button held down) sleeps too,
   // whatever keys wait for it.
   // A present that failed is tried again a frame later, not in a busy loop.
-  // A click quicker than one read was reported as held: the release is still
-  // to be reported, without waiting for another event.
+  // Presses and releases not yet reported are reported first, without
+  // waiting for another event.
   Wait wait = Wait::None;
-  bool reported = Run.ReportedButtons == Run.ButtonsHeld;
-  if (!Run.PresentDue && reported && (Run.Keys.empty() || Run.EventsGathered))
+  if (!Run.PresentDue && !ButtonsToReport(Run.Buttons) && (Run.Keys.empty() || Run.EventsGathered))
     wait = Wait::UntilAnEvent;
   else if (Run.PresentDue && Run.PresentFailed)
     wait = Wait::AFrame;
@@ -713,17 +700,14 @@ PointerReport ReadPointer(const uint8_t* screen) {
   // draw too: then the batch shows in one present, after the last of it, or a
   // frame after the last present at the latest, so a long drag still moves.
   // A press whose release came with it is not shown held: the program reads
-  // the release next, at once, and shows what the press did.
-  bool releaseWaiting = Run.ReportedButtons != Run.ButtonsHeld || (Run.ButtonsPressed & ~Run.ButtonsHeld) != 0;
-  bool inputWaiting = input || !Run.Keys.empty() || releaseWaiting;
+  // the release next, at once, and shows what both did.
+  bool inputWaiting = input || !Run.Keys.empty() || ButtonsToReport(Run.Buttons);
   if (Run.PresentDue && (!inputWaiting || FrameElapsed())) Present(screen);
 
-  SurfacePoint at = ToSurface(Run.PointerX, Run.PointerY);
+  ButtonsReport buttons = ReportButtons(Run.Buttons, Run.PointerX, Run.PointerY);
+  SurfacePoint at = ToSurface(buttons.X, buttons.Y);
   ScreenPoint point = ScreenPointAt(Run.Placement, at.X, at.Y);
-  PointerReport report = {point.X, point.Y, static_cast<uint8_t>(Run.ButtonsHeld | Run.ButtonsPressed)};
-  Run.ButtonsPressed = 0;
-  Run.ReportedButtons = report.Buttons;
-  return report;
+  return {point.X, point.Y, buttons.Buttons};
 }
 
 int16_t PollKeyByte() {

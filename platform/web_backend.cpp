@@ -16,8 +16,9 @@
 
 #include "core/device_backend.h"
 #include "core/keys.h"
-#include "platform/pc_keyboard.h"
 #include "core/screen.h"
+#include "platform/pc_keyboard.h"
+#include "platform/pointer_buttons.h"
 
 namespace {
 
@@ -56,15 +57,7 @@ struct WebRun {
   std::vector<uint8_t> Pixels;
 
   int16_t PointerX = 0, PointerY = 0;
-  uint8_t ButtonsHeld = 0;
-  // Buttons pressed since the last read: a click quicker than one read still
-  // shows as a press once.
-  uint8_t ButtonsPressed = 0;
-  // Buttons pressed in the margin round the screen, which press nothing until
-  // they are let go.
-  uint8_t ButtonsIgnored = 0;
-  // The buttons the last pointer read reported.
-  uint8_t ReportedButtons = 0;
+  PointerButtons Buttons;
   // The browser had control at the last pointer read and no key read has come
   // since. Once a key read has come, the program is taking keys from the
   // queue, one a pass, so keys left waiting are not to wait for an event.
@@ -210,15 +203,13 @@ PointerReport ReadPointer(const uint8_t* screen) {
   // With every press and release reported and no keys waiting to be read,
   // sleep until the page has an event: an idle editor never wakes. A loop
   // that reads only the pointer (a button held down) sleeps too, whatever
-  // keys wait for it. A click quicker than one read was reported as held:
-  // the release is still to be reported, without waiting for another event.
-  bool reported = Run.ReportedButtons == Run.ButtonsHeld;
+  // keys wait for it. Presses and releases not yet reported are reported
+  // first, without waiting for another event.
+  bool reported = !ButtonsToReport(Run.Buttons);
   GiveBrowserControl(!drawn && reported && (Run.Keys.empty() || Run.EventsGathered) ? 1 : 0);
   Run.EventsGathered = true;
-  PointerReport report = {Run.PointerX, Run.PointerY, static_cast<uint8_t>(Run.ButtonsHeld | Run.ButtonsPressed)};
-  Run.ButtonsPressed = 0;
-  Run.ReportedButtons = report.Buttons;
-  return report;
+  ButtonsReport buttons = ReportButtons(Run.Buttons, Run.PointerX, Run.PointerY);
+  return {static_cast<int16_t>(buttons.X), static_cast<int16_t>(buttons.Y), buttons.Buttons};
 }
 
 int16_t PollKeyByte() {
@@ -252,17 +243,12 @@ constexpr DeviceBackend WebBackend = {Open, Close, ReadPointer, PollKeyByte, Set
 extern "C" EMSCRIPTEN_KEEPALIVE void WebPointer(int x, int y, int buttons, int onScreen) {
   Run.PointerX = static_cast<int16_t>(x < 0 ? 0 : x > ScreenWidth - 1 ? ScreenWidth - 1 : x);
   Run.PointerY = static_cast<int16_t>(y < 0 ? 0 : y > ScreenHeight - 1 ? ScreenHeight - 1 : y);
+  // The page tells which buttons are held now: those no longer held were
+  // let go here, those newly held pressed here.
   auto held = static_cast<uint8_t>(buttons & 3);
-  auto before = static_cast<uint8_t>(Run.ButtonsHeld | Run.ButtonsIgnored);
-  auto pressed = static_cast<uint8_t>(held & ~before);
-  if (onScreen != 0) {
-    Run.ButtonsHeld |= pressed;
-    Run.ButtonsPressed |= pressed;
-  } else {
-    Run.ButtonsIgnored |= pressed;
-  }
-  Run.ButtonsHeld &= held;
-  Run.ButtonsIgnored &= held;
+  ReleaseButtons(Run.Buttons, static_cast<uint8_t>((Run.Buttons.Held | Run.Buttons.Ignored) & ~held), Run.PointerX,
+                 Run.PointerY);
+  PressButtons(Run.Buttons, held, Run.PointerX, Run.PointerY, onScreen != 0);
 }
 
 // Where the page writes the key's name and place before WebKeyDown.

@@ -42,6 +42,10 @@ const up = () => ({what: 'up'});
 // A key as puppeteer names it, with the modifiers held, and the KeyCode the program gets.
 const press = (key, code, modifiers = []) => ({what: 'press', key, code, modifiers});
 const click = (x, y) => [moveTo(x, y), down(), up()];
+// Pointer samples [x, y, buttons] that reach the page all at once, between
+// two of the program's reads, as on a loaded machine; the twin reads them
+// one a read.
+const burst = (samples) => ({what: 'burst', samples});
 // Another program puts a file's text on the clipboard; the clipboard's text,
 // which must be the twin's, is written to a file.
 const clip = (file) => ({what: 'clip', file});
@@ -58,7 +62,10 @@ function scriptOf(actions, snaps) {
     if (a.what === 'move') [x, y] = [a.x, a.y];
     if (a.what === 'down') buttons = 1;
     if (a.what === 'up') buttons = 0;
-    if (a.what === 'clip') script += `clipboard ${a.file}\n`;
+    if (a.what === 'burst') {
+      for (const [bx, by, bb] of a.samples) script += `mouse ${bx} ${by} ${bb} 1\n`;
+      [x, y, buttons] = a.samples[a.samples.length - 1];
+    } else if (a.what === 'clip') script += `clipboard ${a.file}\n`;
     else if (a.what === 'clipOut') script += `clipboard-out ${a.file}\n`;
     else script += a.what === 'press' || a.what === 'typed' ? `key ${a.code}\n` : `mouse ${x} ${y} ${buttons} 3\n`;
     script += `snap ${snaps}/step${i}.pbm\n`;
@@ -202,6 +209,18 @@ async function perform(page, a, scale, origin) {
       break;
     case 'down': await page.mouse.down(); break;
     case 'up': await page.mouse.up(); break;
+    case 'burst':
+      // Dispatched in one task, so the program reads none of them before the last.
+      await page.evaluate((points) => {
+        let held = 0;
+        for (const [x, y, buttons] of points) {
+          const type = buttons && !held ? 'pointerdown' : !buttons && held ? 'pointerup' : 'pointermove';
+          held = buttons;
+          document.getElementById('stage').dispatchEvent(new PointerEvent(type,
+            {clientX: x, clientY: y, buttons, pointerId: 1, isPrimary: true, bubbles: true, cancelable: true}));
+        }
+      }, a.samples.map(([x, y, b]) => [origin.x + x * scale + scale / 2, origin.y + y * scale + scale / 2, b]));
+      break;
     case 'press':
       for (const m of a.modifiers) await page.keyboard.down(m);
       await page.keyboard.press(a.key);
@@ -371,6 +390,15 @@ test('a fast drag in the page paints the squares between its samples as the head
     // Guides on, kept for the next glyph, and off again.
     press('g', 103), press('ArrowRight', Keys.Right), press('G', 71, ['Shift']), press('ArrowLeft', 331),
     ...click(400, 324), moveTo(300, 20)];
+  await runBothWays('slimglyf', 'half', a, 1);
+});
+
+// Two clicks that reach the program between two of its reads are two
+// clicks, each where it was, not one stroke from the first to the second; so
+// is a click that ends on Save after a press elsewhere was let go.
+test('clicks quicker than the program\'s reads are each seen where they were, as the headless twin', async () => {
+  const a = [moveTo(300, 20), burst([[104, 108, 1], [104, 108, 0], [160, 228, 1], [160, 228, 0]]),
+    burst([[120, 140, 1], [120, 140, 0], [400, 324, 1], [400, 324, 0], [300, 20, 0]])];
   await runBothWays('slimglyf', 'half', a, 1);
 });
 

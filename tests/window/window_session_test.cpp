@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,7 @@ constexpr auto AwaitTime = std::chrono::seconds(15);
 
 // One thing the user does, in the window and in the script.
 struct Action {
-  enum Kind { Move, Down, Up, Press, Clip, ClipOut } What;
+  enum Kind { Move, Down, Up, Press, Clip, ClipOut, Burst } What;
   int16_t X = 0, Y = 0;       // Move: the screen pixel to go to
   std::string XKey;           // Press: the key as xdotool names it
   int16_t Code = 0;           // Press: the KeyCode the program gets
@@ -38,6 +39,9 @@ struct Action {
   // clipboard's text, which must be the twin's, is written to this file.
   std::string File;
   bool ViaXclip = false;
+  // Burst: pointer samples {x, y, buttons} sent in one go, quicker than the
+  // program reads them; the twin reads them one a read.
+  std::vector<std::array<int16_t, 3>> Samples;
 };
 
 Action MoveTo(int16_t x, int16_t y) { return {Action::Move, x, y, "", 0, "", false}; }
@@ -46,6 +50,9 @@ Action Up() { return {Action::Up, 0, 0, "", 0, "", false}; }
 Action Press(const std::string& xKey, int16_t code) { return {Action::Press, 0, 0, xKey, code, "", false}; }
 Action Clip(const std::string& file, bool viaXclip) { return {Action::Clip, 0, 0, "", 0, file, viaXclip}; }
 Action ClipOut(const std::string& file) { return {Action::ClipOut, 0, 0, "", 0, file, false}; }
+Action Burst(std::vector<std::array<int16_t, 3>> samples) {
+  return {Action::Burst, 0, 0, "", 0, "", false, std::move(samples)};
+}
 
 // Click: move there, press, release.
 void Click(std::vector<Action>& actions, int16_t x, int16_t y) {
@@ -70,7 +77,11 @@ std::string ScriptOf(const std::vector<Action>& actions, const std::string& snap
       script += "clipboard " + a.File + "\n";
     else if (a.What == Action::ClipOut)
       script += "clipboard-out " + a.File + "\n";
-    else
+    else if (a.What == Action::Burst) {
+      for (const auto& [sx, sy, sb] : a.Samples)
+        script += "mouse " + std::to_string(sx) + " " + std::to_string(sy) + " " + std::to_string(sb) + " 1\n";
+      x = a.Samples.back()[0], y = a.Samples.back()[1], buttons = a.Samples.back()[2];
+    } else
       script += "mouse " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(buttons) + " 3\n";
     script += "snap " + snaps + "/step" + std::to_string(i) + ".pbm\n";
   }
@@ -230,6 +241,12 @@ void Play(const std::string& program, const std::string& id, int scale, const st
       case Action::Down: Xdo("mousedown --window " + id + " 1"); break;
       case Action::Up: Xdo("mouseup --window " + id + " 1"); break;
       case Action::Press: Xdo("key --window " + id + " " + a.XKey); break;
+      case Action::Burst: {
+        std::vector<std::array<int, 3>> burst;
+        for (const auto& [sx, sy, sb] : a.Samples) burst.push_back({sx * scale + scale / 2, sy * scale + scale / 2, sb});
+        SendPointerBurst(id, burst);
+        break;
+      }
       case Action::Clip:
         if (a.ViaXclip) {
           // xclip serves the text until another program takes the clipboard.
@@ -389,6 +406,17 @@ TEST(WindowSession, AFastDragPaintsTheSquaresBetweenItsSamplesAsItsHeadlessTwin)
   a.push_back(Press("Left", KeyLeft));
   Click(a, 400, 324);                               // Save
   a.push_back(MoveTo(300, 20));
+  RunBothWays("slimglyf", SLIMGLYF_WINDOW, SLIMGLYF_HEADLESS, ConsoleSample(), a);
+}
+
+// Two clicks that come between two of the program's reads are two clicks,
+// each where it was, not one stroke from the first to the second; so is a
+// click on Save that follows a press elsewhere.
+TEST(WindowSession, ClicksQuickerThanTheReadsAreEachSeenWhereTheyWereAsTheHeadlessTwin) {
+  std::vector<Action> a;
+  a.push_back(MoveTo(300, 20));
+  a.push_back(Burst({{104, 108, 1}, {104, 108, 0}, {160, 228, 1}, {160, 228, 0}}));
+  a.push_back(Burst({{120, 140, 1}, {120, 140, 0}, {400, 324, 1}, {400, 324, 0}, {300, 20, 0}}));
   RunBothWays("slimglyf", SLIMGLYF_WINDOW, SLIMGLYF_HEADLESS, ConsoleSample(), a);
 }
 

@@ -1,4 +1,4 @@
-// Shell commands, xdotool and window geometry for the window tests.
+// Shell commands, xdotool, window geometry and XTest bursts for the window tests.
 #include "tests/window/x11_support.h"
 
 #include <sys/wait.h>
@@ -8,6 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+
+// After gtest, whose names Xlib's macros (None, Bool, Status) would take;
+// Status is also a field of ours.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#undef Status
 
 CommandResult Shell(const std::string& command) {
   CommandResult result{"", -1};
@@ -44,3 +50,16 @@ Geometry WindowGeometry(const std::string& window) {
   return g;
 }
 
+void SendPointerBurst(const std::string& window, const std::vector<std::array<int, 3>>& samples) {
+  Geometry g = WindowGeometry(window);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "no X display";
+  int held = 0;
+  for (const auto& [x, y, buttons] : samples) {
+    XTestFakeMotionEvent(display, -1, g.X + x, g.Y + y, CurrentTime);
+    if ((buttons & 1) != held) XTestFakeButtonEvent(display, 1, (buttons & 1) != 0 ? True : False, CurrentTime);
+    held = buttons & 1;
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
+}

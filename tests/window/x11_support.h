@@ -1,8 +1,10 @@
-// Driving windows on an X display from tests: shell commands, xdotool, and a
-// window's geometry.
+// Driving windows on an X display from tests: shell commands, xdotool, a
+// window's geometry, and pointer events sent faster than xdotool sends them.
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 struct CommandResult {
   std::string Out;  // standard output and standard error together
@@ -19,3 +21,8 @@ struct Geometry {
 };
 
 Geometry WindowGeometry(const std::string& window);
+
+// Pointer samples {x, y, buttons} in the window's pixels (bit 0 the left
+// button) sent through XTest in one go and flushed once, so that they reach
+// the program together, quicker than it reads them.
+void SendPointerBurst(const std::string& window, const std::vector<std::array<int, 3>>& samples);
