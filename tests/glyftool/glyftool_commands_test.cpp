@@ -363,11 +363,13 @@ TEST(GlyftoolRefusals, WhatAnEditorWouldRefuseIsNotWrittenAndTheLineSaysByHowMuc
     std::vector<std::string> Args;
     const char* Says;
   };
+  ScratchDir source;
+  WriteBytes(source / "half.fnt", HalfFixture());
   const Case cases[] = {
       {"half font past 32000 bytes", {"new", "--half", "--size", "16x64"}, "takes 32785 bytes, 785 more than the 32000"},
       {"wide glyph past 1023 bytes", {"new", "--wide", "--size", "72x120", "--blocks", "0x8140-0x8150"},
        "takes 1080 bytes, 57 more than the 1023"},
-      {"size past 127", {"new", "--half", "--size", "128x16"}, "widths and heights of 1 to 127"},
+      {"size past 127", {"convert", source / "half.fnt", "--cell", "128x16"}, "widths and heights of 1 to 127"},
       {"more codes than 32767", {"new", "--wide", "--size", "16x16", "--encoding", "ucs2"},
        "63232 codes, 30465 more than the 32767"},
   };
