@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/console_font.h"
+#include "fontfile/console_font.h"
 #include "core/device_backend.h"
 #include "core/screen.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/console_font.h"
+#include "fontfile/console_font.h"
 
 namespace {
 

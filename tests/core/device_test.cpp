@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/console_font.h"
+#include "fontfile/console_font.h"
 #include "core/device.h"
 #include "core/device_backend.h"
 #include "core/screen.h"

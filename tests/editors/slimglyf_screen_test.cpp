@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/button_bar.h"
-#include "core/console_font.h"
+#include "fontfile/console_font.h"
 #include "core/device.h"
 #include "core/event_loop.h"
 #include "core/glyph_views.h"

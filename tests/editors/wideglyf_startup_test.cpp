@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/console_font.h"
+#include "fontfile/console_font.h"
 #include "platform/headless_backend.h"
 #include "tests/support/session_backend.h"
 #include "tests/support/wideglyf_fixtures.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/console_font.h"
+#include "fontfile/console_font.h"
 #include "glyftool/formats/font_formats.h"
 #include "tests/glyftool/glyftool_test_support.h"
 #include "tests/support/session_backend.h"

@@ -1,7 +1,7 @@
 // In-process sessions over the headless backend, and screen text reading.
 #include "tests/support/session_backend.h"
 
-#include "core/console_font.h"
+#include "fontfile/console_font.h"
 #include "core/device.h"
 #include "core/keys.h"
 #include "core/screen.h"

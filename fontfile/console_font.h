@@ -1,6 +1,6 @@
 // The 8x16 glyphs in which text is printed into the graphics screen: a
 // 256-glyph half-width font in the editors' own file format, built into the
-// programs from core/console8x16.fnt.
+// programs from fontfile/console8x16.fnt.
 #pragma once
 
 #include <cstdint>
