@@ -45,18 +45,12 @@ std::vector<uint8_t> PatternGlyphs(int8_t xSize, int8_t ySize, int32_t count) {
 
 std::vector<uint8_t> MakeBenchView(int8_t xSize, int8_t ySize, int16_t count) {
   std::vector<uint8_t> bytes = PatternGlyphs(xSize, ySize, count);
-  std::memset(&View, 0, sizeof View);
-  std::memcpy(View.Header.ID, "BENCH ", 6);
-  std::memcpy(View.Header.Name, "PATTERN ", 8);
-  View.Header.XSize = xSize;
-  View.Header.YSize = ySize;
-  View.Geometry = ComputeGlyphGeometry(View.Header);
-  View.GlyphBase = bytes.data();
-  View.GlyphCount = count;
-  View.Program = "bench";
-  View.Banner = "BENCH";
-  View.CodeLine = "  CHAR CODE = %-3d   \r";
-  View.CodeOf = IndexAsCode;
+  EditorView program{};
+  program.Program = "bench";
+  program.Banner = "BENCH";
+  program.CodeLine = "  CHAR CODE = %-3d   \r";
+  program.CodeOf = IndexAsCode;
+  AttachView(program, MakeFontHeader("BENCH ", "PATTERN ", xSize, ySize, 0), bytes.data(), count);
   return bytes;
 }
 

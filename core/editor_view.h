@@ -58,6 +58,12 @@ struct PageKeys {
 
 extern EditorView View;
 
+// Makes View the program's view of a font: the program's own fields from
+// PROGRAM (those it leaves out null), and the font's header, its geometry
+// and its glyph bytes. Every store fills View through here, so no field is
+// left over from before.
+void AttachView(const EditorView& program, const FontHeader& header, uint8_t* glyphBase, int16_t glyphCount);
+
 // True when glyph index of the view has a code: it may be selected and edited.
 inline bool GlyphHasCode(int16_t index) {
   return index >= 0 && index < (View.CodedGlyphs != nullptr ? View.CodedGlyphs() : View.GlyphCount);

@@ -97,20 +97,14 @@ int16_t SelectCode(uint16_t code) {
 }  // namespace
 
 void AttachWholeFontView() {
-  View.Header = ReadFontHeader(FontImage.data());
-  View.Geometry = ComputeGlyphGeometry(View.Header);
-  View.GlyphBase = FontImage.data() + HeaderBytes;
-  View.GlyphCount = 256;
-  View.Program = "slimglyf";
-  View.Banner = SlimglyfBanner;
-  View.CodeLine = "  CHAR CODE = %-3d   \r";
-  View.CodeOf = GlyphIndexAsCode;
-  View.CodedGlyphs = nullptr;
-  View.PrintCodeLine = nullptr;
-  View.GoToCode = SelectCode;
-  View.CodeRadix = SlimglyfCodeRadix;
-  View.CodeDigits = 3;
-  View.Pages = nullptr;
-  View.PageDirty = nullptr;
-  View.PageLoads = nullptr;
+  // One view of all 256 glyphs for the whole run: no pages.
+  EditorView program{};
+  program.Program = "slimglyf";
+  program.Banner = SlimglyfBanner;
+  program.CodeLine = "  CHAR CODE = %-3d   \r";
+  program.CodeOf = GlyphIndexAsCode;
+  program.GoToCode = SelectCode;
+  program.CodeRadix = SlimglyfCodeRadix;
+  program.CodeDigits = 3;
+  AttachView(program, ReadFontHeader(FontImage.data()), FontImage.data() + HeaderBytes, 256);
 }

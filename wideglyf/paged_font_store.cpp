@@ -196,7 +196,6 @@ PagedFont* OpenPagedFont(const std::string& name) {
 
 bool AttachPagedFontView() {
   FontHeader header = PagedFontHeader();
-  GlyphGeometry geometry = ComputeGlyphGeometry(header);
   try {
     LoadedFont->PageBuffer.assign(static_cast<size_t>(PageBytes()), 0);
     LoadedFont->PageReadBuffer.assign(static_cast<size_t>(PageBytes()), 0);
@@ -204,22 +203,20 @@ bool AttachPagedFontView() {
     PrintText("not enough memory\n");
     return false;
   }
-  View.Header = header;
-  View.Geometry = geometry;
-  View.GlyphBase = LoadedFont->PageBuffer.data();
-  View.GlyphCount = GlyphsPerPage;
-  View.Program = "wideglyf";
-  View.Banner = WideglyfBanner;
-  View.CodeLine = "  CHAR CODE = %-6X   \r";
-  View.CodeOf = CharCodeAt;
-  View.CodedGlyphs = CodedGlyphsOnPage;
-  View.PrintCodeLine = PrintPagedCodeLine;
-  View.GoToCode = GoToPagedCode;
-  View.CodeRadix = WideglyfCodeRadix;
-  View.CodeDigits = 4;
-  View.Pages = &WidePageKeys;
-  View.PageDirty = &PageDirty;
-  View.PageLoads = &PageLoads;
+  EditorView program{};
+  program.Program = "wideglyf";
+  program.Banner = WideglyfBanner;
+  program.CodeLine = "  CHAR CODE = %-6X   \r";
+  program.CodeOf = CharCodeAt;
+  program.CodedGlyphs = CodedGlyphsOnPage;
+  program.PrintCodeLine = PrintPagedCodeLine;
+  program.GoToCode = GoToPagedCode;
+  program.CodeRadix = WideglyfCodeRadix;
+  program.CodeDigits = 4;
+  program.Pages = &WidePageKeys;
+  program.PageDirty = &PageDirty;
+  program.PageLoads = &PageLoads;
+  AttachView(program, header, LoadedFont->PageBuffer.data(), GlyphsPerPage);
   return true;
 }
 

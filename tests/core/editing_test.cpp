@@ -28,20 +28,14 @@ class Editing : public ::testing::Test {
     uint8_t header[17] = {0};
     header[14] = static_cast<uint8_t>(xSize);
     header[15] = static_cast<uint8_t>(ySize);
-    View.Header = ReadFontHeader(header);
-    View.Geometry = ComputeGlyphGeometry(View.Header);
-    glyphs.assign(static_cast<size_t>(count) * View.Geometry.GlyphBytes, 0);
-    View.GlyphBase = glyphs.data();
-    View.GlyphCount = static_cast<int16_t>(count);
-    View.Program = "test";
-    View.Banner = "TEST";
-    View.CodeLine = "%d";
-    View.CodeOf = IndexCode;
-    View.CodedGlyphs = nullptr;
-    View.PrintCodeLine = nullptr;
-    View.Pages = nullptr;
-    View.PageDirty = nullptr;
-    View.PageLoads = nullptr;
+    FontHeader font = ReadFontHeader(header);
+    glyphs.assign(static_cast<size_t>(count) * ComputeGlyphGeometry(font).GlyphBytes, 0);
+    EditorView program{};
+    program.Program = "test";
+    program.Banner = "TEST";
+    program.CodeLine = "%d";
+    program.CodeOf = IndexCode;
+    AttachView(program, font, glyphs.data(), static_cast<int16_t>(count));
   }
   Bytes Glyph(int g) const {
     auto first = glyphs.begin() + g * View.Geometry.GlyphBytes;
