@@ -29,8 +29,9 @@ struct Glyph {
   SmallVector<uint32_t, 1> Unicode;
   int16_t Width = 0;
   int16_t Height = 0;
-  // Glyphs of up to 32 bytes (16 x 16) keep their bits in the record.
-  SmallVector<uint8_t, 32> Bits;
+  // Glyphs of up to 40 bytes (16 x 20: Unifont's, WenQuanYi's 12 pt) keep
+  // their bits in the record.
+  SmallVector<uint8_t, 40> Bits;
   // Where the glyph stands against its origin, for sources whose glyphs
   // carry their own metrics (BDF and PCF): the origin is OriginX columns
   // right of column 0, on the set's baseline (Ascent rows below the top);
