@@ -201,7 +201,13 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     }
     case FontFormat::Bdf: {
       SetAsideUnchosen(source, job.Naming, job.Codes, OutputNames::SourceNames, job.Counts);
-      bytes = WriteBdf(NamedForBdf(source, job.Naming, job.Counts, &job.Source.Set));
+      GlyphSet named = NamedForBdf(source, job.Naming, job.Counts, &job.Source.Set);
+      // What the source had left, counted now, is all that was needed of
+      // it: its glyphs go before the BDF's text is made beside the named set.
+      CountUnplaced(source, job.Counts);
+      job.Source.Set.Glyphs = std::vector<Glyph>();
+      source = SourceGlyphs();
+      bytes = WriteBdf(named);
       break;
     }
     case FontFormat::Hex: {
@@ -271,7 +277,7 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     case FontFormat::Unknown:
       return ExitUsage;
   }
-  CountUnplaced(source, job.Counts);
+  if (target != FontFormat::Bdf) CountUnplaced(source, job.Counts);
   if (!WriteResult(job, output, bytes)) return ExitNotWritten;
   PrintAccount(output, job.Counts);
   return FinishedStatus(job.Counts, job.Options->Strict);

@@ -279,12 +279,38 @@ bool ReadBitmap(BdfReading& reading, const BdfGlyph& glyph) {
   return true;
 }
 
+// What a glyph's numbers may be, and what is said of one that is not.
+constexpr int64_t MaxEncoding = 0x7FFFFFFF;
+constexpr const char* BadEncoding = "ENCODING is not a number";
+constexpr const char* BadDwidth = "DWIDTH is not a width up to 1024";
+constexpr const char* BadBox = "BBX is not a width, height and offsets up to 1024";
+
+bool SetAdvance(BdfReading& reading, BdfGlyph& glyph, int64_t advance) {
+  if (advance < -MaxBdfPixels || advance > MaxBdfPixels) return Fail(reading, BadDwidth);
+  glyph.Advance = std::max<int64_t>(advance, 0);
+  return true;
+}
+
+// BBX's width, height, x and y.
+bool SetBox(BdfReading& reading, BdfGlyph& glyph, const int64_t* box) {
+  for (int i = 0; i < 4; i++)
+    if (box[i] < -MaxBdfOffset || box[i] > MaxBdfOffset) return Fail(reading, BadBox);
+  if (box[0] < 0 || box[1] < 0 || box[0] > MaxBdfPixels || box[1] > MaxBdfPixels) return Fail(reading, BadBox);
+  glyph.BoxWidth = static_cast<int32_t>(box[0]);
+  glyph.BoxHeight = static_cast<int32_t>(box[1]);
+  glyph.BoxX = static_cast<int32_t>(box[2]);
+  glyph.BoxY = static_cast<int32_t>(box[3]);
+  return true;
+}
+
 // Takes in a glyph whose ENDCHAR was read: the font's rows grow to hold it.
-bool KeepGlyph(BdfReading& reading, BdfGlyph& glyph) {
+// A glyph of the text is kept in the reading; one of a BdfGlyphSource is
+// asked for again as the glyphs are built (keep false).
+bool KeepGlyph(BdfReading& reading, BdfGlyph& glyph, bool keep = true) {
   // Glyphs outside the font's encoding (ENCODING -1) have no code to keep
   // them by.
   if (glyph.Encoding < 0) {
-    reading.Pool.resize(glyph.PoolStart);
+    if (keep) reading.Pool.resize(glyph.PoolStart);
     reading.Unnamed++;
     return true;
   }
@@ -299,8 +325,20 @@ bool KeepGlyph(BdfReading& reading, BdfGlyph& glyph) {
     reading.Top = std::max<int64_t>(reading.Top, glyph.BoxY + glyph.BoxHeight);
     if (reading.Top - reading.Bottom > MaxBdfPixels) return Fail(reading, "the glyphs' rows span more than 1024 pixels");
   }
-  reading.Glyphs.push_back(glyph);
+  if (keep) reading.Glyphs.push_back(glyph);
   return true;
+}
+
+// Glyph number index of a BdfGlyphSource, its numbers checked as a glyph of
+// the text has them checked.
+bool SourceGlyph(BdfReading& reading, const BdfGlyphSource& source, size_t index, BdfGlyph& glyph) {
+  int64_t numbers[6];
+  std::string problem;
+  if (!source.Numbers(index, numbers, problem)) return Fail(reading, problem);
+  if (numbers[0] < -MaxEncoding || numbers[0] > MaxEncoding) return Fail(reading, BadEncoding);
+  glyph = BdfGlyph();
+  glyph.Encoding = numbers[0];
+  return SetAdvance(reading, glyph, numbers[1]) && SetBox(reading, glyph, numbers + 2);
 }
 
 // From STARTCHAR to ENDCHAR.
@@ -315,20 +353,15 @@ bool ReadGlyph(BdfReading& reading, std::string_view name) {
     std::string_view keyword = TakeWord(rest);
     int64_t values[4];
     if (keyword == "ENCODING") {
-      if (!TakeIntegers(rest, values, 1, 0x7FFFFFFF)) return Fail(reading, "ENCODING is not a number");
+      if (!TakeIntegers(rest, values, 1, MaxEncoding)) return Fail(reading, BadEncoding);
       glyph.Encoding = values[0];
       hasEncoding = true;
     } else if (keyword == "DWIDTH") {
-      if (!TakeIntegers(rest, values, 1, MaxBdfPixels)) return Fail(reading, "DWIDTH is not a width up to 1024");
-      glyph.Advance = std::max<int64_t>(values[0], 0);
+      if (!TakeIntegers(rest, values, 1, INT64_MAX)) return Fail(reading, BadDwidth);
+      if (!SetAdvance(reading, glyph, values[0])) return false;
     } else if (keyword == "BBX") {
-      if (!TakeIntegers(rest, values, 4, MaxBdfOffset) || values[0] < 0 || values[1] < 0 ||
-          values[0] > MaxBdfPixels || values[1] > MaxBdfPixels)
-        return Fail(reading, "BBX is not a width, height and offsets up to 1024");
-      glyph.BoxWidth = static_cast<int32_t>(values[0]);
-      glyph.BoxHeight = static_cast<int32_t>(values[1]);
-      glyph.BoxX = static_cast<int32_t>(values[2]);
-      glyph.BoxY = static_cast<int32_t>(values[3]);
+      if (!TakeIntegers(rest, values, 4, INT64_MAX)) return Fail(reading, BadBox);
+      if (!SetBox(reading, glyph, values)) return false;
       hasBox = true;
     } else if (keyword == "BITMAP") {
       if (!hasEncoding) return Fail(reading, "BITMAP before ENCODING");
@@ -351,14 +384,13 @@ bool ReadGlyph(BdfReading& reading, std::string_view name) {
                            std::to_string(startLine) + ": no ENDCHAR");
 }
 
-// Copies a glyph's box rows into its place in the glyph.
-void PlaceBox(const BdfReading& reading, const BdfGlyph& source, int64_t left, Glyph& glyph) {
+// Copies a glyph's box rows (from) into their place in the glyph.
+void PlaceBox(const BdfReading& reading, const BdfGlyph& source, const uint8_t* from, int64_t left, Glyph& glyph) {
   if (source.BoxWidth == 0 || source.BoxHeight == 0) return;
   size_t boxRowBytes = static_cast<size_t>(RowBytesOf(source.BoxWidth));
   size_t rowBytes = static_cast<size_t>(RowBytesOf(glyph.Width));
   int32_t column = static_cast<int32_t>(source.BoxX - left);
   int32_t firstRow = static_cast<int32_t>(reading.Top - (source.BoxY + source.BoxHeight));
-  const uint8_t* from = reading.Pool.data() + source.PoolStart;
   for (int32_t row = 0; row < source.BoxHeight; row++, from += boxRowBytes) {
     uint8_t* to = glyph.Bits.data() + static_cast<size_t>(firstRow + row) * rowBytes;
     if (column % 8 == 0) {
@@ -370,29 +402,45 @@ void PlaceBox(const BdfReading& reading, const BdfGlyph& source, int64_t left, G
   }
 }
 
-void BuildGlyphs(const BdfReading& reading, GlyphSet& set) {
+// The glyph of a BDF glyph's numbers and box rows, on the font's rows.
+Glyph MakeGlyph(const BdfReading& reading, const BdfGlyph& source, const uint8_t* rows) {
   int16_t height = static_cast<int16_t>(reading.Top - reading.Bottom);
-  set.Glyphs.reserve(reading.Glyphs.size());
-  for (const BdfGlyph& source : reading.Glyphs) {
-    int64_t left = 0;
-    int64_t right = source.Advance;
-    if (source.BoxWidth > 0 && source.BoxHeight > 0) {
-      left = std::min<int64_t>(0, source.BoxX);
-      right = std::max<int64_t>(right, source.BoxX + source.BoxWidth);
-    }
-    Glyph glyph = BlankGlyph(-1, static_cast<int16_t>(right - left), height);
-    glyph.OriginX = static_cast<int16_t>(-left);
-    glyph.Advance = static_cast<int16_t>(source.Advance);
-    glyph.BoxWidth = static_cast<int16_t>(source.BoxWidth);
-    glyph.BoxHeight = static_cast<int16_t>(source.BoxHeight);
-    glyph.BoxX = static_cast<int16_t>(source.BoxX);
-    glyph.BoxY = static_cast<int16_t>(source.BoxY);
-    if (reading.Unicode)
-      glyph.Unicode.push_back(static_cast<uint32_t>(source.Encoding));
-    else
-      glyph.Code = static_cast<int32_t>(source.Encoding);
-    PlaceBox(reading, source, left, glyph);
-    set.Glyphs.push_back(std::move(glyph));
+  int64_t left = 0;
+  int64_t right = source.Advance;
+  if (source.BoxWidth > 0 && source.BoxHeight > 0) {
+    left = std::min<int64_t>(0, source.BoxX);
+    right = std::max<int64_t>(right, source.BoxX + source.BoxWidth);
+  }
+  Glyph glyph = BlankGlyph(-1, static_cast<int16_t>(right - left), height);
+  glyph.OriginX = static_cast<int16_t>(-left);
+  glyph.Advance = static_cast<int16_t>(source.Advance);
+  glyph.BoxWidth = static_cast<int16_t>(source.BoxWidth);
+  glyph.BoxHeight = static_cast<int16_t>(source.BoxHeight);
+  glyph.BoxX = static_cast<int16_t>(source.BoxX);
+  glyph.BoxY = static_cast<int16_t>(source.BoxY);
+  if (reading.Unicode)
+    glyph.Unicode.push_back(static_cast<uint32_t>(source.Encoding));
+  else
+    glyph.Code = static_cast<int32_t>(source.Encoding);
+  PlaceBox(reading, source, rows, left, glyph);
+  return glyph;
+}
+
+// The text's glyphs, then the source's: a source glyph's box rows are asked
+// for one glyph at a time, into one buffer.
+void BuildGlyphs(BdfReading& reading, const BdfGlyphSource* more, size_t moreKept, GlyphSet& set) {
+  set.Glyphs.reserve(reading.Glyphs.size() + moreKept);
+  for (const BdfGlyph& source : reading.Glyphs) set.Glyphs.push_back(MakeGlyph(reading, source, reading.Pool.data() + source.PoolStart));
+  if (more == nullptr) return;
+  std::vector<uint8_t> rows;
+  for (size_t i = 0; i < more->Count(); i++) {
+    BdfGlyph source;
+    // Checked as the glyphs were taken in: no failure is left.
+    SourceGlyph(reading, *more, i, source);
+    if (source.Encoding < 0) continue;
+    rows.assign(static_cast<size_t>(RowBytesOf(source.BoxWidth)) * static_cast<size_t>(source.BoxHeight), 0);
+    if (source.BoxWidth > 0 && source.BoxHeight > 0) more->Rows(i, rows.data());
+    set.Glyphs.push_back(MakeGlyph(reading, source, rows.data()));
   }
 }
 
@@ -440,13 +488,26 @@ void FinishSet(const BdfReading& reading, GlyphSet& set) {
   set.Header.YSize = static_cast<int8_t>(set.Height >= 0 && set.Height <= 127 ? set.Height : 0);
 }
 
+// ENDFONT: every glyph CHARS says read, the font's rows taking in the
+// baseline, the glyphs built on them.
+bool EndFont(BdfReading& reading, int64_t declaredChars, const BdfGlyphSource* more, size_t moreKept, GlyphSet& set) {
+  if (declaredChars > 0)
+    return Fail(reading, "CHARS says " + std::to_string(declaredChars) + " more glyphs than the font has");
+  reading.Bottom = std::min<int64_t>(reading.Bottom, 0);
+  reading.Top = std::max<int64_t>(reading.Top, 0);
+  if (reading.Top - reading.Bottom > MaxBdfPixels) return Fail(reading, "the glyphs' rows span more than 1024 pixels");
+  BuildGlyphs(reading, more, moreKept, set);
+  FinishSet(reading, set);
+  return true;
+}
+
 }  // namespace
 
 bool ReadBdf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem) {
   return ReadBdfText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), set, problem);
 }
 
-bool ReadBdfText(std::string_view bytes, GlyphSet& set, ReadProblem& problem) {
+bool ReadBdfText(std::string_view bytes, GlyphSet& set, ReadProblem& problem, const BdfGlyphSource* glyphs) {
   set = GlyphSet();
   problem = ReadProblem();
   BdfReading reading;
@@ -503,19 +564,25 @@ bool ReadBdfText(std::string_view bytes, GlyphSet& set, ReadProblem& problem) {
       if (!ReadGlyph(reading, rest)) return false;
       declaredChars--;
     } else if (keyword == "ENDFONT") {
-      if (declaredChars > 0)
-        return Fail(reading, "CHARS says " + std::to_string(declaredChars) + " more glyphs than the font has");
-      reading.Bottom = std::min<int64_t>(reading.Bottom, 0);
-      reading.Top = std::max<int64_t>(reading.Top, 0);
-      if (reading.Top - reading.Bottom > MaxBdfPixels) return Fail(reading, "the glyphs' rows span more than 1024 pixels");
-      BuildGlyphs(reading, set);
-      FinishSet(reading, set);
-      return true;
+      return EndFont(reading, declaredChars, nullptr, 0, set);
     }
   }
   reading.Cursor.Line = std::max<int32_t>(reading.Cursor.Line, 1);
   if (!started) return Fail(reading, "not a BDF font: no STARTFONT");
-  return FailTruncated(reading, "ENDFONT");
+  if (glyphs == nullptr) return FailTruncated(reading, "ENDFONT");
+  // The source's glyphs, where the text's STARTCHAR lines would stand.
+  size_t kept = 0;
+  for (size_t i = 0; i < glyphs->Count(); i++) {
+    if (!reading.HasCell) return Fail(reading, "STARTCHAR before FONTBOUNDINGBOX");
+    if (declaredChars < 0) return Fail(reading, "STARTCHAR before CHARS");
+    if (declaredChars == 0) return Fail(reading, "more glyphs than CHARS says");
+    reading.HasGlyphs = true;
+    BdfGlyph glyph;
+    if (!SourceGlyph(reading, *glyphs, i, glyph) || !KeepGlyph(reading, glyph, false)) return false;
+    kept += glyph.Encoding >= 0;
+    declaredChars--;
+  }
+  return EndFont(reading, declaredChars, glyphs, kept, set);
 }
 
 namespace {
@@ -664,7 +731,14 @@ bool HasProperty(const std::vector<std::string>& properties, std::string_view na
 // one; else an eighth of the tallest glyph's height above its bottom. A
 // source's FONT, SIZE and properties are kept; the charset properties say
 // how the codes written are to be read.
-std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
+namespace {
+
+// The BDF of the set: into kept, all in one buffer reserved near its size,
+// or else to sink in pieces of PieceBytes or so. False when the sink refused
+// a piece.
+constexpr size_t PieceBytes = size_t{64} << 10;
+
+bool WriteBdfTo(const GlyphSet& set, const BdfSink& sink, std::vector<uint8_t>* kept) {
   bool unicode = set.Codes == CodeSpace::UnicodeOnly;
   int32_t width = 0, height = 0;
   int64_t advanceSum = 0;
@@ -761,9 +835,10 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
   std::vector<uint8_t> out;
   size_t size = 4096;
   for (const std::string& line : properties) size += line.size() + 1;
-  for (const WrittenBox& box : boxes)
-    size += 112 + static_cast<size_t>(box.Height) * (2 * static_cast<size_t>(RowBytesOf(box.Width)) + 1);
-  out.reserve(size);
+  if (kept != nullptr)
+    for (const WrittenBox& box : boxes)
+      size += 112 + static_cast<size_t>(box.Height) * (2 * static_cast<size_t>(RowBytesOf(box.Width)) + 1);
+  out.reserve(kept != nullptr ? size : size + 2 * PieceBytes);
   AppendLine(out, "STARTFONT 2.1");
   std::string made = "-glyftool-" + XlfdField(family) + "-Medium-R-Normal--" + std::to_string(height) + "-" +
                      std::to_string(height * 10) + "-75-75-" + spacing + "-" + std::to_string(averageWidth) + "-" +
@@ -806,7 +881,23 @@ std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
       out.push_back('\n');
     }
     AppendLine(out, "ENDCHAR");
+    if (kept == nullptr && out.size() >= PieceBytes) {
+      if (!sink(out.data(), out.size())) return false;
+      out.clear();
+    }
   }
   AppendLine(out, "ENDFONT");
-  return out;
+  if (kept == nullptr) return sink(out.data(), out.size());
+  *kept = std::move(out);
+  return true;
 }
+
+}  // namespace
+
+std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
+  std::vector<uint8_t> bytes;
+  WriteBdfTo(set, nullptr, &bytes);
+  return bytes;
+}
+
+bool WriteBdfPieces(const GlyphSet& set, const BdfSink& sink) { return WriteBdfTo(set, sink, nullptr); }

@@ -103,9 +103,28 @@ std::vector<uint8_t> WriteOwnFont(const GlyphSet& set);
 // GLYF_BLOCKS and GLYF_TRAILING, so that own format -> BDF -> own format is
 // byte-exact.
 bool ReadBdf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem);
-// The same for a BDF's text already in memory (the one a PCF font compiles).
-bool ReadBdfText(std::string_view text, GlyphSet& set, ReadProblem& problem);
+// Glyphs that come to the BDF reader as numbers rather than text: a PCF
+// font's, each given by its ENCODING, DWIDTH and BBX and its box's rows, so
+// that they are checked and placed by the very rules of a BDF's own.
+struct BdfGlyphSource {
+  virtual ~BdfGlyphSource() = default;
+  virtual size_t Count() const = 0;
+  // The glyph's ENCODING, DWIDTH, and BBX width, height, x and y; false,
+  // with the reason, when its rows lie outside the file.
+  virtual bool Numbers(size_t glyph, int64_t (&numbers)[6], std::string& problem) const = 0;
+  // Its box's rows, RowBytesOf(width) bytes each, leftmost pixel in bit 7.
+  virtual void Rows(size_t glyph, uint8_t* rows) const = 0;
+};
+// The same for a BDF's text already in memory; with glyphs, the text is the
+// font's lines up to and with CHARS, and the glyphs follow it as if they
+// were its own, and then ENDFONT.
+bool ReadBdfText(std::string_view text, GlyphSet& set, ReadProblem& problem, const BdfGlyphSource* glyphs = nullptr);
 std::vector<uint8_t> WriteBdf(const GlyphSet& set);
+// The same bytes handed to sink in pieces of some 64 KiB as they are made,
+// so that the BDF of a large font is never held whole; false as soon as
+// sink returns false.
+using BdfSink = std::function<bool(const uint8_t* bytes, size_t count)>;
+bool WriteBdfPieces(const GlyphSet& set, const BdfSink& sink);
 
 // GNU Unifont's .hex: "CODE:HEXBITS" lines, CODE the Unicode code point.
 // Glyphs are height rows high (16 in Unifont; any height the caller gives)

@@ -3,11 +3,13 @@
 // any of their layouts, the encodings and the accelerators, read with every
 // offset and count checked against the bytes.
 //
-// A PCF file is a BDF font compiled: it is read here into the BDF it stands
-// for (the text pcf2bdf writes, every property included) and
-// that text is read by ReadBdf. So a PCF and its BDF give the same glyphs,
-// placed by one rule, with one reading of the registry and of the GLYF_*
-// properties that carry an editor's header through BDF and bdftopcf.
+// A PCF file is a BDF font compiled, and is read as the BDF it stands for
+// (what pcf2bdf writes, every property included): its header as that BDF's
+// lines, and its glyphs as numbers and rows taken straight from the tables,
+// which ReadBdfText checks and places as it does a BDF's own. So a PCF and
+// its BDF give the same glyphs, placed by one rule, with one reading of the
+// registry and of the GLYF_* properties that carry an editor's header
+// through BDF and bdftopcf; and no text of the glyphs is ever made.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -100,8 +102,13 @@ struct PcfReading {
   const std::vector<uint8_t>* Bytes = nullptr;
   std::vector<PcfTable> Tables;
   std::vector<PcfProperty> Properties;
-  std::vector<PcfMetrics> Metrics;
-  std::vector<uint32_t> BitmapOffsets;
+  // The metrics table's glyphs, read where they lie when they are needed.
+  TableReader MetricsData;
+  size_t MetricsStart = 0;
+  bool CompressedMetrics = false;
+  size_t GlyphCount = 0;
+  const uint8_t* BitmapOffsets = nullptr;
+  bool BitmapOffsetsBigEndian = false;
   const uint8_t* BitmapData = nullptr;
   size_t BitmapBytes = 0;
   uint32_t BitmapFormat = 0;
@@ -245,9 +252,19 @@ bool ReadMetrics(PcfReading& reading) {
   size_t each = compressed ? 5 : 12;
   if (count < 0 || !reader.Has(static_cast<size_t>(count) * each))
     return Fail(reading, "truncated: the metrics run off their table");
-  reading.Metrics.reserve(static_cast<size_t>(count));
-  for (int64_t i = 0; i < count; i++) reading.Metrics.push_back(TakeMetrics(reader, compressed));
+  reading.MetricsData = reader;
+  reading.MetricsStart = reader.At;
+  reading.CompressedMetrics = compressed;
+  reading.GlyphCount = static_cast<size_t>(count);
   return true;
+}
+
+// The metrics of glyph index (below GlyphCount, which ReadMetrics checked
+// the table holds).
+PcfMetrics MetricsOf(const PcfReading& reading, size_t index) {
+  TableReader reader = reading.MetricsData;
+  reader.At = reading.MetricsStart + index * (reading.CompressedMetrics ? 5 : 12);
+  return TakeMetrics(reader, reading.CompressedMetrics);
 }
 
 bool ReadBitmaps(PcfReading& reading) {
@@ -257,12 +274,13 @@ bool ReadBitmaps(PcfReading& reading) {
   TableReader reader = OpenTable(reading, *table, format);
   if ((format & FormatMask) != DefaultFormat) return Fail(reading, "bitmaps in an unknown format");
   int32_t count = reader.Int32();
-  if (count < 0 || static_cast<size_t>(count) != reading.Metrics.size())
+  if (count < 0 || static_cast<size_t>(count) != reading.GlyphCount)
     return Fail(reading, "the bitmaps table has " + std::to_string(count) + " glyphs, the metrics " +
-                             std::to_string(reading.Metrics.size()));
+                             std::to_string(reading.GlyphCount));
   if (!reader.Has(static_cast<size_t>(count) * 4 + 16)) return Fail(reading, "truncated: the bitmap offsets run off their table");
-  reading.BitmapOffsets.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; i++) reading.BitmapOffsets.push_back(reader.Take(4));
+  reading.BitmapOffsets = reader.Data + reader.At;
+  reading.BitmapOffsetsBigEndian = reader.BigEndian;
+  reader.Skip(static_cast<size_t>(count) * 4);
   uint32_t sizes[4];
   for (uint32_t& size : sizes) size = reader.Take(4);
   uint32_t dataBytes = sizes[format & GlyphPadMask];
@@ -271,6 +289,15 @@ bool ReadBitmaps(PcfReading& reading) {
   reading.BitmapBytes = dataBytes;
   reading.BitmapFormat = format;
   return true;
+}
+
+// Where glyph index's bitmap starts in the bitmap data.
+size_t BitmapOffsetOf(const PcfReading& reading, size_t index) {
+  TableReader reader;
+  reader.Data = reading.BitmapOffsets + index * 4;
+  reader.Size = 4;
+  reader.BigEndian = reading.BitmapOffsetsBigEndian;
+  return reader.Take(4);
 }
 
 bool ReadEncodings(PcfReading& reading) {
@@ -292,9 +319,9 @@ bool ReadEncodings(PcfReading& reading) {
   for (size_t i = 0; i < entries; i++) {
     uint32_t index = reader.Take(2);
     if (index == NoGlyph) continue;
-    if (index >= reading.Metrics.size())
+    if (index >= reading.GlyphCount)
       return Fail(reading, "an encoding names glyph " + std::to_string(index) + " of " +
-                               std::to_string(reading.Metrics.size()));
+                               std::to_string(reading.GlyphCount));
     int32_t code = (firstRow + static_cast<int32_t>(i / cells)) << 8 | (firstCell + static_cast<int32_t>(i % cells));
     reading.Codes.emplace_back(code, index);
   }
@@ -326,11 +353,10 @@ bool ReadAccelerators(PcfReading& reading) {
 // Without accelerators, the bounds of the glyphs themselves.
 void FindBounds(PcfReading& reading) {
   if (reading.HasBounds) return;
-  bool first = true;
-  for (const PcfMetrics& m : reading.Metrics) {
-    if (first) {
+  for (size_t i = 0; i < reading.GlyphCount; i++) {
+    PcfMetrics m = MetricsOf(reading, i);
+    if (i == 0) {
       reading.MinBounds = reading.MaxBounds = m;
-      first = false;
       continue;
     }
     reading.MinBounds.Left = std::min(reading.MinBounds.Left, m.Left);
@@ -341,35 +367,53 @@ void FindBounds(PcfReading& reading) {
   }
 }
 
+// The glyph rows of a PCF's bitmap data: where a glyph of width x height
+// lies, whatever the file's row padding.
+struct BitmapPlace {
+  size_t Offset = 0;
+  size_t Stride = 0;
+  size_t Bytes = 0;
+};
+
+BitmapPlace PlaceOf(const PcfReading& reading, size_t index, int32_t width, int32_t height) {
+  size_t pad = size_t{1} << (reading.BitmapFormat & GlyphPadMask);
+  BitmapPlace place;
+  place.Offset = BitmapOffsetOf(reading, index);
+  place.Stride = (static_cast<size_t>(width) + 8 * pad - 1) / (8 * pad) * pad;
+  place.Bytes = place.Stride * static_cast<size_t>(height);
+  return place;
+}
+
 // One glyph's rows, leftmost pixel in bit 7, whatever the file's byte order,
-// bit order, row padding and scan unit; false when they run off the data.
-bool GlyphRows(const PcfReading& reading, uint32_t index, int32_t width, int32_t height, std::vector<uint8_t>& rows) {
+// bit order and scan unit, each RowBytesOf(width) bytes; its place was
+// checked to lie inside the data.
+void GlyphRows(const PcfReading& reading, size_t index, int32_t width, int32_t height, uint8_t* rows) {
   uint32_t format = reading.BitmapFormat;
-  size_t pad = size_t{1} << (format & GlyphPadMask);
   size_t unit = size_t{1} << ((format & ScanUnitMask) >> 4);
-  size_t stride = (static_cast<size_t>(width) + 8 * pad - 1) / (8 * pad) * pad;
-  size_t offset = reading.BitmapOffsets[index];
-  size_t bytes = stride * static_cast<size_t>(height);
-  if (offset > reading.BitmapBytes || bytes > reading.BitmapBytes - offset) return false;
-  std::vector<uint8_t> glyph(reading.BitmapData + offset, reading.BitmapData + offset + bytes);
+  BitmapPlace place = PlaceOf(reading, index, width, height);
   bool msbBit = (format & MostSignificantBitFirst) != 0;
   bool msbByte = (format & MostSignificantByteFirst) != 0;
-  if (!msbBit)
-    for (uint8_t& byte : glyph) {
-      uint8_t reversed = 0;
-      for (int bit = 0; bit < 8; bit++)
-        if (byte & (1 << bit)) reversed = static_cast<uint8_t>(reversed | (0x80 >> bit));
-      byte = reversed;
-    }
-  if (msbBit != msbByte && unit > 1)
-    for (size_t at = 0; at + unit <= glyph.size(); at += unit)
-      for (size_t i = 0; i < unit / 2; i++) std::swap(glyph[at + i], glyph[at + unit - 1 - i]);
+  bool swap = msbBit != msbByte && unit > 1;
   size_t rowBytes = static_cast<size_t>(RowBytesOf(width));
-  rows.clear();
-  for (int32_t row = 0; row < height; row++)
-    rows.insert(rows.end(), glyph.begin() + static_cast<ptrdiff_t>(row * stride),
-                glyph.begin() + static_cast<ptrdiff_t>(row * stride + rowBytes));
-  return true;
+  const uint8_t* data = reading.BitmapData + place.Offset;
+  for (int32_t row = 0; row < height; row++) {
+    size_t start = static_cast<size_t>(row) * place.Stride;
+    for (size_t i = 0; i < rowBytes; i++) {
+      // The byte that lands at i of the row once the bytes of each whole
+      // scan unit of the glyph's bitmap are put in the bit order's sequence.
+      size_t at = start + i;
+      size_t unitStart = at - at % unit;
+      if (swap && unitStart + unit <= place.Bytes) at = unitStart + (unit - 1 - at % unit);
+      uint8_t byte = data[at];
+      if (!msbBit) {
+        uint8_t reversed = 0;
+        for (int bit = 0; bit < 8; bit++)
+          if (byte & (1 << bit)) reversed = static_cast<uint8_t>(reversed | (0x80 >> bit));
+        byte = reversed;
+      }
+      rows[static_cast<size_t>(row) * rowBytes + i] = byte;
+    }
+  }
 }
 
 // A property value as a BDF line writes it: strings quoted with quotes
@@ -390,9 +434,10 @@ void AppendLine(std::string& out, const std::string& line) {
   out += '\n';
 }
 
-// The BDF text of the font: the FONT name, the bounds pcf2bdf gives as the
-// FONTBOUNDINGBOX, the properties ReadBdf reads, and a glyph for each code.
-bool WriteBdfText(PcfReading& reading, std::string& out) {
+// The BDF lines of the font up to its glyphs: the FONT name, the bounds
+// pcf2bdf gives as the FONTBOUNDINGBOX, the properties ReadBdf reads, and
+// CHARS, one for each code.
+std::string HeaderText(PcfReading& reading) {
   std::string fontName = "unnamed";
   std::vector<std::string> properties;
   int32_t pointSize = 0, resolutionX = 0, resolutionY = 0;
@@ -416,18 +461,10 @@ bool WriteBdfText(PcfReading& reading, std::string& out) {
     properties.push_back("DEFAULT_CHAR " + std::to_string(reading.DefaultChar));
   if (reading.HasFontRows && !named("FONT_DESCENT")) properties.push_back("FONT_DESCENT " + std::to_string(reading.FontDescent));
   if (reading.HasFontRows && !named("FONT_ASCENT")) properties.push_back("FONT_ASCENT " + std::to_string(reading.FontAscent));
-  // The text is reserved whole: grown by doubling it would take twice its size.
-  size_t size = 1024;
-  for (const std::string& property : properties) size += property.size() + 1;
-  for (const auto& [code, index] : reading.Codes) {
-    const PcfMetrics& m = reading.Metrics[index];
-    size_t rowBytes = static_cast<size_t>(RowBytesOf(std::max(m.Right - m.Left, 0)));
-    size += 96 + static_cast<size_t>(std::max(m.Ascent + m.Descent, 0)) * (2 * rowBytes + 1);
-  }
-  out.reserve(size);
   FindBounds(reading);
   const PcfMetrics& low = reading.MinBounds;
   const PcfMetrics& high = reading.MaxBounds;
+  std::string out;
   AppendLine(out, "STARTFONT 2.1");
   AppendLine(out, "FONT " + fontName);
   char line[160];
@@ -442,30 +479,39 @@ bool WriteBdfText(PcfReading& reading, std::string& out) {
   for (const std::string& property : properties) AppendLine(out, property);
   AppendLine(out, "ENDPROPERTIES");
   AppendLine(out, "CHARS " + std::to_string(reading.Codes.size()));
-  static const char Hex[] = "0123456789ABCDEF";
-  std::vector<uint8_t> rows;
-  for (const auto& [code, index] : reading.Codes) {
-    const PcfMetrics& m = reading.Metrics[index];
+  return out;
+}
+
+// The glyph of each code, as its BDF's STARTCHAR ... ENDCHAR would give it.
+struct PcfGlyphs : BdfGlyphSource {
+  const PcfReading* Reading = nullptr;
+  size_t Count() const override { return Reading->Codes.size(); }
+  bool Numbers(size_t glyph, int64_t (&numbers)[6], std::string& problem) const override {
+    const auto& [code, index] = Reading->Codes[glyph];
+    PcfMetrics m = MetricsOf(*Reading, index);
     int32_t width = m.Right - m.Left;
     int32_t height = m.Ascent + m.Descent;
-    std::snprintf(line, sizeof line, "STARTCHAR c%d\nENCODING %d\nDWIDTH %d 0\nBBX %d %d %d %d\nBITMAP", code, code,
-                  m.Width, width, height, m.Left, -m.Descent);
-    AppendLine(out, line);
     if (width > 0 && height > 0) {
-      if (!GlyphRows(reading, index, width, height, rows))
-        return Fail(reading, "the bitmap of glyph " + std::to_string(index) + " runs off the bitmap data");
-      size_t rowBytes = static_cast<size_t>(RowBytesOf(width));
-      for (size_t at = 0; at < rows.size(); at++) {
-        out += Hex[rows[at] >> 4];
-        out += Hex[rows[at] & 15];
-        if ((at + 1) % rowBytes == 0) out += '\n';
+      BitmapPlace place = PlaceOf(*Reading, index, width, height);
+      if (place.Offset > Reading->BitmapBytes || place.Bytes > Reading->BitmapBytes - place.Offset) {
+        problem = "the bitmap of glyph " + std::to_string(index) + " runs off the bitmap data";
+        return false;
       }
     }
-    AppendLine(out, "ENDCHAR");
+    numbers[0] = code;
+    numbers[1] = m.Width;
+    numbers[2] = width;
+    numbers[3] = height;
+    numbers[4] = m.Left;
+    numbers[5] = -m.Descent;
+    return true;
   }
-  AppendLine(out, "ENDFONT");
-  return true;
-}
+  void Rows(size_t glyph, uint8_t* rows) const override {
+    uint32_t index = Reading->Codes[glyph].second;
+    PcfMetrics m = MetricsOf(*Reading, index);
+    GlyphRows(*Reading, index, m.Right - m.Left, m.Ascent + m.Descent, rows);
+  }
+};
 
 }  // namespace
 
@@ -479,17 +525,15 @@ bool ReadPcf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& prob
   }
   PcfReading reading;
   reading.Bytes = IsGzip(bytes) ? &unpacked : &bytes;
-  std::string text;
   if (!ReadTableOfContents(reading) || !ReadProperties(reading) || !ReadMetrics(reading) || !ReadBitmaps(reading) ||
-      !ReadEncodings(reading) || !ReadAccelerators(reading) || !WriteBdfText(reading, text)) {
+      !ReadEncodings(reading) || !ReadAccelerators(reading)) {
     problem.Text = reading.Problem;
     return false;
   }
-  // The metrics and the bitmaps are all in the text now.
-  reading = PcfReading();
-  unpacked = std::vector<uint8_t>();
+  PcfGlyphs glyphs;
+  glyphs.Reading = &reading;
   ReadProblem bdfProblem;
-  if (!ReadBdfText(text, set, bdfProblem)) {
+  if (!ReadBdfText(HeaderText(reading), set, bdfProblem, &glyphs)) {
     set = GlyphSet();
     problem.Text = bdfProblem.Text;
     return false;
