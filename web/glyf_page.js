@@ -24,6 +24,12 @@
 
   let run = null;  // the run on the page: its module, font and save state
   let runs = 0;
+  const loading = {};  // each program's load (loadFactory)
+
+  // A sample the address asks for is fetched, with its program, before the
+  // rest of the page is set up, which its fetches do not need.
+  const asked = new URLSearchParams(location.search).get('font');
+  if (asked) openSample(asked);
 
   function say(text) { statusLine.textContent = text; }
 
@@ -99,16 +105,18 @@
     return a;
   }
 
-  // The link to the original is first the opened file itself, which costs no
-  // copy while the font opens; but a file written since (by the page's own
-  // write-back, or another program) no longer reads as it was. So once the
-  // first frame is shown, and before the page writes into the file, the link
-  // is given the bytes the page read instead.
-  function keepOriginal(current) {
-    if (current.originalKept || current !== run || !links.original) return;
-    current.originalKept = true;
-    URL.revokeObjectURL(links.original.href);
-    links.original.href = URL.createObjectURL(blobOf(current.original));
+  // The untouched original, under the name the editors keep it by, from the
+  // bytes the page read (the opened file may be written since, by the page's
+  // own write-back or another program). Its link, a copy of the bytes handed
+  // to the browser, takes a few milliseconds that the first frame does not
+  // wait for: it is made in the first idle moment after the first frame, or
+  // when the run ends or cannot start, or at the first save, whichever comes
+  // first.
+  function offerOriginal(current) {
+    if (current.originalOffered || current !== run) return;
+    current.originalOffered = true;
+    const name = backupNameFor(current.name);
+    offer('original', 'download the original (' + name + ')', name, current.original);
   }
 
   function clearOffers() {
@@ -187,7 +195,6 @@
   }
 
   async function writeInto(handle, bytes) {
-    if (run && run.handle === handle) keepOriginal(run);
     const writable = await handle.createWritable();
     await writable.write(bytes);
     await writable.close();
@@ -203,8 +210,6 @@
       const backup = await asTheUser(current, 'choose where the original is kept', function () {
         return window.showSaveFilePicker({suggestedName: current.backupName, startIn: current.handle});
       });
-      // The picker may have emptied the font already (see below).
-      keepOriginal(current);
       if (backup.isSameEntry && (await backup.isSameEntry(current.handle))) {
         // The browser empties the file a save picker is answered with: the
         // font, checked unchanged just before, gets its own bytes back.
@@ -225,6 +230,7 @@
   // Its bytes are taken now, and handed over after those of any save before.
   function handOver(current) {
     const bytes = current.module.FS.readFile(current.name);
+    offerOriginal(current);
     current.saves++;
     current.handingOver++;
     current.handing = current.handing.then(function () { return handBytesOver(current, bytes); })
@@ -272,7 +278,6 @@
   }
 
   // The program's module factory and its compiled code.
-  const loading = {};
   function loadFactory(program) {
     if (!loading[program]) {
       const script = new Promise(function (resolve, reject) {
@@ -335,9 +340,9 @@
   function unsaved(current) { return current !== null && (current.marked || current.handingOver > 0); }
 
   // A font to edit: NAME and its BYTES; HANDLE and STAMP (its time and size)
-  // where it can be written back into; SAMPLE the sample it is, if one; FILE
-  // the file it was read from, if any; OPENED the moment the user opened it.
-  async function startFont(name, bytes, handle, stamp, sample, file, opened) {
+  // where it can be written back into; SAMPLE the sample it is, if one;
+  // OPENED the moment the user opened it.
+  async function startFont(name, bytes, handle, stamp, sample, opened) {
     if (unsaved(run) && !window.confirm('Discard the unsaved changes to ' + run.name + '?')) return;
     dropRun();
     clearOffers();
@@ -351,7 +356,7 @@
     const current = {
       program, name, handle, stamp, original: bytes, marked: false, saves: 0, handing: Promise.resolve(),
       handingOver: 0, module: null, number: ++runs, started: false,
-      status: null, backupName, backupHandle: null, frames: 0, firstFrame: null, opened, originalKept: !file,
+      status: null, backupName, backupHandle: null, frames: 0, firstFrame: null, opened, originalOffered: false,
     };
     run = current;
     // Nothing of the font before stays on the stage, dimmed or not.
@@ -359,8 +364,6 @@
     document.body.classList.remove('ended');
     consoleLines.textContent = '';
     say(program + ': opening ' + name + '…');
-    // The untouched original, under the name the editors keep it by.
-    offer('original', 'download the original (' + backupNameFor(name) + ')', backupNameFor(name), file || bytes);
     let module;
     try {
       module = await startModule(await loadFactory(program), {
@@ -376,11 +379,12 @@
             current.firstFrame = performance.now();
             canvas.hidden = false;
             fitScreen();
-            if (file) (window.requestIdleCallback || setTimeout)(function () { keepOriginal(current); });
+            (window.requestIdleCallback || setTimeout)(function () { offerOriginal(current); });
           }
         },
       });
     } catch (e) {
+      offerOriginal(current);
       say(program + ' could not be loaded: ' + (e.message || e));
       return;
     }
@@ -396,6 +400,7 @@
     current.started = true;
     const status = await module.ccall('GlyfRun', 'number', ['string'], [name], {async: true});
     if (current !== run) return;
+    offerOriginal(current);
     current.status = status;
     current.marked = false;
     document.body.classList.add('ended');
@@ -419,8 +424,7 @@
       say(file.name + ' could not be read (' + reasonOf(e) + ').');
       return;
     }
-    await startFont(file.name, bytes, handle || null, {lastModified: file.lastModified, size: file.size}, null, file,
-      opened);
+    await startFont(file.name, bytes, handle || null, {lastModified: file.lastModified, size: file.size}, null, opened);
   }
 
   async function openSample(which) {
@@ -438,7 +442,7 @@
       say('the sample ' + name + ' could not be loaded (' + reasonOf(e) + ').');
       return;
     }
-    await startFont(name, bytes, null, null, which, null, opened);
+    await startFont(name, bytes, null, null, which, opened);
   }
 
   document.getElementById('open').addEventListener('click', async function () {
@@ -510,7 +514,4 @@
     readFile(name) { return run && run.module ? Array.from(run.module.FS.readFile(name)) : null; },
     listFolder() { return run && run.module ? run.module.FS.readdir(Folder) : null; },
   };
-
-  const asked = new URLSearchParams(location.search).get('font');
-  if (asked) openSample(asked);
 })();
