@@ -130,9 +130,18 @@ bool ReadTable(const char* iconvName, CodeLayout layout, std::vector<int32_t>& u
   } else {
     unicodeOf.assign(TwoByteCodes, -1);
     // The single-byte codes of a multibyte encoding (its ASCII or katakana)
-    // belong to the half-width font, not to a 2-byte-code one.
+    // belong to the half-width font, not to a 2-byte-code one. A byte that
+    // reads as a character by itself leads no pair either (the pair reads
+    // as two characters), so its 256 pairs are not asked of the converter.
+    bool leadsNone[256] = {};
+    if (layout == CodeLayout::Pairs)
+      for (int32_t lead = 1; lead < 256; lead++) {
+        uint8_t byte = static_cast<uint8_t>(lead);
+        leadsNone[lead] = ReadingOf(cd, &byte, 1) >= 0;
+      }
     for (int32_t code = 0x100; code < TwoByteCodes; code++) {
       int32_t lead = code >> 8, trail = code & 0xFF;
+      if (leadsNone[lead]) continue;
       if (layout == CodeLayout::RowCell && (lead < 0x21 || lead > 0x7E || trail < 0x21 || trail > 0x7E)) continue;
       int32_t stored = layout == CodeLayout::RowCell ? code + 0x8080 : code;
       uint8_t bytes[2] = {static_cast<uint8_t>(stored >> 8), static_cast<uint8_t>(stored & 0xFF)};
