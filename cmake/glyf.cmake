@@ -50,6 +50,13 @@ function(glyf_web_program name)
     -sMODULARIZE=1 -sEXPORT_NAME=${first}${rest} -sENVIRONMENT=web -sINVOKE_RUN=0
     -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1
     -sEXPORTED_RUNTIME_METHODS=ccall,FS)
+  # Chromium's compile hint, which must open the file: every function of the
+  # program's JS is compiled as the script arrives, off the page's thread,
+  # rather than each at its first call, on it, while the first frame waits.
+  # Other browsers take it for a comment.
+  set(hint ${CMAKE_CURRENT_BINARY_DIR}/${name}_compile_hint.js)
+  file(CONFIGURE OUTPUT ${hint} CONTENT "//# allFunctionsCalledOnLoad\n")
+  target_link_options(${name} PRIVATE "SHELL:--extern-pre-js ${hint}")
   foreach(js web_system.js web_backend.js)
     set(path ${GLYF_CMAKE_DIR}/../platform/${js})
     target_link_options(${name} PRIVATE "SHELL:--pre-js ${path}")
