@@ -15,7 +15,8 @@
 #   glyf_test(NAME SOURCE... [LIBS LIBRARY...])
 #     a GoogleTest binary of the sources, linked with the test helpers and
 #     the libraries, its tests found by CTest; the headless programs' paths
-#     are given as SLIMGLYF_HEADLESS and WIDEGLYF_HEADLESS.
+#     are given as SLIMGLYF_HEADLESS and WIDEGLYF_HEADLESS; its tests carry
+#     the label of their folder (ctest -L glyftool).
 set(GLYF_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(glyf_program name entry)
@@ -72,5 +73,7 @@ function(glyf_test name)
     SLIMGLYF_HEADLESS="$<TARGET_FILE:slimglyf-headless>"
     WIDEGLYF_HEADLESS="$<TARGET_FILE:wideglyf-headless>")
   add_dependencies(${name} slimglyf-headless wideglyf-headless)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
+  # Labelled by the folder of tests it is in: ctest -L glyftool, -L editors.
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS ${folder})
 endfunction()
