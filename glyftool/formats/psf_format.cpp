@@ -25,8 +25,6 @@ constexpr uint32_t Psf2HasUnicodeTable = 0x01;
 constexpr uint8_t Psf2Separator = 0xFF;
 constexpr uint8_t Psf2StartSeq = 0xFE;
 
-// What gzip unpacks at most: a font written here must still read back packed.
-constexpr uint64_t FileLimit = uint64_t{256} << 20;
 // Glyph sizes are 16-bit in a GlyphSet.
 constexpr uint32_t SizeLimit = 32767;
 
@@ -325,8 +323,10 @@ std::string PlanPsf(const GlyphSet& set, int version, PsfPlan& plan) {
   }
   uint64_t fileBytes = (version == 1 ? Psf1HeaderBytes : Psf2HeaderBytes) + uint64_t{plan.Count} * plan.GlyphBytes;
   if (plan.HasTable) fileBytes += tableBytes + uint64_t{plan.Count} * (version == 1 ? 2 : 1);
-  if (fileBytes > FileLimit)
-    return "the file would be " + std::to_string(fileBytes) + " bytes, more than 256 MiB (code " +
+  // A font written here must still read back, gzipped too.
+  if (fileBytes > MaxFontBytes)
+    return "the file would be " + std::to_string(fileBytes) + " bytes, more than " +
+           std::to_string(MaxFontBytes >> 20) + " MiB (code " +
            std::to_string(lastCode) + " is the last)";
   return "";
 }

@@ -10,9 +10,6 @@
 
 namespace {
 
-// What gzip unpacks at most, and more than any font a device holds.
-constexpr uint64_t FileLimit = uint64_t{256} << 20;
-
 bool Fail(ReadProblem& problem, std::string text) {
   problem.Line = 0;
   problem.Text = std::move(text);
@@ -67,8 +64,10 @@ std::string OrderGlyphs(const GlyphSet& set, const RawLayout& layout, std::vecto
       return "two glyphs have code " + std::to_string(set.Glyphs[order[i]].Code);
   if (order.empty()) return "no glyphs to write";
   uint64_t count = static_cast<uint64_t>(set.Glyphs[order.back()].Code) - static_cast<uint64_t>(layout.First) + 1;
-  if (count * glyphBytes > FileLimit)
-    return "the file would be " + std::to_string(count * glyphBytes) + " bytes, more than 256 MiB";
+  // A font written here must still read back, gzipped too.
+  if (count * glyphBytes > MaxFontBytes)
+    return "the file would be " + std::to_string(count * glyphBytes) + " bytes, more than " +
+           std::to_string(MaxFontBytes >> 20) + " MiB";
   return "";
 }
 
