@@ -394,7 +394,10 @@ void PlaceBox(const BdfReading& reading, const BdfGlyph& source, const uint8_t* 
   for (int32_t row = 0; row < source.BoxHeight; row++, from += boxRowBytes) {
     uint8_t* to = glyph.Bits.data() + static_cast<size_t>(firstRow + row) * rowBytes;
     if (column % 8 == 0) {
+      // Whole bytes, but for the pad bits past the box's width, whatever
+      // the rows came from.
       std::memcpy(to + column / 8, from, boxRowBytes);
+      to[column / 8 + boxRowBytes - 1] &= PadMask(static_cast<int8_t>(source.BoxWidth % 8));
       continue;
     }
     for (int32_t x = 0; x < source.BoxWidth; x++)

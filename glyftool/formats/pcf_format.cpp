@@ -385,9 +385,8 @@ BitmapPlace PlaceOf(const PcfReading& reading, size_t index, int32_t width, int3
 }
 
 // One glyph's rows, leftmost pixel in bit 7, whatever the file's byte order,
-// bit order and scan unit, each RowBytesOf(width) bytes with the pad bits
-// past the width cleared, as a BDF's rows are read; its place was checked to
-// lie inside the data.
+// bit order and scan unit, each RowBytesOf(width) bytes; its place was
+// checked to lie inside the data.
 void GlyphRows(const PcfReading& reading, size_t index, int32_t width, int32_t height, uint8_t* rows) {
   uint32_t format = reading.BitmapFormat;
   size_t unit = size_t{1} << ((format & ScanUnitMask) >> 4);
@@ -414,7 +413,6 @@ void GlyphRows(const PcfReading& reading, size_t index, int32_t width, int32_t h
       }
       rows[static_cast<size_t>(row) * rowBytes + i] = byte;
     }
-    if (width % 8 != 0) rows[static_cast<size_t>(row) * rowBytes + rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - width % 8));
   }
 }
 

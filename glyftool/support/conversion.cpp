@@ -16,12 +16,6 @@ namespace {
 // Names a note lists before it says "...".
 constexpr size_t NamedInNote = 8;
 
-std::string Hex(int64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<long long>(value));
-  return text;
-}
-
 std::string CodePointName(uint32_t codePoint) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", codePoint);
@@ -43,7 +37,7 @@ bool NoCharacterAt(const CodeNaming& naming, int32_t code) {
 
 // How a note names a source glyph: its code point, else its code.
 std::string GlyphName(const Glyph& glyph) {
-  return glyph.Unicode.empty() ? Hex(glyph.Code) : CodePointName(glyph.Unicode.front());
+  return glyph.Unicode.empty() ? HexCode(glyph.Code) : CodePointName(glyph.Unicode.front());
 }
 
 // A glyph the output takes; one set aside by --codes that an alias brings
@@ -116,7 +110,7 @@ const Glyph* FindSourceGlyph(SourceGlyphs& source, CodeNaming& naming, int32_t c
   glyph = GlyphWithUnicode(set, source.Lookup, alias->second);
   if (glyph == nullptr) return nullptr;
   account.Aliased++;
-  account.Notes.push_back("alias: code " + Hex(code) + " took the glyph of " + CodePointName(alias->second) +
+  account.Notes.push_back("alias: code " + HexCode(code) + " took the glyph of " + CodePointName(alias->second) +
                           (codePoint >= 0 ? ", the source having none for " + CodePointName(codePoint) : ""));
   return Take(source, glyph, account);
 }
@@ -572,7 +566,7 @@ void FillGaps(GlyphSet& set, int32_t first, int32_t count, const std::vector<int
     if (code >= first && held.count(code) == 0 && !NoCharacterAt(naming, code)) lacking.insert(code);
   if (!lacking.empty()) {
     std::vector<std::string> names;
-    for (int32_t code : lacking) names.push_back(Hex(code));
+    for (int32_t code : lacking) names.push_back(HexCode(code));
     account.NoSource += static_cast<int32_t>(lacking.size());
     account.Notes.push_back(ListNote("codes chosen that the source has no glyph for", names));
   }

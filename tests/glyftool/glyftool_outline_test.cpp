@@ -309,4 +309,25 @@ TEST(PcfInput, BdftopcfLayoutsReadBackAsTheOriginal) {
   EXPECT_FALSE(FileExists(dir / "cut.fnt"));
 }
 
+// A PCF whose rows have bits set past a glyph's width (one its reader's fuzz
+// target found) reads as pixels only within the width, and as the same
+// glyphs from its own BDF.
+TEST(PcfInput, BitsPastAGlyphsWidthAreNoPixels) {
+  GlyphSet set = ReadWith(ReadPcf, PAD_BITS_PCF);
+  bool narrow = false;
+  for (const Glyph& glyph : set.Glyphs) {
+    if (glyph.Width % 8 == 0) continue;
+    narrow = true;
+    size_t rowBytes = static_cast<size_t>(RowBytesOf(glyph.Width));
+    for (int row = 0; row < glyph.Height; row++)
+      EXPECT_EQ(glyph.Bits[row * rowBytes + rowBytes - 1] & ~PadMask(static_cast<int8_t>(glyph.Width % 8)), 0)
+          << "code " << glyph.Code << " row " << row;
+  }
+  EXPECT_TRUE(narrow);
+  GlyphSet back;
+  ReadProblem problem;
+  ASSERT_TRUE(ReadBdf(WriteBdf(set), back, problem)) << problem.Text;
+  ExpectSameGlyphs(set, back);
+}
+
 }  // namespace
