@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fontfile/file_io.h"
 #include "glyftool/commands/command_support.h"
 #include "glyftool/commands/commands.h"
 #include "glyftool/support/display_fonts.h"
@@ -39,20 +40,6 @@
 #include "glyftool/support/tool_report.h"
 
 namespace {
-
-// Reads count bytes of fd from offset into to, up to the end of the file;
-// the bytes read, or -1 when a read fails.
-int64_t ReadAt(int fd, uint8_t* to, size_t count, uint64_t offset) {
-  size_t got = 0;
-  while (got < count) {
-    ssize_t read = pread(fd, to + got, count - got, static_cast<off_t>(offset + got));
-    if (read < 0 && errno == EINTR) continue;
-    if (read < 0) return -1;
-    if (read == 0) break;
-    got += static_cast<size_t>(read);
-  }
-  return static_cast<int64_t>(got);
-}
 
 // The font file as FreeType reads it. A glyph's outline is read from
 // anywhere in the file (a code page's order is not the font's), whole and
@@ -65,6 +52,9 @@ struct FontFileBlocks {
   static constexpr size_t SmallBytes = 64;
   int Fd = -1;
   uint64_t Size = 0;
+  // Why a read failed, or came short of what the file held when it was
+  // opened; FreeType is told only that the bytes are not there.
+  std::string Failure;
   std::vector<uint8_t> Data = std::vector<uint8_t>(BlockBytes * Blocks);
   std::vector<int64_t> Held = std::vector<int64_t>(Blocks, -1);
   // The last read of SmallBytes to BlockBytes: its bytes from LastAt on.
@@ -74,6 +64,16 @@ struct FontFileBlocks {
   ~FontFileBlocks() {
     if (Fd >= 0) close(Fd);
   }
+  // Reads count bytes from offset, all that the file held there when it was
+  // opened; got says how many. False, the failure noted, when it holds less.
+  bool ReadPiece(uint8_t* to, size_t count, uint64_t offset, size_t& got) {
+    got = 0;
+    FileResult read = ReadUpTo(Fd, to, count, static_cast<off_t>(offset), got);
+    uint64_t held = offset < Size ? std::min<uint64_t>(count, Size - offset) : 0;
+    if (read && got >= held) return true;
+    if (Failure.empty()) Failure = read ? "it became shorter while it was read" : read.Reason;
+    return false;
+  }
   // The kept copy of block number block, read in when it is not kept; null
   // when the read fails.
   const uint8_t* Block(int64_t block) {
@@ -81,7 +81,8 @@ struct FontFileBlocks {
     uint8_t* kept = &Data[slot * BlockBytes];
     if (Held[slot] == block) return kept;
     Held[slot] = -1;
-    if (ReadAt(Fd, kept, BlockBytes, static_cast<uint64_t>(block) * BlockBytes) < 0) return nullptr;
+    size_t got = 0;
+    if (!ReadPiece(kept, BlockBytes, static_cast<uint64_t>(block) * BlockBytes, got)) return nullptr;
     Held[slot] = block;
     return kept;
   }
@@ -93,16 +94,16 @@ unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char
   FontFileBlocks& file = *static_cast<FontFileBlocks*>(stream->descriptor.pointer);
   if (count == 0) return offset <= file.Size ? 0 : 1;
   if (count > FontFileBlocks::BlockBytes) {
-    int64_t got = ReadAt(file.Fd, buffer, count, offset);
-    return got < 0 ? 0 : static_cast<unsigned long>(got);
+    size_t got = 0;
+    return file.ReadPiece(buffer, count, offset, got) ? static_cast<unsigned long>(got) : 0;
   }
   if (count >= FontFileBlocks::SmallBytes) {
     if (offset < file.LastAt || offset + count > file.LastAt + file.LastBytes) {
       file.LastBytes = 0;
-      int64_t got = ReadAt(file.Fd, file.Last.data(), count, offset);
-      if (got < 0) return 0;
+      size_t got = 0;
+      if (!file.ReadPiece(file.Last.data(), count, offset, got)) return 0;
       file.LastAt = offset;
-      file.LastBytes = static_cast<size_t>(got);
+      file.LastBytes = got;
     }
     uint64_t inside = offset - file.LastAt;
     size_t take = static_cast<size_t>(std::min<uint64_t>(count, file.LastBytes - inside));
@@ -656,11 +657,15 @@ int RunRasterize(const RasterizeOptions& options) {
 
   if (!OpenOutlineFont(options, job.Font, options.Fit.empty() ? options.Pixels : 1)) return ExitBadInput;
   if (int status = ChooseCodes(job)) return status;
-  if (!options.Fit.empty()) {
-    if (!FitCell(job)) return ExitUsage;
-  } else {
-    DrawCodes(job);
+  bool fitted = options.Fit.empty() || FitCell(job);
+  if (options.Fit.empty()) DrawCodes(job);
+  // A glyph FreeType could not read is the file's fault, not a glyph the
+  // font lacks.
+  if (!job.Font.File.Failure.empty()) {
+    SayProblem(options.Font, 0, "could not be read: " + job.Font.File.Failure);
+    return ExitBadInput;
   }
+  if (!fitted) return ExitUsage;
   int16_t width = 0, height = 0;
   int32_t baseline = 0;
   if (!options.Proportional && !ChooseCell(job, width, height, baseline)) return ExitUsage;
