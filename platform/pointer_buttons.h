@@ -32,10 +32,11 @@ struct PointerButtons {
 };
 
 // A change of the buttons held, kept for a read. A burst longer than the
-// queue keeps its last change in place of the one before, so the buttons
+// queue gives up its newest press and release together (never one without
+// the other, which would join two clicks into one stroke), so the buttons
 // reported last are always those held.
 inline void KeepChange(PointerButtons& b, int x, int y) {
-  if (b.WaitingCount == PointerButtons::Most) b.WaitingCount--;
+  if (b.WaitingCount == PointerButtons::Most) b.WaitingCount -= 2;
   b.Waiting[b.WaitingCount++] = {x, y, b.Held};
 }
 
