@@ -316,7 +316,7 @@
     if (current !== run) return;
     document.title = title;
     // The mark stands after the font's name, before the hint at the end.
-    const marked = / \*( |$)/.test(title);
+    const marked = / \* \(F1: keys\)$/.test(title);
     // The mark goes only when a save has written the font.
     if (current.marked && !marked) handOver(current);
     current.marked = marked;

@@ -299,7 +299,7 @@ async function runBothWays(program, sample, actions, saves) {
     // The title is marked exactly while there is something to save, and
     // it and the page's bar end with the key to the help.
     const marked = saveShown(want);
-    await waitFor(page, (m) => / \*( |$)/.test(document.title) === m && window.glyfPage.run.unsaved === m &&
+    await waitFor(page, (m) => / \* \(F1: keys\)$/.test(document.title) === m && window.glyfPage.run.unsaved === m &&
       document.title.endsWith(' (F1: keys)') &&
       document.getElementById('bar').textContent.trim().endsWith('(F1: keys)'), marked,
       `step ${i}: the title's mark and the help's key`);
