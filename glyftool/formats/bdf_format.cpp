@@ -736,12 +736,8 @@ bool HasProperty(const std::vector<std::string>& properties, std::string_view na
 // how the codes written are to be read.
 namespace {
 
-// The BDF of the set: into kept, all in one buffer reserved near its size,
-// or else to sink in pieces of PieceBytes or so. False when the sink refused
-// a piece.
-constexpr size_t PieceBytes = size_t{64} << 10;
-
-bool WriteBdfTo(const GlyphSet& set, const BdfSink& sink, std::vector<uint8_t>* kept) {
+// The BDF of the set, all in one buffer reserved near its size.
+std::vector<uint8_t> BdfOf(const GlyphSet& set) {
   bool unicode = set.Codes == CodeSpace::UnicodeOnly;
   int32_t width = 0, height = 0;
   int64_t advanceSum = 0;
@@ -838,10 +834,9 @@ bool WriteBdfTo(const GlyphSet& set, const BdfSink& sink, std::vector<uint8_t>* 
   std::vector<uint8_t> out;
   size_t size = 4096;
   for (const std::string& line : properties) size += line.size() + 1;
-  if (kept != nullptr)
-    for (const WrittenBox& box : boxes)
-      size += 112 + static_cast<size_t>(box.Height) * (2 * static_cast<size_t>(RowBytesOf(box.Width)) + 1);
-  out.reserve(kept != nullptr ? size : size + 2 * PieceBytes);
+  for (const WrittenBox& box : boxes)
+    size += 112 + static_cast<size_t>(box.Height) * (2 * static_cast<size_t>(RowBytesOf(box.Width)) + 1);
+  out.reserve(size);
   AppendLine(out, "STARTFONT 2.1");
   std::string made = "-glyftool-" + XlfdField(family) + "-Medium-R-Normal--" + std::to_string(height) + "-" +
                      std::to_string(height * 10) + "-75-75-" + spacing + "-" + std::to_string(averageWidth) + "-" +
@@ -884,23 +879,11 @@ bool WriteBdfTo(const GlyphSet& set, const BdfSink& sink, std::vector<uint8_t>* 
       out.push_back('\n');
     }
     AppendLine(out, "ENDCHAR");
-    if (kept == nullptr && out.size() >= PieceBytes) {
-      if (!sink(out.data(), out.size())) return false;
-      out.clear();
-    }
   }
   AppendLine(out, "ENDFONT");
-  if (kept == nullptr) return sink(out.data(), out.size());
-  *kept = std::move(out);
-  return true;
+  return out;
 }
 
 }  // namespace
 
-std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
-  std::vector<uint8_t> bytes;
-  WriteBdfTo(set, nullptr, &bytes);
-  return bytes;
-}
-
-bool WriteBdfPieces(const GlyphSet& set, const BdfSink& sink) { return WriteBdfTo(set, sink, nullptr); }
+std::vector<uint8_t> WriteBdf(const GlyphSet& set) { return BdfOf(set); }

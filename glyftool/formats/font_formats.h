@@ -120,11 +120,6 @@ struct BdfGlyphSource {
 // were its own, and then ENDFONT.
 bool ReadBdfText(std::string_view text, GlyphSet& set, ReadProblem& problem, const BdfGlyphSource* glyphs = nullptr);
 std::vector<uint8_t> WriteBdf(const GlyphSet& set);
-// The same bytes handed to sink in pieces of some 64 KiB as they are made,
-// so that the BDF of a large font is never held whole; false as soon as
-// sink returns false.
-using BdfSink = std::function<bool(const uint8_t* bytes, size_t count)>;
-bool WriteBdfPieces(const GlyphSet& set, const BdfSink& sink);
 
 // GNU Unifont's .hex: "CODE:HEXBITS" lines, CODE the Unicode code point.
 // Glyphs are height rows high (16 in Unifont; any height the caller gives)

@@ -85,24 +85,6 @@ TEST(BdfFormat, GlyphsOfEverySizeAndCodeSpaceComeBackWhole) {
     EXPECT_EQ(back.Family, set.Family);
     EXPECT_FALSE(back.HasHeader);
     EXPECT_EQ(WriteBdf(back), bdf);
-    // In pieces, the same bytes; a sink that refuses a piece gets no more.
-    std::vector<uint8_t> joined;
-    int pieces = 0;
-    EXPECT_TRUE(WriteBdfPieces(set, [&](const uint8_t* bytes, size_t count) {
-      joined.insert(joined.end(), bytes, bytes + count);
-      return ++pieces > 0;
-    }));
-    EXPECT_EQ(joined, bdf);
-    // Pieces of some 64 KiB: a small font is one, the 127x127 font's MB many.
-    if (bdf.size() < (size_t{64} << 10)) {
-      EXPECT_EQ(pieces, 1);
-    }
-    if (bdf.size() > (size_t{256} << 10)) {
-      EXPECT_GT(pieces, 3) << pieces << " pieces of " << bdf.size() << " bytes";
-    }
-    int offered = 0;
-    EXPECT_FALSE(WriteBdfPieces(set, [&](const uint8_t*, size_t) { return ++offered < 1; }));
-    EXPECT_EQ(offered, 1);
   }
 }
 
