@@ -160,10 +160,11 @@ Case Decode(const uint8_t* data, size_t size) {
     }
   }
   // Released first: Esc during a press would wait for the release forever.
-  // Then Esc as often as the longest way out takes: one drops a code being
-  // typed, one asks about unsaved changes, one quits.
+  // Then Esc as often as the longest way out takes: one closes the help
+  // screen, one drops a code being typed under it, one asks about unsaved
+  // changes, one quits.
   s.Mouse(s.X(), s.Y(), 0);
-  for (int i = 0; i < 3; i++) s.Key(KeyEsc);
+  for (int i = 0; i < 4; i++) s.Key(KeyEsc);
   result.Script = s.Text();
   return result;
 }
