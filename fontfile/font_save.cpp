@@ -254,6 +254,16 @@ Attempt SaveByRename(const FontFolder& folder, const std::string& name, const st
   return Attempt{Way::Saved, FileResult()};
 }
 
+// How far a content written from offset 0 reached: its length, for a
+// content made in pieces that no one counted before.
+FileResult LengthWritten(int fd, int32_t& length) {
+  off_t end = lseek(fd, 0, SEEK_CUR);
+  if (end < 0) return SystemFailure(errno);
+  if (end > INT32_MAX) return SystemFailure(EFBIG);
+  length = static_cast<int32_t>(end);
+  return FileResult();
+}
+
 // The font overwritten where it is, so that a kill or a crash anywhere
 // leaves what ends the save: first the whole new content in a synced hidden
 // file, then a synced copy of the font (the backup on the first save of the
@@ -272,7 +282,6 @@ Attempt SaveInPlace(const FontFolder& folder, const std::string& target, const s
   marker.Font = folder.Base;
   marker.Device = info.st_dev;
   marker.Inode = info.st_ino;
-  marker.NewLength = length;
   marker.OldLength = info.st_size;
   OwnedFd renewed, copy;
   // Everything made on the way goes, but the backup, and the font is closed.
@@ -289,6 +298,8 @@ Attempt SaveInPlace(const FontFolder& folder, const std::string& target, const s
     return fail(SaveFailure(made));
   FileResult ready = GiveCopyMode(renewed.Get(), info);
   if (ready) ready = write(renewed.Get());
+  if (ready && length < 0) ready = LengthWritten(renewed.Get(), length);
+  marker.NewLength = length;
   if (ready) ready = SystemResult(ftruncate(renewed.Get(), length) == 0);
   if (ready) ready = SystemResult(fsync(renewed.Get()) == 0);
   if (ready) ready = ChecksumOf(renewed.Get(), length, marker.NewSum);

@@ -49,7 +49,8 @@ struct SaveResult {
   std::string Notice;
 };
 
-// Saves the font of that name with what write produces, length bytes. On
+// Saves the font of that name with what write produces, length bytes (a
+// negative length: as many as write wrote, for content made in pieces). On
 // the first save of a run (backupDone 0) the old font is kept under its
 // backup name and backupDone becomes 1. First ends a save in place that
 // another run left unended (the Notice says so).

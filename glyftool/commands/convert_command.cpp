@@ -179,11 +179,29 @@ bool PlanOwnFont(Conversion& job, const std::string& output, OwnFontPlan& plan) 
   return true;
 }
 
+// True when the output may replace an input, keeping its backup.
+bool WritesInPlace(const Conversion& job, const std::string& output) {
+  return job.Options->InPlace && (SameFile(output, job.Source.Path) ||
+                                  (job.HaveTemplate && SameFile(output, job.Template.Path)));
+}
+
 bool WriteResult(Conversion& job, const std::string& output, std::vector<uint8_t> bytes) {
   if (EndsWithGz(output)) bytes = Gzip(bytes);
-  bool inPlace = job.Options->InPlace && (SameFile(output, job.Source.Path) ||
-                                          (job.HaveTemplate && SameFile(output, job.Template.Path)));
-  return WriteOutputFile(output, bytes, inPlace);
+  return WriteOutputFile(output, bytes, WritesInPlace(job, output));
+}
+
+// A BDF's text, the largest output by far, goes out as it is made; gzipped,
+// it is made whole first.
+bool WriteBdfResult(Conversion& job, const std::string& output, const GlyphSet& set) {
+  if (EndsWithGz(output)) return WriteResult(job, output, WriteBdf(set));
+  return WriteOutputPieces(
+      output, [&set](const TakePiece& take) { return WriteBdfPieces(set, take); }, WritesInPlace(job, output));
+}
+
+// The account of a conversion written, and the status it comes to.
+int Accounted(Conversion& job, const std::string& output) {
+  PrintAccount(output, job.Counts);
+  return FinishedStatus(job.Counts, job.Options->Strict);
 }
 
 int ConvertToOne(Conversion& job, FontFormat target) {
@@ -201,14 +219,13 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     }
     case FontFormat::Bdf: {
       SetAsideUnchosen(source, job.Naming, job.Codes, OutputNames::SourceNames, job.Counts);
+      // What the source had left is counted as it is named, all that was
+      // needed of it: its glyphs go before the BDF's text is made.
       GlyphSet named = NamedForBdf(source, job.Naming, job.Counts, &job.Source.Set);
-      // What the source had left, counted now, is all that was needed of
-      // it: its glyphs go before the BDF's text is made beside the named set.
-      CountUnplaced(source, job.Counts);
       job.Source.Set.Glyphs = std::vector<Glyph>();
       source = SourceGlyphs();
-      bytes = WriteBdf(named);
-      break;
+      if (!WriteBdfResult(job, output, named)) return ExitNotWritten;
+      return Accounted(job, output);
     }
     case FontFormat::Hex: {
       SetAsideUnchosen(source, job.Naming, job.Codes, OutputNames::CodePoints, job.Counts);
@@ -278,9 +295,8 @@ int ConvertToOne(Conversion& job, FontFormat target) {
       return ExitUsage;
   }
   if (target != FontFormat::Bdf) CountUnplaced(source, job.Counts);
-  if (!WriteResult(job, output, bytes)) return ExitNotWritten;
-  PrintAccount(output, job.Counts);
-  return FinishedStatus(job.Counts, job.Options->Strict);
+  if (!WriteResult(job, output, std::move(bytes))) return ExitNotWritten;
+  return Accounted(job, output);
 }
 
 // The half-width font takes the 1-byte codes, in the narrowest cell; the

@@ -737,7 +737,7 @@ bool HasProperty(const std::vector<std::string>& properties, std::string_view na
 namespace {
 
 // The BDF of the set, all in one buffer reserved near its size.
-std::vector<uint8_t> BdfOf(const GlyphSet& set) {
+bool BdfOf(const GlyphSet& set, const TakePiece& take) {
   bool unicode = set.Codes == CodeSpace::UnicodeOnly;
   int32_t width = 0, height = 0;
   int64_t advanceSum = 0;
@@ -829,14 +829,11 @@ std::vector<uint8_t> BdfOf(const GlyphSet& set) {
   if (!HasProperty(properties, "FONT_DESCENT")) properties.push_back("FONT_DESCENT " + std::to_string(descent));
   for (std::string& line : HeaderProperties(set)) properties.push_back(std::move(line));
 
-  // Reserved near the size written: each glyph's lines, and its box's rows
-  // of two hex digits a byte and a line end.
+  // The text goes out a piece at a time once a piece is this long: past the
+  // header, a glyph's lines are always whole in one piece.
+  constexpr size_t PieceBytes = 64 * 1024;
   std::vector<uint8_t> out;
-  size_t size = 4096;
-  for (const std::string& line : properties) size += line.size() + 1;
-  for (const WrittenBox& box : boxes)
-    size += 112 + static_cast<size_t>(box.Height) * (2 * static_cast<size_t>(RowBytesOf(box.Width)) + 1);
-  out.reserve(size);
+  out.reserve(PieceBytes + 4096);
   AppendLine(out, "STARTFONT 2.1");
   std::string made = "-glyftool-" + XlfdField(family) + "-Medium-R-Normal--" + std::to_string(height) + "-" +
                      std::to_string(height * 10) + "-75-75-" + spacing + "-" + std::to_string(averageWidth) + "-" +
@@ -879,11 +876,24 @@ std::vector<uint8_t> BdfOf(const GlyphSet& set) {
       out.push_back('\n');
     }
     AppendLine(out, "ENDCHAR");
+    if (out.size() >= PieceBytes) {
+      if (!take(out.data(), out.size())) return false;
+      out.clear();
+    }
   }
   AppendLine(out, "ENDFONT");
-  return out;
+  return take(out.data(), out.size());
 }
 
 }  // namespace
 
-std::vector<uint8_t> WriteBdf(const GlyphSet& set) { return BdfOf(set); }
+std::vector<uint8_t> WriteBdf(const GlyphSet& set) {
+  std::vector<uint8_t> text;
+  BdfOf(set, [&text](const uint8_t* bytes, size_t size) {
+    text.insert(text.end(), bytes, bytes + size);
+    return true;
+  });
+  return text;
+}
+
+bool WriteBdfPieces(const GlyphSet& set, const TakePiece& take) { return BdfOf(set, take); }

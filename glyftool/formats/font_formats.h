@@ -25,6 +25,10 @@ enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw, Png, Pcf };
 // to more, is surely not one, and reading it whole would only exhaust memory.
 constexpr size_t MaxFontBytes = size_t{256} << 20;
 
+// Gives up to count bytes of a file from offset on: how many came (0 at its
+// end), or -1 on a read error, which the giver keeps to say.
+using ReadAt = std::function<int64_t(uint8_t* to, size_t count, int64_t offset)>;
+
 // What a reader needs beyond the bytes: the cell of raw cells and of a glyph
 // sheet's cells (the glyph height of .hex), and the code of the first cell.
 struct ReadOptions {
@@ -120,17 +124,21 @@ struct BdfGlyphSource {
 // were its own, and then ENDFONT.
 bool ReadBdfText(std::string_view text, GlyphSet& set, ReadProblem& problem, const BdfGlyphSource* glyphs = nullptr);
 std::vector<uint8_t> WriteBdf(const GlyphSet& set);
+// Takes the next piece of a text being written; false stops the writing.
+using TakePiece = std::function<bool(const uint8_t* bytes, size_t size)>;
+// The same BDF handed to take in pieces of some 64 KiB as it is made, so
+// that a large font's text is never whole in memory; false when take
+// stopped it.
+bool WriteBdfPieces(const GlyphSet& set, const TakePiece& take);
 
 // GNU Unifont's .hex: "CODE:HEXBITS" lines, CODE the Unicode code point.
 // Glyphs are height rows high (16 in Unifont; any height the caller gives)
 // and as wide as the line's digits allow in whole bytes. The writer writes
 // each glyph's first code point, rows padded to whole bytes, sorted.
 bool ReadHex(const std::vector<uint8_t>& bytes, int16_t height, GlyphSet& set, ReadProblem& problem);
-// The same for a file read piece by piece, so that it is never held whole:
-// readAt gives up to count bytes from an offset (0 at the end, -1 on a read
-// error).
-bool ReadHexPieces(const std::function<int64_t(uint8_t*, size_t, int64_t)>& readAt, int16_t height, GlyphSet& set,
-                   ReadProblem& problem);
+// The same for a file read piece by piece through readAt, so that it is
+// never held whole.
+bool ReadHexPieces(const ReadAt& readAt, int16_t height, GlyphSet& set, ReadProblem& problem);
 std::vector<uint8_t> WriteHex(const GlyphSet& set);
 
 // PSF1 and PSF2 console fonts, with their Unicode tables, plain or gzipped
@@ -176,4 +184,7 @@ std::string RawWriteRefusal(const GlyphSet& set, const RawLayout& layout);
 // registry and GLYF_* properties are those of the BDF the file compiles
 // (what pcf2bdf writes), read as ReadBdf reads it.
 bool ReadPcf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem);
+// The same for a plain PCF file of size bytes read through readAt where its
+// tables lie, so that its bitmaps, the bulk of it, are never held whole.
+bool ReadPcfPieces(const ReadAt& readAt, uint64_t size, GlyphSet& set, ReadProblem& problem);
 

@@ -134,8 +134,7 @@ bool ReadHex(const std::vector<uint8_t>& bytes, int16_t height, GlyphSet& set, R
   return true;
 }
 
-bool ReadHexPieces(const std::function<int64_t(uint8_t*, size_t, int64_t)>& readAt, int16_t height, GlyphSet& set,
-                   ReadProblem& problem) {
+bool ReadHexPieces(const ReadAt& readAt, int16_t height, GlyphSet& set, ReadProblem& problem) {
   HexReading reading;
   if (!StartHex(reading, height, set, problem)) return false;
   std::vector<uint8_t> buffer(HexPieceBytes);

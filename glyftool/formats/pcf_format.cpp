@@ -1,7 +1,9 @@
 // PCF fonts, the compiled form of BDF that X and Debian ship bitmap fonts in
 // (plain or gzipped): the table of contents, properties, metrics, bitmaps in
 // any of their layouts, the encodings and the accelerators, read with every
-// offset and count checked against the bytes.
+// offset and count checked against the bytes. The file is read where its
+// tables lie: only the small tables and the bitmaps' offsets are held, and
+// the bitmap data is read glyph after glyph, a piece at a time.
 //
 // A PCF file is a BDF font compiled, and is read as the BDF it stands for
 // (what pcf2bdf writes, every property included): its header as that BDF's
@@ -98,8 +100,14 @@ struct PcfProperty {
   int32_t Value = 0;
 };
 
+// Bitmap data read ahead at once, where glyphs follow one another.
+constexpr size_t WindowBytes = 64 * 1024;
+
 struct PcfReading {
-  const std::vector<uint8_t>* Bytes = nullptr;
+  const ReadAt* File = nullptr;
+  uint64_t FileSize = 0;
+  // What was read of each table opened; the readers point into these.
+  std::vector<std::vector<uint8_t>> Held;
   std::vector<PcfTable> Tables;
   std::vector<PcfProperty> Properties;
   // The metrics table's glyphs, read where they lie when they are needed.
@@ -109,8 +117,14 @@ struct PcfReading {
   size_t GlyphCount = 0;
   const uint8_t* BitmapOffsets = nullptr;
   bool BitmapOffsetsBigEndian = false;
-  const uint8_t* BitmapData = nullptr;
+  // Where the bitmap data starts in the file, and the piece of it last read
+  // (from WindowFrom of the data on); ReadFailure says why a piece could
+  // not be read, as the glyphs' rows are asked for with no way to fail.
+  uint64_t BitmapDataAt = 0;
   size_t BitmapBytes = 0;
+  mutable std::vector<uint8_t> Window;
+  mutable size_t WindowFrom = 0;
+  mutable std::string ReadFailure;
   uint32_t BitmapFormat = 0;
   // Code -> glyph index, in code order.
   std::vector<std::pair<int32_t, uint32_t>> Codes;
@@ -136,26 +150,59 @@ const PcfTable* FindTable(const PcfReading& reading, uint32_t type) {
   return nullptr;
 }
 
+// Reads size bytes at offset, which lie inside the file as it was found;
+// false with ReadFailure set when they do not come.
+bool ReadExactly(const PcfReading& reading, uint64_t offset, size_t size, uint8_t* to) {
+  while (size > 0) {
+    int64_t got = (*reading.File)(to, size, static_cast<int64_t>(offset));
+    if (got <= 0) {
+      reading.ReadFailure = got < 0 ? "a read error" : "the file ended early: it changed while it was read";
+      return false;
+    }
+    to += got, offset += static_cast<uint64_t>(got), size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// The file's bytes from offset on, size of them, held while the reading
+// lasts; null after Fail when they could not be read.
+const uint8_t* Hold(PcfReading& reading, uint64_t offset, size_t size) {
+  std::vector<uint8_t> bytes(size);
+  if (!ReadExactly(reading, offset, size, bytes.data())) {
+    Fail(reading, reading.ReadFailure);
+    return nullptr;
+  }
+  reading.Held.push_back(std::move(bytes));
+  return reading.Held.back().data();
+}
+
 // A reader over the table's data after its format word, in the byte order
-// that word says.
-TableReader OpenTable(const PcfReading& reading, const PcfTable& table, uint32_t& format) {
-  TableReader reader;
-  reader.Data = reading.Bytes->data() + table.Offset;
-  reader.Size = table.Size;
+// that word says: over its first most bytes only, where a table's head is
+// all that is wanted of it. False after Fail when it could not be read.
+bool OpenTable(PcfReading& reading, const PcfTable& table, uint32_t& format, TableReader& reader,
+               size_t most = SIZE_MAX) {
+  reader = TableReader();
+  reader.Size = std::min<size_t>(table.Size, most);
+  reader.Data = Hold(reading, table.Offset, reader.Size);
+  if (reader.Data == nullptr) return false;
   format = reader.Take(4);
   reader.BigEndian = (format & MostSignificantByteFirst) != 0;
-  return reader;
+  return true;
 }
 
 bool ReadTableOfContents(PcfReading& reading) {
-  const std::vector<uint8_t>& bytes = *reading.Bytes;
-  if (bytes.size() < 8 || std::memcmp(bytes.data(), PcfMagic, 4) != 0) return Fail(reading, "no PCF magic");
   TableReader reader;
-  reader.Data = bytes.data();
-  reader.Size = bytes.size();
+  reader.Size = static_cast<size_t>(std::min<uint64_t>(reading.FileSize, 8));
+  reader.Data = Hold(reading, 0, reader.Size);
+  if (reader.Data == nullptr) return false;
+  if (reader.Size < 8 || std::memcmp(reader.Data, PcfMagic, 4) != 0) return Fail(reading, "no PCF magic");
   reader.At = 4;
   uint32_t count = reader.Take(4);
   if (count == 0 || count > MaxTables) return Fail(reading, "a table count of " + std::to_string(count));
+  reader = TableReader();
+  reader.Size = static_cast<size_t>(std::min<uint64_t>(reading.FileSize - 8, size_t{16} * count));
+  reader.Data = Hold(reading, 8, reader.Size);
+  if (reader.Data == nullptr) return false;
   for (uint32_t i = 0; i < count; i++) {
     PcfTable table;
     table.Type = reader.Take(4);
@@ -166,8 +213,9 @@ bool ReadTableOfContents(PcfReading& reading) {
     // bdftopcf gives the last tables sizes rounded past the end of the
     // file: a table ends at the file's end at the latest, and each reader
     // checks that what it reads lies inside.
-    if (table.Offset > bytes.size()) return Fail(reading, "table " + std::to_string(i) + " starts past the end of the file");
-    table.Size = static_cast<uint32_t>(std::min<uint64_t>(table.Size, bytes.size() - table.Offset));
+    if (table.Offset > reading.FileSize)
+      return Fail(reading, "table " + std::to_string(i) + " starts past the end of the file");
+    table.Size = static_cast<uint32_t>(std::min<uint64_t>(table.Size, reading.FileSize - table.Offset));
     if (table.Size < 4) return Fail(reading, "table " + std::to_string(i) + " is too short for its format");
     reading.Tables.push_back(table);
   }
@@ -188,7 +236,8 @@ bool ReadProperties(PcfReading& reading) {
   const PcfTable* table = FindTable(reading, PropertiesTable);
   if (table == nullptr) return true;
   uint32_t format = 0;
-  TableReader reader = OpenTable(reading, *table, format);
+  TableReader reader;
+  if (!OpenTable(reading, *table, format, reader)) return false;
   if ((format & FormatMask) != DefaultFormat) return Fail(reading, "properties in an unknown format");
   int32_t count = reader.Int32();
   if (count < 0 || !reader.Has(static_cast<size_t>(count) * 9))
@@ -244,7 +293,8 @@ bool ReadMetrics(PcfReading& reading) {
   const PcfTable* table = FindTable(reading, MetricsTable);
   if (table == nullptr) return Fail(reading, "no metrics table");
   uint32_t format = 0;
-  TableReader reader = OpenTable(reading, *table, format);
+  TableReader reader;
+  if (!OpenTable(reading, *table, format, reader)) return false;
   bool compressed = (format & FormatMask) == CompressedMetrics;
   if (!compressed && (format & FormatMask) != DefaultFormat) return Fail(reading, "metrics in an unknown format");
   // The compressed count is unsigned: fonts of 32768 glyphs and more are common.
@@ -270,22 +320,28 @@ PcfMetrics MetricsOf(const PcfReading& reading, size_t index) {
 bool ReadBitmaps(PcfReading& reading) {
   const PcfTable* table = FindTable(reading, BitmapsTable);
   if (table == nullptr) return Fail(reading, "no bitmaps table");
+  // The table's head, then its head with the glyphs' offsets and the data's
+  // sizes; the data itself is read as glyphs are placed.
   uint32_t format = 0;
-  TableReader reader = OpenTable(reading, *table, format);
+  TableReader reader;
+  if (!OpenTable(reading, *table, format, reader, 8)) return false;
   if ((format & FormatMask) != DefaultFormat) return Fail(reading, "bitmaps in an unknown format");
   int32_t count = reader.Int32();
   if (count < 0 || static_cast<size_t>(count) != reading.GlyphCount)
     return Fail(reading, "the bitmaps table has " + std::to_string(count) + " glyphs, the metrics " +
                              std::to_string(reading.GlyphCount));
-  if (!reader.Has(static_cast<size_t>(count) * 4 + 16)) return Fail(reading, "truncated: the bitmap offsets run off their table");
+  size_t head = 8 + static_cast<size_t>(count) * 4 + 16;
+  if (table->Size < head) return Fail(reading, "truncated: the bitmap offsets run off their table");
+  if (!OpenTable(reading, *table, format, reader, head)) return false;
+  reader.Skip(4);
   reading.BitmapOffsets = reader.Data + reader.At;
   reading.BitmapOffsetsBigEndian = reader.BigEndian;
   reader.Skip(static_cast<size_t>(count) * 4);
   uint32_t sizes[4];
   for (uint32_t& size : sizes) size = reader.Take(4);
   uint32_t dataBytes = sizes[format & GlyphPadMask];
-  if (!reader.Has(dataBytes)) return Fail(reading, "truncated: the bitmap data runs off its table");
-  reading.BitmapData = reader.Data + reader.At;
+  if (dataBytes > table->Size - head) return Fail(reading, "truncated: the bitmap data runs off its table");
+  reading.BitmapDataAt = table->Offset + head;
   reading.BitmapBytes = dataBytes;
   reading.BitmapFormat = format;
   return true;
@@ -304,7 +360,8 @@ bool ReadEncodings(PcfReading& reading) {
   const PcfTable* table = FindTable(reading, EncodingsTable);
   if (table == nullptr) return Fail(reading, "no encodings table");
   uint32_t format = 0;
-  TableReader reader = OpenTable(reading, *table, format);
+  TableReader reader;
+  if (!OpenTable(reading, *table, format, reader)) return false;
   if ((format & FormatMask) != DefaultFormat) return Fail(reading, "encodings in an unknown format");
   int32_t firstCell = reader.Int16(), lastCell = reader.Int16();
   int32_t firstRow = reader.Int16(), lastRow = reader.Int16();
@@ -334,7 +391,8 @@ bool ReadAccelerators(PcfReading& reading) {
   if (table == nullptr) table = FindTable(reading, AcceleratorsTable);
   if (table == nullptr) return true;
   uint32_t format = 0;
-  TableReader reader = OpenTable(reading, *table, format);
+  TableReader reader;
+  if (!OpenTable(reading, *table, format, reader)) return false;
   uint32_t kind = format & FormatMask;
   if (kind != DefaultFormat && kind != AcceleratorsWithInk && kind != InkBounds)
     return Fail(reading, "accelerators in an unknown format");
@@ -384,18 +442,39 @@ BitmapPlace PlaceOf(const PcfReading& reading, size_t index, int32_t width, int3
   return place;
 }
 
+// The glyph's bitmap, from the piece of the data last read or a new piece:
+// one read ahead where the glyph follows that piece (glyphs usually lie in
+// order), else the glyph's bytes alone. Null with ReadFailure set when the
+// read failed; its place was checked to lie inside the data.
+const uint8_t* BitmapAt(const PcfReading& reading, const BitmapPlace& place) {
+  size_t from = reading.WindowFrom, to = reading.WindowFrom + reading.Window.size();
+  if (place.Offset >= from && place.Offset + place.Bytes <= to)
+    return reading.Window.data() + (place.Offset - from);
+  size_t wanted = place.Bytes;
+  if (place.Offset >= from && place.Offset <= to + WindowBytes) wanted = std::max(wanted, WindowBytes);
+  wanted = std::min(wanted, reading.BitmapBytes - place.Offset);
+  reading.Window.resize(wanted);
+  reading.WindowFrom = place.Offset;
+  if (!ReadExactly(reading, reading.BitmapDataAt + place.Offset, wanted, reading.Window.data())) {
+    reading.Window.clear();
+    return nullptr;
+  }
+  return reading.Window.data();
+}
+
 // One glyph's rows, leftmost pixel in bit 7, whatever the file's byte order,
-// bit order and scan unit, each RowBytesOf(width) bytes; its place was
-// checked to lie inside the data.
+// bit order and scan unit, each RowBytesOf(width) bytes; left as they are
+// when its bitmap could not be read (ReadFailure says so).
 void GlyphRows(const PcfReading& reading, size_t index, int32_t width, int32_t height, uint8_t* rows) {
   uint32_t format = reading.BitmapFormat;
   size_t unit = size_t{1} << ((format & ScanUnitMask) >> 4);
   BitmapPlace place = PlaceOf(reading, index, width, height);
+  const uint8_t* data = BitmapAt(reading, place);
+  if (data == nullptr) return;
   bool msbBit = (format & MostSignificantBitFirst) != 0;
   bool msbByte = (format & MostSignificantByteFirst) != 0;
   bool swap = msbBit != msbByte && unit > 1;
   size_t rowBytes = static_cast<size_t>(RowBytesOf(width));
-  const uint8_t* data = reading.BitmapData + place.Offset;
   for (int32_t row = 0; row < height; row++) {
     size_t start = static_cast<size_t>(row) * place.Stride;
     for (size_t i = 0; i < rowBytes; i++) {
@@ -515,16 +594,12 @@ struct PcfGlyphs : BdfGlyphSource {
 
 }  // namespace
 
-bool ReadPcf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem) {
+bool ReadPcfPieces(const ReadAt& readAt, uint64_t size, GlyphSet& set, ReadProblem& problem) {
   set = GlyphSet();
   problem = ReadProblem();
-  std::vector<uint8_t> unpacked;
-  if (IsGzip(bytes) && !Gunzip(bytes, unpacked)) {
-    problem.Text = "a damaged gzip stream";
-    return false;
-  }
   PcfReading reading;
-  reading.Bytes = IsGzip(bytes) ? &unpacked : &bytes;
+  reading.File = &readAt;
+  reading.FileSize = size;
   if (!ReadTableOfContents(reading) || !ReadProperties(reading) || !ReadMetrics(reading) || !ReadBitmaps(reading) ||
       !ReadEncodings(reading) || !ReadAccelerators(reading)) {
     problem.Text = reading.Problem;
@@ -533,10 +608,27 @@ bool ReadPcf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& prob
   PcfGlyphs glyphs;
   glyphs.Reading = &reading;
   ReadProblem bdfProblem;
-  if (!ReadBdfText(HeaderText(reading), set, bdfProblem, &glyphs)) {
-    set = GlyphSet();
-    problem.Text = bdfProblem.Text;
+  bool read = ReadBdfText(HeaderText(reading), set, bdfProblem, &glyphs);
+  if (read && reading.ReadFailure.empty()) return true;
+  set = GlyphSet();
+  problem.Text = read ? reading.ReadFailure : bdfProblem.Text;
+  return false;
+}
+
+bool ReadPcf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& problem) {
+  set = GlyphSet();
+  problem = ReadProblem();
+  std::vector<uint8_t> unpacked;
+  if (IsGzip(bytes) && !Gunzip(bytes, unpacked)) {
+    problem.Text = "a damaged gzip stream";
     return false;
   }
-  return true;
+  const std::vector<uint8_t>& file = IsGzip(bytes) ? unpacked : bytes;
+  ReadAt fromMemory = [&file](uint8_t* to, size_t count, int64_t offset) -> int64_t {
+    size_t at = static_cast<size_t>(offset);
+    size_t got = at < file.size() ? std::min(count, file.size() - at) : 0;
+    if (got > 0) std::memcpy(to, file.data() + at, got);
+    return static_cast<int64_t>(got);
+  };
+  return ReadPcfPieces(fromMemory, file.size(), set, problem);
 }

@@ -390,19 +390,23 @@ GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account,
     named.CharsetEncoding = ownUnicode ? from.CharsetEncoding : "1";
     if (positionsWithTable) account.Notes.push_back("glyphs written at the code points the source's Unicode table names");
   }
-  // An X font's own codes may reach far beyond 16 bits.
+  // Every glyph's names first, in one list (a glyph's from its start to the
+  // next's), so that what had no place is counted while the glyphs still
+  // stand where the source had them. An X font's own codes may reach far
+  // beyond 16 bits.
   std::unordered_set<int64_t> taken;
-  named.Glyphs.reserve(from.Glyphs.size());
   std::vector<int64_t> names;
+  std::vector<size_t> namesFrom(from.Glyphs.size() + 1, 0);
+  bool oneNameEach = true;
   for (size_t i = 0; i < from.Glyphs.size(); i++) {
+    namesFrom[i] = names.size();
     if (source.SetAside[i]) continue;
     const Glyph& glyph = from.Glyphs[i];
-    names.clear();
     if (how == Naming::OwnCodes) {
       names.push_back(glyph.Code);
     } else if (how == Naming::CodePoints) {
       if (from.Codes == CodeSpace::UnicodeOnly || !glyph.Unicode.empty())
-        names.assign(glyph.Unicode.begin(), glyph.Unicode.end());
+        names.insert(names.end(), glyph.Unicode.begin(), glyph.Unicode.end());
       else
         names.push_back(CodePointOf(naming, glyph.Code, account));
     } else if (source.ByUnicode) {
@@ -410,34 +414,62 @@ GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account,
     } else {
       names.push_back(glyph.Code);
     }
-    bool placed = false;
-    for (int64_t& name : names) {
+    for (size_t n = namesFrom[i]; n < names.size(); n++) {
+      int64_t& name = names[n];
       if (how == Naming::EncodingCodes && name >= 0) name -= charset.Offset;
       if (name < 0 || !taken.insert(name).second) name = -1;
     }
-    size_t last = names.size();
-    while (last > 0 && names[last - 1] < 0) last--;
-    for (size_t n = 0; n < last; n++) {
-      int64_t name = names[n];
-      if (name < 0) continue;
-      // A spent source gives up the glyph for its last name instead of a copy.
-      Glyph copy = spent != nullptr && n + 1 == last ? std::move(spent->Glyphs[i]) : glyph;
-      if (how == Naming::CodePoints) {
-        copy.Code = -1;
-        copy.Unicode = {static_cast<uint32_t>(name)};
-      } else {
-        copy.Code = static_cast<int32_t>(name);
-      }
-      named.Glyphs.push_back(std::move(copy));
-      account.Written++;
-      placed = true;
-    }
-    if (placed) source.Used[i] = true;
+    // Names that came to nothing at the end are no names at all.
+    while (names.size() > namesFrom[i] && names.back() < 0) names.pop_back();
+    size_t placed = 0;
+    for (size_t n = namesFrom[i]; n < names.size(); n++) placed += names[n] >= 0 ? 1 : 0;
+    if (placed > 0) source.Used[i] = true;
+    oneNameEach = oneNameEach && placed <= 1;
   }
-  if (how != Naming::OwnCodes)
-    std::stable_sort(named.Glyphs.begin(), named.Glyphs.end(), [&](const Glyph& a, const Glyph& b) {
-      return how == Naming::CodePoints ? a.Unicode.front() < b.Unicode.front() : a.Code < b.Code;
-    });
+  namesFrom[from.Glyphs.size()] = names.size();
+  CountUnplaced(source, account);
+
+  auto name = [&](Glyph& glyph, int64_t to) {
+    if (how == Naming::CodePoints) {
+      glyph.Code = -1;
+      glyph.Unicode = {static_cast<uint32_t>(to)};
+    } else {
+      glyph.Code = static_cast<int32_t>(to);
+    }
+    account.Written++;
+  };
+  if (spent != nullptr && oneNameEach) {
+    // A spent source's glyphs are named where they stand, each moved up
+    // over those that had no place: the font's records are never held twice.
+    std::vector<Glyph>& glyphs = spent->Glyphs;
+    size_t kept = 0;
+    for (size_t i = 0; i < glyphs.size(); i++) {
+      if (namesFrom[i] == namesFrom[i + 1]) continue;
+      int64_t to = names[namesFrom[i + 1] - 1];
+      if (kept != i) glyphs[kept] = std::move(glyphs[i]);
+      name(glyphs[kept++], to);
+    }
+    glyphs.resize(kept);
+    named.Glyphs = std::move(glyphs);
+  } else {
+    named.Glyphs.reserve(from.Glyphs.size());
+    for (size_t i = 0; i < from.Glyphs.size(); i++) {
+      for (size_t n = namesFrom[i]; n < namesFrom[i + 1]; n++) {
+        if (names[n] < 0) continue;
+        // A spent source gives up the glyph for its last name instead of a copy.
+        bool last = n + 1 == namesFrom[i + 1];
+        named.Glyphs.push_back(spent != nullptr && last ? std::move(spent->Glyphs[i]) : from.Glyphs[i]);
+        name(named.Glyphs.back(), names[n]);
+      }
+    }
+  }
+  auto before = [&](const Glyph& a, const Glyph& b) {
+    return how == Naming::CodePoints ? a.Unicode.front() < b.Unicode.front() : a.Code < b.Code;
+  };
+  // A sort would take a buffer of half the font's records, to no end on
+  // glyphs already in order.
+  if (how != Naming::OwnCodes && !std::is_sorted(named.Glyphs.begin(), named.Glyphs.end(), before))
+    std::stable_sort(named.Glyphs.begin(), named.Glyphs.end(), before);
   FindCellSize(named);
   return named;
 }

@@ -137,9 +137,11 @@ GlyphSet NamedByUnicode(SourceGlyphs& source, CodeNaming& naming, Account& accou
 // own codes under its own charset, or at its code points where it names its
 // glyphs only by Unicode or holds positions with a Unicode table (a console
 // font). A glyph that draws several code points is written at each of their
-// codes; one without any is counted as having no place. spent, when given,
-// is the source's own set, no longer needed once named: its glyphs are moved
-// into the result rather than copied (a BDF of tens of thousands of glyphs).
+// codes; one without any is counted here as having no place, as
+// CountUnplaced counts. spent, when given, is the source's own set, no longer
+// needed once named: its glyphs are moved into the result rather than
+// copied, named where they stand where each has one name (a BDF of tens of
+// thousands of glyphs).
 GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account, GlyphSet* spent = nullptr);
 
 // The source with every glyph at a position from first on (PSF, raw cells):

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,22 +104,24 @@ bool HasGlyphs(const std::string& path, const GlyphSet& set) {
   return false;
 }
 
-// A .hex file's glyphs read piece by piece; false after saying why.
-bool ReadHexFile(int fd, const std::string& path, int16_t height, GlyphSet& set) {
+// A file read piece by piece by a format's reader, which takes readAt; false
+// after saying why, a failed read in its own words.
+bool ReadFileInPieces(int fd, const std::string& path, FontFormat format,
+                      const std::function<bool(const ReadAt& readAt, ReadProblem& problem)>& read) {
   FileResult reading;
-  auto readAt = [&](uint8_t* to, size_t count, int64_t offset) -> int64_t {
+  ReadAt readAt = [&](uint8_t* to, size_t count, int64_t offset) -> int64_t {
     size_t got = 0;
-    FileResult read = ReadUpTo(fd, to, count, static_cast<off_t>(offset), got);
-    if (read) return static_cast<int64_t>(got);
-    reading = read;
+    FileResult result = ReadUpTo(fd, to, count, static_cast<off_t>(offset), got);
+    if (result) return static_cast<int64_t>(got);
+    reading = result;
     return -1;
   };
   ReadProblem problem;
-  if (ReadHexPieces(readAt, height, set, problem)) return HasGlyphs(path, set);
+  if (read(readAt, problem)) return true;
   if (!reading)
     SayProblem(path, 0, reading.Reason);
   else
-    SayProblem(path, problem.Line, std::string("not a valid hex font: ") + problem.Text);
+    SayProblem(path, problem.Line, std::string("not a valid ") + FormatName(format) + " font: " + problem.Text);
   return false;
 }
 
@@ -144,8 +147,8 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
   int fd = OpenInput(path);
   if (fd < 0) return false;
   // The first bytes tell the format, unless they start a gzip stream, which
-  // is read and unpacked whole first; a .hex file is read in pieces from
-  // there on, any other file whole.
+  // is read and unpacked whole first; a .hex or PCF file is read in pieces
+  // from there on, any other file whole.
   std::vector<uint8_t> bytes(FormatProbeBytes);
   size_t got = 0;
   if (FileResult read = ReadUpTo(fd, bytes.data(), bytes.size(), 0, got); !read) {
@@ -155,11 +158,18 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
   }
   bytes.resize(got);
   bool whole = bytes.size() < FormatProbeBytes;
-  if (!IsGzip(bytes) && FormatOf(path, options, bytes) == FontFormat::Hex) {
-    font.Format = FontFormat::Hex;
-    bool read = ReadHexFile(fd, path, options.CellHeight > 0 ? options.CellHeight : 16, font.Set);
+  FontFormat format = IsGzip(bytes) ? FontFormat::Unknown : FormatOf(path, options, bytes);
+  if (format == FontFormat::Hex || format == FontFormat::Pcf) {
+    font.Format = format;
+    int16_t height = options.CellHeight > 0 ? options.CellHeight : 16;
+    struct stat info;
+    uint64_t size = fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    bool read = ReadFileInPieces(fd, path, format, [&](const ReadAt& readAt, ReadProblem& problem) {
+      return format == FontFormat::Hex ? ReadHexPieces(readAt, height, font.Set, problem)
+                                       : ReadPcfPieces(readAt, size, font.Set, problem);
+    });
     close(fd);
-    return read;
+    return read && HasGlyphs(path, font.Set);
   }
   bool complete = whole || ReadRest(fd, path, bytes);
   close(fd);

@@ -31,7 +31,23 @@ bool WrittenAsItIs(const std::string& output) {
   return stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
-bool WriteAsItIs(const std::string& path, const std::vector<uint8_t>& bytes) {
+// Largest output written: the editors' save counts a file's bytes in 32 bits.
+constexpr size_t MaxOutputBytes = 0x7FFFFFFF;
+
+// Writes every piece that make hands over into fd; a failed write, or an
+// output past MaxOutputBytes, stops it with the reason.
+FileResult WritePieces(int fd, const std::function<bool(const TakePiece& take)>& make) {
+  FileResult written;
+  size_t total = 0;
+  make([&](const uint8_t* bytes, size_t size) {
+    total += size;
+    written = total > MaxOutputBytes ? Failure("more than 2 GiB", EFBIG) : WriteFully(fd, bytes, size);
+    return static_cast<bool>(written);
+  });
+  return written;
+}
+
+bool WriteAsItIs(const std::string& path, const std::function<bool(const TakePiece& take)>& make) {
   bool toStandardOutput = IsStandardStream(path);
   int fd = STDOUT_FILENO;
   if (toStandardOutput) {
@@ -43,7 +59,7 @@ bool WriteAsItIs(const std::string& path, const std::vector<uint8_t>& bytes) {
       return false;
     }
   }
-  FileResult written = WriteFully(fd, bytes.data(), bytes.size());
+  FileResult written = WritePieces(fd, make);
   if (!toStandardOutput && close(fd) != 0 && written) written = SystemFailure(errno);
   if (!written) {
     SayProblem(toStandardOutput ? "standard output" : path, 0, "not written: " + written.Reason);
@@ -95,16 +111,22 @@ bool MayWriteTo(const std::string& output, FontFormat format) {
 }
 
 bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes, bool keepBackup) {
-  if (bytes.size() > 0x7FFFFFFF) {
+  if (bytes.size() > MaxOutputBytes) {
     SayProblem(path, 0, "not written: more than 2 GiB");
     return false;
   }
-  if (WrittenAsItIs(path)) return WriteAsItIs(path, bytes);
+  return WriteOutputPieces(
+      path, [&bytes](const TakePiece& take) { return take(bytes.data(), bytes.size()); }, keepBackup);
+}
+
+bool WriteOutputPieces(const std::string& path, const std::function<bool(const TakePiece& take)>& make,
+                       bool keepBackup) {
+  if (WrittenAsItIs(path)) return WriteAsItIs(path, make);
   // Each output is a font of its own, not one this run has read before.
   ForgetFontOnDisk();
   int16_t backupDone = keepBackup ? 0 : 1;
-  SaveResult save = SaveFontFile(path, [&bytes](int fd) { return WriteFully(fd, bytes.data(), bytes.size()); },
-                                 static_cast<int32_t>(bytes.size()), backupDone);
+  // Its length is what the pieces come to.
+  SaveResult save = SaveFontFile(path, [&make](int fd) { return WritePieces(fd, make); }, -1, backupDone);
   const std::string& problem = save.Problem.Reason;
   if (!save.Notice.empty()) SayProblem(path, 0, save.Notice);
   if (!problem.empty()) SayProblem(path, 0, save.Saved ? problem : "not written: " + problem);

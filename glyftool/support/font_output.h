@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // standard output, standard output is pointed at standard error, so that
 // what the command says after them (its account) never joins the result.
 bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes, bool keepBackup);
+// The same for an output made in pieces: make hands each piece to the take
+// it is given, in order, and returns false when take stopped it.
+bool WriteOutputPieces(const std::string& path, const std::function<bool(const TakePiece& take)>& make,
+                       bool keepBackup);
 
 // True when a file can be made in the output's folder (or the output is
 // standard output or a device, where none is made); false after saying why
