@@ -1,6 +1,8 @@
 // The full-width editor's working-copy store: page loads with and without a
-// write-back, and copying a font of 33 MB through CopyStream beside a plain
-// read/write loop with a large buffer, in the same run.
+// write-back, and copying a font of 33 MB as the working copy is made at
+// open (CopyInKernel) and as a save copies (CopyStream), beside a plain
+// read/write loop with a large buffer and cp's copy_file_range, in the same
+// run.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -101,7 +103,13 @@ int ScratchCopy() {
   return fd;
 }
 
-void CopyStreamLarge(benchmark::State& state) {
+// One of the font-file copies: copy moves the whole font from the start of
+// one file to the start of the other.
+using FontCopy = FileResult (*)(int source, int destination, int32_t count);
+
+FileResult CopyBySave(int source, int destination, int32_t count) { return CopyStream(source, destination, count); }
+
+void CopyLarge(benchmark::State& state, FontCopy copy) {
   const std::string& name = LargeFont();
   int source = open(name.c_str(), O_RDONLY);
   int destination = ScratchCopy();
@@ -111,8 +119,10 @@ void CopyStreamLarge(benchmark::State& state) {
   }
   auto length = static_cast<int32_t>(lseek(source, 0, SEEK_END));
   for (auto _ : state) {
-    if (!CopyStream(source, destination, length)) {
-      state.SkipWithError("CopyStream failed");
+    // Each copy starts from the start of both files, as the real ones do.
+    if (lseek(source, 0, SEEK_SET) != 0 || lseek(destination, 0, SEEK_SET) != 0 ||
+        !copy(source, destination, length)) {
+      state.SkipWithError("the copy failed");
       break;
     }
   }
@@ -121,7 +131,8 @@ void CopyStreamLarge(benchmark::State& state) {
   close(destination);
 }
 
-BENCHMARK(CopyStreamLarge)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CopyLarge, AtOpen_CopyInKernel, CopyInKernel)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CopyLarge, AtSave_CopyStream, CopyBySave)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The plain tool's way: read and write a large buffer at a time (1 MiB), and
 // for comparison the 65000 bytes of CopyStream's buffer without stdio.
