@@ -1,5 +1,5 @@
 # Shared by the scripts: the repository root, installing what is missing from
-# the distribution's packages, and the two builds.
+# the distribution's packages, the builds, and the benchmarks' verdicts.
 # shellcheck shell=sh
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -112,4 +112,19 @@ build_fuzz() {
   CXX=clang++-14 cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGLYF_FUZZ=ON -DGLYF_TESTS=OFF -DGLYF_FUZZ_SECONDS="${GLYF_FUZZ_SECONDS:-30}" >/dev/null
   cmake --build "$ROOT/build/fuzz" -j "$JOBS" --target fuzz_targets
+}
+
+# judge LOW HIGH LIMIT: 1 when the whole spread LOW..HIGH of a figure is within
+# LIMIT, 0 when all of it is past LIMIT, u when it crosses LIMIT, as noise
+# then decides, not the program.
+judge() { awk -v lo="$1" -v hi="$2" -v at="$3" 'BEGIN { print (hi + 0 <= at + 0) ? 1 : (lo + 0 > at + 0) ? 0 : "u" }'; }
+# verdict_word OK: the benchmarks' word for judge's answer; anything else is a
+# figure that could not be measured.
+verdict_word() {
+  case $1 in
+    1) echo met ;;
+    0) echo MISSED ;;
+    u) echo "UNSETTLED (spread crosses budget)" ;;
+    *) echo "NOT MEASURED" ;;
+  esac
 }
