@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -108,6 +109,61 @@ int32_t ReadingOf(iconv_t cd, const uint8_t* bytes, size_t count) {
   return static_cast<int32_t>(codePoint);
 }
 
+// The readings of the pairs of bytes given, each into readings (-1 where the
+// pair is not exactly one character), asked of iconv in one call rather
+// than one a pair, which costs more than the reading itself. Each pair is
+// followed by a line end, which no encoding here takes into a character: it
+// ends any sequence the pair began, so that a pair is never read together
+// with the next, and as U+000A in the output it tells where each pair's
+// reading ends. A pair that iconv refuses reads as none and the rest goes
+// on after it. False when the output does not line up with the pairs, and
+// nothing in readings may be trusted.
+bool ReadPairs(iconv_t cd, const std::vector<uint8_t>& pairs, std::vector<int32_t>& readings) {
+  size_t count = pairs.size() / 2;
+  std::vector<uint8_t> input(count * 3);
+  for (size_t i = 0; i < count; i++) {
+    input[3 * i] = pairs[2 * i];
+    input[3 * i + 1] = pairs[2 * i + 1];
+    input[3 * i + 2] = '\n';
+  }
+  readings.assign(count, -1);
+  // Room for two code points a pair, so that a pair that reads as two is seen.
+  std::vector<uint32_t> output(count * 3 + 2);
+  size_t pair = 0;
+  while (pair < count) {
+    char* in = reinterpret_cast<char*>(input.data() + 3 * pair);
+    size_t inLeft = input.size() - 3 * pair;
+    char* at = reinterpret_cast<char*>(output.data());
+    size_t outLeft = output.size() * 4;
+    bool refused = iconv(cd, &in, &inLeft, &at, &outLeft) == static_cast<size_t>(-1);
+    if (refused && errno != EILSEQ && errno != EINVAL) return false;
+    if (!refused && iconv(cd, nullptr, nullptr, &at, &outLeft) == static_cast<size_t>(-1)) return false;
+    size_t consumed = static_cast<size_t>(in - reinterpret_cast<char*>(input.data())) - 3 * pair;
+    // Stopped anywhere but at a pair's first byte, the reading is not one
+    // of whole pairs.
+    if (consumed % 3 != 0) return false;
+    size_t readPairs = consumed / 3;
+    size_t produced = static_cast<size_t>(at - reinterpret_cast<char*>(output.data())) / 4;
+    size_t from = 0, seen = 0;
+    for (size_t i = 0; i < produced; i++) {
+      if (output[i] != '\n') continue;
+      if (seen == readPairs) return false;
+      uint32_t codePoint = output[from];
+      if (i - from == 1 && codePoint <= 0x10FFFF && !IsSurrogate(codePoint))
+        readings[pair + seen] = static_cast<int32_t>(codePoint);
+      seen++;
+      from = i + 1;
+    }
+    if (seen != readPairs || from != produced) return false;
+    pair += readPairs;
+    if (!refused) break;
+    // The pair iconv stopped at reads as none; the state starts afresh.
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    pair++;
+  }
+  return true;
+}
+
 // The code point of every code of the layout under the converter named, -1
 // where it reads none. False when glibc lacks the converter.
 bool ReadTable(const char* iconvName, CodeLayout layout, std::vector<int32_t>& unicodeOf) {
@@ -139,13 +195,27 @@ bool ReadTable(const char* iconvName, CodeLayout layout, std::vector<int32_t>& u
         uint8_t byte = static_cast<uint8_t>(lead);
         leadsNone[lead] = ReadingOf(cd, &byte, 1) >= 0;
       }
-    for (int32_t code = 0x100; code < TwoByteCodes; code++) {
-      int32_t lead = code >> 8, trail = code & 0xFF;
+    // One lead byte's codes at a time, read together; where their readings
+    // do not line up, code by code.
+    std::vector<int32_t> codes, readings;
+    std::vector<uint8_t> pairs;
+    for (int32_t lead = 1; lead < 256; lead++) {
       if (leadsNone[lead]) continue;
-      if (layout == CodeLayout::RowCell && (lead < 0x21 || lead > 0x7E || trail < 0x21 || trail > 0x7E)) continue;
-      int32_t stored = layout == CodeLayout::RowCell ? code + 0x8080 : code;
-      uint8_t bytes[2] = {static_cast<uint8_t>(stored >> 8), static_cast<uint8_t>(stored & 0xFF)};
-      unicodeOf[code] = ReadingOf(cd, bytes, 2);
+      codes.clear();
+      pairs.clear();
+      for (int32_t trail = 0; trail < 256; trail++) {
+        if (layout == CodeLayout::RowCell && (lead < 0x21 || lead > 0x7E || trail < 0x21 || trail > 0x7E)) continue;
+        int32_t code = lead << 8 | trail;
+        int32_t stored = layout == CodeLayout::RowCell ? code + 0x8080 : code;
+        codes.push_back(code);
+        pairs.push_back(static_cast<uint8_t>(stored >> 8));
+        pairs.push_back(static_cast<uint8_t>(stored & 0xFF));
+      }
+      if (codes.empty()) continue;
+      bool together = ReadPairs(cd, pairs, readings);
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      for (size_t i = 0; i < codes.size(); i++)
+        unicodeOf[codes[i]] = together ? readings[i] : ReadingOf(cd, pairs.data() + 2 * i, 2);
     }
   }
   iconv_close(cd);

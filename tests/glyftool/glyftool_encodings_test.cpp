@@ -2,6 +2,7 @@
 // presets and charmap files), the block plans of new 2-byte-code fonts and
 // the --codes lists.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -107,6 +108,58 @@ TEST(Encodings, DefinedCodesArePlausibleAndJisMatchesShiftJis) {
   Encoding jis = Loaded("jis"), sjis = Loaded("sjis");
   for (int32_t code : DefinedCodes(jis))
     ASSERT_EQ(UnicodeOfCode(sjis, ShiftJisOf(code)), UnicodeOfCode(jis, code)) << std::hex << code;
+}
+
+// What glibc's converter reads from one code's two bytes on their own:
+// its code point when they are exactly one character, else -1.
+int32_t AloneReading(iconv_t cd, const uint8_t* bytes, size_t count) {
+  char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes));
+  uint32_t out[2];
+  char* at = reinterpret_cast<char*>(out);
+  size_t inLeft = count, outLeft = sizeof out;
+  bool read = iconv(cd, &in, &inLeft, &at, &outLeft) != static_cast<size_t>(-1) && inLeft == 0 &&
+              iconv(cd, nullptr, nullptr, &at, &outLeft) != static_cast<size_t>(-1);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return read && outLeft == sizeof out - 4 ? static_cast<int32_t>(out[0]) : -1;
+}
+
+// The table is read from the converter many codes at a time: every code
+// must still read as its two bytes read on their own.
+TEST(Encodings, EveryTwoByteCodeReadsAsItsBytesReadAlone) {
+  struct Case {
+    const char* Name;
+    const char* Iconv;
+    bool RowCell;  // the code's bytes with their high bits set, as EUC-JP
+  };
+  const Case cases[] = {{"sjis", "SHIFT_JIS", false}, {"cp932", "CP932", false}, {"euc-jp", "EUC-JP", false},
+                        {"jis", "EUC-JP", true},      {"gb2312", "EUC-CN", false}, {"gbk", "GBK", false},
+                        {"big5", "BIG5", false},      {"euc-kr", "EUC-KR", false}, {"uhc", "CP949", false}};
+  for (const Case& c : cases) {
+    Encoding encoding = Loaded(c.Name);
+    iconv_t cd = iconv_open("UCS-4LE", c.Iconv);
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << c.Iconv;
+    size_t differing = 0;
+    for (int32_t code = 0x100; code < 0x10000; code++) {
+      int32_t lead = code >> 8, trail = code & 0xFF;
+      uint8_t leadByte = static_cast<uint8_t>(lead);
+      int32_t expected = -1;
+      if (c.RowCell) {
+        if (lead >= 0x21 && lead <= 0x7E && trail >= 0x21 && trail <= 0x7E) {
+          uint8_t bytes[2] = {static_cast<uint8_t>(lead | 0x80), static_cast<uint8_t>(trail | 0x80)};
+          expected = AloneReading(cd, bytes, 2);
+        }
+      } else if (AloneReading(cd, &leadByte, 1) < 0) {
+        // A byte that is a character by itself leads no 2-byte code.
+        uint8_t bytes[2] = {leadByte, static_cast<uint8_t>(trail)};
+        expected = AloneReading(cd, bytes, 2);
+      }
+      if (encoding.UnicodeOf[static_cast<size_t>(code)] != expected && differing++ < 5)
+        ADD_FAILURE() << c.Name << std::hex << " code 0x" << code << " reads U+" << encoding.UnicodeOf[code]
+                      << ", its bytes alone U+" << expected;
+    }
+    EXPECT_EQ(differing, 0u) << c.Name;
+    iconv_close(cd);
+  }
 }
 
 TEST(Encodings, ShiftJisAndCp932AliasEachOther) {
