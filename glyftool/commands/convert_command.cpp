@@ -387,6 +387,11 @@ int RunConvert(const ConvertOptions& options) {
   }
   if (!LoadInputFont(options.Input, input, job.Source)) return ExitBadInput;
   job.Counts.PadBitsCleared = job.Source.PadBitsSet;
+  std::string unreadable = UnreadableCharset(job.Source.Set, job.Naming);
+  if (!unreadable.empty()) {
+    SayProblem(options.Input, 0, "not converted: " + unreadable);
+    return ExitNotWritten;
+  }
   NameByRegistry(job.Source.Set, job.Naming, job.Counts);
   job.Counts.NoPlace = job.Source.Set.Unnamed;
   if (job.Source.Set.Unnamed > 0)

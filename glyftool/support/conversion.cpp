@@ -2,6 +2,7 @@
 #include "glyftool/support/conversion.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -86,6 +87,19 @@ void NameByRegistry(GlyphSet& set, const CodeNaming& naming, Account& account) {
   account.Notes.push_back("the source's " + set.Registry + "-" + set.CharsetEncoding + " codes read as Unicode through " +
                           charset.Preset + " (" + std::to_string(named) + " glyphs), to find their codes in " +
                           naming.Chosen->Name);
+}
+
+std::string UnreadableCharset(const GlyphSet& set, const CodeNaming& naming) {
+  if (naming.Chosen == nullptr || set.Codes == CodeSpace::UnicodeOnly || set.Registry.empty()) return "";
+  std::string registry = set.Registry, encoding = set.CharsetEncoding;
+  for (std::string* text : {&registry, &encoding})
+    for (char& c : *text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // A font-specific charset's codes are whatever the user says they are.
+  if (registry == "ISO10646" || registry == "FONTSPECIFIC" || encoding == "FONTSPECIFIC") return "";
+  if (!XCharsetNamed(set.Registry, set.CharsetEncoding).Preset.empty()) return "";
+  return "the source's codes are in " + set.Registry + "-" + set.CharsetEncoding +
+         ", which no encoding preset reads: they are neither " + naming.Chosen->Name +
+         " codes nor code points (convert it without --encoding to keep its codes)";
 }
 
 SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming) {
