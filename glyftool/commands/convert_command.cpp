@@ -198,6 +198,17 @@ bool WriteBdfResult(Conversion& job, const std::string& output, const GlyphSet& 
       output, [&set](const TakePiece& take) { return WriteBdfPieces(set, take); }, WritesInPlace(job, output));
 }
 
+// A conversion that came to no glyph writes nothing, whatever the format: a
+// BDF or .hex of none is no font, and an editors' font of blanks from codes
+// the source has none of is none either. A source of no glyphs may still
+// become a blank editors' font.
+bool NothingToWrite(const Conversion& job, FontFormat target, const std::string& output) {
+  if (job.Counts.Written > 0) return false;
+  if (target == FontFormat::Own && job.Codes.empty()) return false;
+  SayProblem(output, 0, "not written: no glyphs to write");
+  return true;
+}
+
 // The account of a conversion written, and the status it comes to.
 int Accounted(Conversion& job, const std::string& output) {
   PrintAccount(output, job.Counts);
@@ -224,6 +235,7 @@ int ConvertToOne(Conversion& job, FontFormat target) {
       GlyphSet named = NamedForBdf(source, job.Naming, job.Counts, &job.Source.Set);
       job.Source.Set.Glyphs = std::vector<Glyph>();
       source = SourceGlyphs();
+      if (NothingToWrite(job, target, output)) return ExitNotWritten;
       if (!WriteBdfResult(job, output, named)) return ExitNotWritten;
       return Accounted(job, output);
     }
@@ -295,6 +307,7 @@ int ConvertToOne(Conversion& job, FontFormat target) {
       return ExitUsage;
   }
   if (target != FontFormat::Bdf) CountUnplaced(source, job.Counts);
+  if (NothingToWrite(job, target, output)) return ExitNotWritten;
   if (!WriteResult(job, output, std::move(bytes))) return ExitNotWritten;
   return Accounted(job, output);
 }
