@@ -215,6 +215,21 @@ int Accounted(Conversion& job, const std::string& output) {
   return FinishedStatus(job.Counts, job.Options->Strict);
 }
 
+// Names the glyphs of a source in a 2-byte national set by their code points
+// through it, and takes Unicode as the encoding; false for any other source.
+bool ReadAsUnicode(Conversion& job) {
+  const GlyphSet& set = job.Source.Set;
+  if (set.Codes == CodeSpace::UnicodeOnly) return false;
+  XCharset charset = XCharsetNamed(set.Registry, set.CharsetEncoding);
+  Encoding registry;
+  std::string problem;
+  if (charset.Preset.empty() || !LoadEncoding(charset.Preset, registry, problem) || !registry.TwoByte) return false;
+  if (!LoadEncoding("ucs2", job.Chosen, problem)) return false;
+  job.Naming.Chosen = &job.Chosen;
+  NameByRegistry(job.Source.Set, job.Naming, job.Counts);
+  return true;
+}
+
 int ConvertToOne(Conversion& job, FontFormat target) {
   const std::string& output = job.Options->Output;
   SourceGlyphs source = PrepareSource(job.Source.Set, job.Naming);
@@ -249,10 +264,17 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     case FontFormat::Psf2:
     case FontFormat::Raw: {
       ChooseCell(job, width, height);
+      // A console font's positions are no 2-byte codes: an X font of a
+      // national set goes in by the code points its charset gives its glyphs.
+      if (target != FontFormat::Raw && job.Naming.Chosen == nullptr && ReadAsUnicode(job)) {
+        source = PrepareSource(job.Source.Set, job.Naming);
+      }
       // A source that names its glyphs only by Unicode, with no encoding to
-      // give them codes, becomes a console font that its Unicode table names;
+      // give them codes or with Unicode for one, becomes a console font that
+      // its Unicode table names: each glyph once, not a slot a code point;
       // raw cells have no table and keep the code points as positions.
-      bool packed = target != FontFormat::Raw && source.ByUnicode && job.Naming.Chosen == nullptr;
+      bool unicode = job.Naming.Chosen == nullptr || job.Naming.Chosen->Name == "ucs2";
+      bool packed = target != FontFormat::Raw && source.ByUnicode && unicode;
       OutputNames names = packed ? OutputNames::CodePoints : OutputNames::FontCodes;
       std::vector<int32_t> chosen = job.Codes;
       if (!job.Options->Text.empty()) {
