@@ -680,7 +680,20 @@ TEST(GlyftoolInspect, InfoCheckAndDiffSayWhatTheFontsHold) {
   WriteBytes(dir / "changed.fnt", changed);
   ProgramRun diff = Tool({"diff", dir / "changed.fnt", dir / "half.bdf"});
   EXPECT_EQ(diff.Status, 1);
-  EXPECT_NE(diff.Out.find("0x0041: 1 pixels differ"), std::string::npos) << diff.Out;
+  EXPECT_NE(diff.Out.find("0x0041: 1 pixel differs\n"), std::string::npos) << diff.Out;
+  changed[17 + 66 * 7] ^= 0xC0;
+  WriteBytes(dir / "changed.fnt", changed);
+  diff = Tool({"diff", dir / "changed.fnt", dir / "half.bdf"});
+  EXPECT_NE(diff.Out.find("0x0042: 2 pixels differ\n"), std::string::npos) << diff.Out;
+
+  // One of a thing is said in the singular, wherever a line counts it.
+  const std::string hex = "0041:0000000018242442427E424242420000\n";
+  WriteBytes(dir / "one.hex", Bytes(hex.begin(), hex.end()));
+  ProgramRun one = Tool({"diff", dir / "one.hex", dir / "one.hex"});
+  EXPECT_NE(one.Out.find(": 1 glyph compared, 0 differ"), std::string::npos) << one.Out;
+  ASSERT_EQ(Tool({"convert", dir / "one.hex", "--cell", "8x16", "-o", dir / "narrow.fnt"}).Status, 0);
+  ProgramRun narrow = Tool({"info", dir / "narrow.fnt"});
+  EXPECT_NE(narrow.Out.find("(1 byte a row, 16 a glyph)"), std::string::npos) << narrow.Out;
 }
 
 TEST(GlyftoolUsage, HelpAndBadOptionsAnswerWithStatus0And1) {
