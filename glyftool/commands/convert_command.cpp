@@ -198,10 +198,36 @@ bool WriteBdfResult(Conversion& job, const std::string& output, const GlyphSet& 
       output, [&set](const TakePiece& take) { return WriteBdfPieces(set, take); }, WritesInPlace(job, output));
 }
 
+// A conversion that came to no glyph writes nothing, whatever the format: a
+// BDF or .hex of none is no font, and an editors' font of blanks from codes
+// the source has none of is none either. A source of no glyphs may still
+// become a blank editors' font.
+bool NothingToWrite(const Conversion& job, FontFormat target, const std::string& output) {
+  if (job.Counts.Written > 0) return false;
+  if (target == FontFormat::Own && job.Codes.empty()) return false;
+  SayProblem(output, 0, "not written: no glyphs to write");
+  return true;
+}
+
 // The account of a conversion written, and the status it comes to.
 int Accounted(Conversion& job, const std::string& output) {
   PrintAccount(output, job.Counts);
   return FinishedStatus(job.Counts, job.Options->Strict);
+}
+
+// Names the glyphs of a source in a 2-byte national set by their code points
+// through it, and takes Unicode as the encoding; false for any other source.
+bool ReadAsUnicode(Conversion& job) {
+  const GlyphSet& set = job.Source.Set;
+  if (set.Codes == CodeSpace::UnicodeOnly) return false;
+  XCharset charset = XCharsetNamed(set.Registry, set.CharsetEncoding);
+  Encoding registry;
+  std::string problem;
+  if (charset.Preset.empty() || !LoadEncoding(charset.Preset, registry, problem) || !registry.TwoByte) return false;
+  if (!LoadEncoding("ucs2", job.Chosen, problem)) return false;
+  job.Naming.Chosen = &job.Chosen;
+  NameByRegistry(job.Source.Set, job.Naming, job.Counts);
+  return true;
 }
 
 int ConvertToOne(Conversion& job, FontFormat target) {
@@ -224,6 +250,7 @@ int ConvertToOne(Conversion& job, FontFormat target) {
       GlyphSet named = NamedForBdf(source, job.Naming, job.Counts, &job.Source.Set);
       job.Source.Set.Glyphs = std::vector<Glyph>();
       source = SourceGlyphs();
+      if (NothingToWrite(job, target, output)) return ExitNotWritten;
       if (!WriteBdfResult(job, output, named)) return ExitNotWritten;
       return Accounted(job, output);
     }
@@ -237,10 +264,17 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     case FontFormat::Psf2:
     case FontFormat::Raw: {
       ChooseCell(job, width, height);
+      // A console font's positions are no 2-byte codes: an X font of a
+      // national set goes in by the code points its charset gives its glyphs.
+      if (target != FontFormat::Raw && job.Naming.Chosen == nullptr && ReadAsUnicode(job)) {
+        source = PrepareSource(job.Source.Set, job.Naming);
+      }
       // A source that names its glyphs only by Unicode, with no encoding to
-      // give them codes, becomes a console font that its Unicode table names;
+      // give them codes or with Unicode for one, becomes a console font that
+      // its Unicode table names: each glyph once, not a slot a code point;
       // raw cells have no table and keep the code points as positions.
-      bool packed = target != FontFormat::Raw && source.ByUnicode && job.Naming.Chosen == nullptr;
+      bool unicode = job.Naming.Chosen == nullptr || job.Naming.Chosen->Name == "ucs2";
+      bool packed = target != FontFormat::Raw && source.ByUnicode && unicode;
       OutputNames names = packed ? OutputNames::CodePoints : OutputNames::FontCodes;
       std::vector<int32_t> chosen = job.Codes;
       if (!job.Options->Text.empty()) {
@@ -295,6 +329,7 @@ int ConvertToOne(Conversion& job, FontFormat target) {
       return ExitUsage;
   }
   if (target != FontFormat::Bdf) CountUnplaced(source, job.Counts);
+  if (NothingToWrite(job, target, output)) return ExitNotWritten;
   if (!WriteResult(job, output, std::move(bytes))) return ExitNotWritten;
   return Accounted(job, output);
 }
@@ -387,6 +422,11 @@ int RunConvert(const ConvertOptions& options) {
   }
   if (!LoadInputFont(options.Input, input, job.Source)) return ExitBadInput;
   job.Counts.PadBitsCleared = job.Source.PadBitsSet;
+  std::string unreadable = UnreadableCharset(job.Source.Set, job.Naming);
+  if (!unreadable.empty()) {
+    SayProblem(options.Input, 0, "not converted: " + unreadable);
+    return ExitNotWritten;
+  }
   NameByRegistry(job.Source.Set, job.Naming, job.Counts);
   job.Counts.NoPlace = job.Source.Set.Unnamed;
   if (job.Source.Set.Unnamed > 0)

@@ -15,6 +15,9 @@
 
 namespace {
 
+// "1 pixel differs", "3 pixels differ".
+std::string PixelsDiffer(int32_t pixels) { return Counted(pixels, "pixel") + (pixels == 1 ? " differs" : " differ"); }
+
 // Each glyph under the keys the comparison uses (a glyph that draws several
 // code points under each); the first glyph of a key wins.
 std::map<int64_t, const Glyph*> KeyGlyphs(const GlyphSet& set, bool byCode, CodeNaming& naming, Account& account) {
@@ -106,14 +109,14 @@ int RunDiff(const DiffOptions& options) {
         std::printf("%s: advance %d against %d\n", name(key).c_str(), glyph->Advance, g.Advance);
         differ++;
       } else if (int32_t pixels = DifferentInk(*glyph, a.Set.Ascent, g, b.Set.Ascent)) {
-        std::printf("%s: %d pixels differ from the origin\n", name(key).c_str(), pixels);
+        std::printf("%s: %s from the origin\n", name(key).c_str(), PixelsDiffer(pixels).c_str());
         differ++;
       }
     } else if (glyph->Width != g.Width || glyph->Height != g.Height) {
       std::printf("%s: size %dx%d against %dx%d\n", name(key).c_str(), glyph->Width, glyph->Height, g.Width, g.Height);
       differ++;
     } else if (int32_t pixels = DifferentPixels(*glyph, g)) {
-      std::printf("%s: %d pixels differ\n", name(key).c_str(), pixels);
+      std::printf("%s: %s\n", name(key).c_str(), PixelsDiffer(pixels).c_str());
       differ++;
     }
   }
@@ -122,7 +125,7 @@ int RunDiff(const DiffOptions& options) {
     std::printf("%s: only in %s\n", name(key).c_str(), options.B.c_str());
     onlyRight++;
   }
-  std::printf("%s and %s: %d glyphs compared, %d differ, %d only in the first, %d only in the second\n",
-              options.A.c_str(), options.B.c_str(), compared, differ, onlyLeft, onlyRight);
+  std::printf("%s and %s: %s compared, %d differ, %d only in the first, %d only in the second\n",
+              options.A.c_str(), options.B.c_str(), Counted(compared, "glyph").c_str(), differ, onlyLeft, onlyRight);
   return differ + onlyLeft + onlyRight > 0 ? 1 : ExitDone;
 }

@@ -147,8 +147,8 @@ void PrintFactsText(const InputFont& font, const FontFacts& facts, const std::st
   std::printf("Name: \"%s\" (%s)\n", FieldText(h.Name, 8).c_str(), FieldBytes(h.Name, 8).c_str());
   GlyphGeometry geometry = ComputeGlyphGeometry(h);
   if (h.XSize >= 1 && h.YSize >= 1)
-    std::printf("glyph size: %ux%u (%d bytes a row, %d a glyph)\n", HeaderByte(h.XSize), HeaderByte(h.YSize),
-                geometry.RowBytes, geometry.GlyphBytes);
+    std::printf("glyph size: %ux%u (%s a row, %d a glyph)\n", HeaderByte(h.XSize), HeaderByte(h.YSize),
+                Counted(geometry.RowBytes, "byte").c_str(), geometry.GlyphBytes);
   else
     std::printf("glyph size: %ux%u (the editors take 1 to 127 each)\n", HeaderByte(h.XSize), HeaderByte(h.YSize));
   std::printf("code type: %u, %s\n", HeaderByte(h.CodeType), CodeTypeText(h.CodeType));
@@ -156,13 +156,13 @@ void PrintFactsText(const InputFont& font, const FontFacts& facts, const std::st
     std::printf("blocks: %u\n", HeaderByte(facts.BlockCount));
     for (size_t b = 0; b < facts.Blocks.size(); b++) {
       const CodeBlock& block = facts.Blocks[b];
-      std::printf("  %3zu: 0x%04X-0x%04X (%d codes)\n", b, block.Start, block.End,
-                  block.End >= block.Start ? block.End - block.Start + 1 : 0);
+      std::printf("  %3zu: 0x%04X-0x%04X (%s)\n", b, block.Start, block.End,
+                  Counted(block.End >= block.Start ? block.End - block.Start + 1 : 0, "code").c_str());
     }
   }
   if (facts.Readable) {
     std::printf("glyphs: %lld\n", static_cast<long long>(facts.Glyphs));
-    std::printf("length: %lld bytes expected, %lld in the file\n", static_cast<long long>(facts.ExpectedLength),
+    std::printf("length: %s expected, %lld in the file\n", Counted(facts.ExpectedLength, "byte").c_str(),
                 static_cast<long long>(facts.Length));
     std::printf("trailing bytes: %lld\n", static_cast<long long>(facts.TrailingBytes));
     std::printf("blank glyphs: %d\n", facts.BlankGlyphs);
@@ -175,9 +175,10 @@ void PrintFactsText(const InputFont& font, const FontFacts& facts, const std::st
   std::printf("wideglyf: %s%s\n", facts.WideRefusal ? "refuses it: " : "opens it",
               facts.WideRefusal ? Line(facts.WideRefusal).c_str() : "");
   if (facts.HaveEncoding && facts.Readable) {
-    std::printf("%s: the font has %d of its %d codes, %d of them drawn", encodingName.c_str(), facts.CoveredCodes,
-                facts.EncodingCodes, facts.DrawnCodes);
-    if (h.CodeType == 1) std::printf("; %d codes of the blocks it does not define", facts.UndefinedInBlocks);
+    std::printf("%s: the font has %d of its %s, %d of them drawn", encodingName.c_str(), facts.CoveredCodes,
+                Counted(facts.EncodingCodes, "code").c_str(), facts.DrawnCodes);
+    if (h.CodeType == 1)
+      std::printf("; %s of the blocks it does not define", Counted(facts.UndefinedInBlocks, "code").c_str());
     std::printf("\n");
   }
 }

@@ -2,6 +2,7 @@
 #include "glyftool/support/conversion.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -88,6 +89,19 @@ void NameByRegistry(GlyphSet& set, const CodeNaming& naming, Account& account) {
                           naming.Chosen->Name);
 }
 
+std::string UnreadableCharset(const GlyphSet& set, const CodeNaming& naming) {
+  if (naming.Chosen == nullptr || set.Codes == CodeSpace::UnicodeOnly || set.Registry.empty()) return "";
+  std::string registry = set.Registry, encoding = set.CharsetEncoding;
+  for (std::string* text : {&registry, &encoding})
+    for (char& c : *text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // A font-specific charset's codes are whatever the user says they are.
+  if (registry == "ISO10646" || registry == "FONTSPECIFIC" || encoding == "FONTSPECIFIC") return "";
+  if (!XCharsetNamed(set.Registry, set.CharsetEncoding).Preset.empty()) return "";
+  return "the source's codes are in " + set.Registry + "-" + set.CharsetEncoding +
+         ", which no encoding preset reads: they are neither " + naming.Chosen->Name +
+         " codes nor code points (convert it without --encoding to keep its codes)";
+}
+
 SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming) {
   SourceGlyphs source;
   source.Set = &set;
@@ -99,20 +113,54 @@ SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming) {
   return source;
 }
 
-const Glyph* FindSourceGlyph(SourceGlyphs& source, CodeNaming& naming, int32_t code, Account& account) {
+namespace {
+
+// What a font code finds in the source, before the output takes it.
+struct FoundGlyph {
+  const Glyph* Found = nullptr;
+  int32_t CodePoint = -1;
+  // Found through the code's other reading, that code point.
+  bool ThroughAlias = false;
+  uint32_t Alias = 0;
+};
+
+// The one lookup of a font code in the source, every output's: by code when
+// the source has codes, else by the code's code point, else by its other
+// reading where the encoding has one.
+FoundGlyph LookUpCode(SourceGlyphs& source, CodeNaming& naming, int32_t code, Account& account) {
   const GlyphSet& set = *source.Set;
-  if (!source.ByUnicode) return Take(source, GlyphWithCode(set, source.Lookup, code), account);
-  int32_t codePoint = CodePointOf(naming, code, account);
-  const Glyph* glyph = codePoint >= 0 ? GlyphWithUnicode(set, source.Lookup, static_cast<uint32_t>(codePoint)) : nullptr;
-  if (glyph != nullptr || naming.Chosen == nullptr) return Take(source, glyph, account);
+  FoundGlyph found;
+  if (!source.ByUnicode) {
+    found.Found = GlyphWithCode(set, source.Lookup, code);
+    return found;
+  }
+  found.CodePoint = CodePointOf(naming, code, account);
+  if (found.CodePoint >= 0) found.Found = GlyphWithUnicode(set, source.Lookup, static_cast<uint32_t>(found.CodePoint));
+  if (found.Found != nullptr || naming.Chosen == nullptr) return found;
   auto alias = naming.Chosen->AliasOf.find(code);
-  if (alias == naming.Chosen->AliasOf.end()) return nullptr;
-  glyph = GlyphWithUnicode(set, source.Lookup, alias->second);
-  if (glyph == nullptr) return nullptr;
-  account.Aliased++;
-  account.Notes.push_back("alias: code " + HexCode(code) + " took the glyph of " + CodePointName(alias->second) +
-                          (codePoint >= 0 ? ", the source having none for " + CodePointName(codePoint) : ""));
-  return Take(source, glyph, account);
+  if (alias == naming.Chosen->AliasOf.end()) return found;
+  found.Found = GlyphWithUnicode(set, source.Lookup, alias->second);
+  found.ThroughAlias = found.Found != nullptr;
+  found.Alias = alias->second;
+  return found;
+}
+
+// The glyph found taken by the output, an alias counted and said.
+const Glyph* TakeFound(SourceGlyphs& source, int32_t code, const FoundGlyph& found, Account& account) {
+  if (found.Found == nullptr) return nullptr;
+  if (found.ThroughAlias) {
+    account.Aliased++;
+    account.Notes.push_back(
+        "alias: code " + HexCode(code) + " took the glyph of " + CodePointName(found.Alias) +
+        (found.CodePoint >= 0 ? ", the source having none for " + CodePointName(found.CodePoint) : ""));
+  }
+  return Take(source, found.Found, account);
+}
+
+}  // namespace
+
+const Glyph* FindSourceGlyph(SourceGlyphs& source, CodeNaming& naming, int32_t code, Account& account) {
+  return TakeFound(source, code, LookUpCode(source, naming, code, account), account);
 }
 
 void FitBits(const Glyph& glyph, int16_t width, int16_t height, uint8_t* cell, Account& account) {
@@ -394,6 +442,25 @@ GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account,
   // next's), so that what had no place is counted while the glyphs still
   // stand where the source had them. An X font's own codes may reach far
   // beyond 16 bits.
+  // A source found by code point takes its codes in the encoding as every
+  // output does, code by code through the one lookup, so that a code whose
+  // own reading the source lacks takes its other reading's glyph.
+  std::vector<std::vector<int64_t>> codesOf;
+  if (how == Naming::EncodingCodes && source.ByUnicode) {
+    codesOf.resize(from.Glyphs.size());
+    std::vector<int32_t> codes = DefinedCodes(*naming.Chosen);
+    for (const auto& alias : naming.Chosen->AliasOf) codes.push_back(alias.first);
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    for (int32_t code : codes) {
+      FoundGlyph found = LookUpCode(source, naming, code, account);
+      if (found.Found == nullptr) continue;
+      size_t index = static_cast<size_t>(found.Found - from.Glyphs.data());
+      if (source.SetAside[index]) continue;
+      TakeFound(source, code, found, account);
+      codesOf[index].push_back(code);
+    }
+  }
   std::unordered_set<int64_t> taken;
   std::vector<int64_t> names;
   std::vector<size_t> namesFrom(from.Glyphs.size() + 1, 0);
@@ -405,12 +472,15 @@ GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account,
     if (how == Naming::OwnCodes) {
       names.push_back(glyph.Code);
     } else if (how == Naming::CodePoints) {
-      if (from.Codes == CodeSpace::UnicodeOnly || !glyph.Unicode.empty())
+      // A source found by code point names its glyphs by them alone: the
+      // code of a glyph without one (a blank cell of a national set's grid)
+      // is no code point.
+      if (from.Codes == CodeSpace::UnicodeOnly || !glyph.Unicode.empty() || source.ByUnicode)
         names.insert(names.end(), glyph.Unicode.begin(), glyph.Unicode.end());
       else
         names.push_back(CodePointOf(naming, glyph.Code, account));
     } else if (source.ByUnicode) {
-      for (uint32_t codePoint : glyph.Unicode) names.push_back(CodeOfCodePoint(naming, codePoint, account));
+      names.insert(names.end(), codesOf[i].begin(), codesOf[i].end());
     } else {
       names.push_back(glyph.Code);
     }

@@ -48,6 +48,12 @@ SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming);
 // that it finds its code in that encoding, and a note says so. Nothing is
 // done for other registries.
 void NameByRegistry(GlyphSet& set, const CodeNaming& naming, Account& account);
+// Why the source's codes cannot meet the encoding named: they are codes of an
+// X charset other than Unicode that no preset reads (CNS11643.1992-1), so
+// they are neither the encoding's codes nor code points. Empty when they can:
+// no encoding, a charset a preset reads, Unicode, or no charset named (the
+// codes are then taken as the encoding's).
+std::string UnreadableCharset(const GlyphSet& set, const CodeNaming& naming);
 
 // The source glyph for a font code: by code when the source has codes, else
 // by the code's code point, else by its other reading where the encoding has

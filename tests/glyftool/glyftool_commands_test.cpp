@@ -648,6 +648,30 @@ TEST(GlyftoolLosses, CodesLeaveGlyphsOutAlikeInEveryFormatAndUnnamedGlyphsAreLos
   EXPECT_NE(unnamed.Out.find(": 1 glyph written, 1 had no place"), std::string::npos) << unnamed.Out;
 }
 
+// --codes that leave no glyph write nothing, in any format; a code beyond
+// Unicode has no place in a .hex and is named.
+TEST(GlyftoolConvert, NoGlyphLeftWritesNothingAndACodeBeyondUnicodeHasNoPlace) {
+  ScratchDir dir;
+  const std::string hex = "0041:0000000018242442427E424242420000\n";
+  WriteBytes(dir / "one.hex", Bytes(hex.begin(), hex.end()));
+  for (const char* name : {"n.bdf", "n.hex", "n.fnt", "n.psf", "n.raw"}) {
+    SCOPED_TRACE(name);
+    ProgramRun run = Tool({"convert", dir / "one.hex", "-o", dir / name, "--codes", "0x42"});
+    EXPECT_EQ(run.Status, 4) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("no glyphs to write"), std::string::npos) << run.Err;
+    EXPECT_FALSE(FileExists(dir / name));
+  }
+  const std::string bdf =
+      "STARTFONT 2.1\nFONT t\nSIZE 8 75 75\nFONTBOUNDINGBOX 8 2 0 0\nCHARS 2\n"
+      "STARTCHAR a\nENCODING 65\nBBX 8 2 0 0\nBITMAP\nFF\n81\nENDCHAR\n"
+      "STARTCHAR b\nENCODING 1114112\nBBX 8 2 0 0\nBITMAP\n81\nFF\nENDCHAR\nENDFONT\n";
+  WriteBytes(dir / "far.bdf", Bytes(bdf.begin(), bdf.end()));
+  ProgramRun far = Tool({"convert", dir / "far.bdf", "--strict", "-o", dir / "far.hex"});
+  EXPECT_EQ(far.Status, 3) << far.Out << far.Err;
+  EXPECT_NE(far.Out.find(": 1 glyph written, 1 had no place"), std::string::npos) << far.Out;
+  EXPECT_NE(far.Out.find("0x110000"), std::string::npos) << far.Out;
+}
+
 // --- info, check, diff -----------------------------------------------------------------
 
 TEST(GlyftoolInspect, InfoCheckAndDiffSayWhatTheFontsHold) {
@@ -680,7 +704,20 @@ TEST(GlyftoolInspect, InfoCheckAndDiffSayWhatTheFontsHold) {
   WriteBytes(dir / "changed.fnt", changed);
   ProgramRun diff = Tool({"diff", dir / "changed.fnt", dir / "half.bdf"});
   EXPECT_EQ(diff.Status, 1);
-  EXPECT_NE(diff.Out.find("0x0041: 1 pixels differ"), std::string::npos) << diff.Out;
+  EXPECT_NE(diff.Out.find("0x0041: 1 pixel differs\n"), std::string::npos) << diff.Out;
+  changed[17 + 66 * 7] ^= 0xC0;
+  WriteBytes(dir / "changed.fnt", changed);
+  diff = Tool({"diff", dir / "changed.fnt", dir / "half.bdf"});
+  EXPECT_NE(diff.Out.find("0x0042: 2 pixels differ\n"), std::string::npos) << diff.Out;
+
+  // One of a thing is said in the singular, wherever a line counts it.
+  const std::string hex = "0041:0000000018242442427E424242420000\n";
+  WriteBytes(dir / "one.hex", Bytes(hex.begin(), hex.end()));
+  ProgramRun one = Tool({"diff", dir / "one.hex", dir / "one.hex"});
+  EXPECT_NE(one.Out.find(": 1 glyph compared, 0 differ"), std::string::npos) << one.Out;
+  ASSERT_EQ(Tool({"convert", dir / "one.hex", "--cell", "8x16", "-o", dir / "narrow.fnt"}).Status, 0);
+  ProgramRun narrow = Tool({"info", dir / "narrow.fnt"});
+  EXPECT_NE(narrow.Out.find("(1 byte a row, 16 a glyph)"), std::string::npos) << narrow.Out;
 }
 
 TEST(GlyftoolUsage, HelpAndBadOptionsAnswerWithStatus0And1) {

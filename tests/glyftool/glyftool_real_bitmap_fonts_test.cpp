@@ -9,6 +9,7 @@
 // there. A test whose font or tool is not installed is skipped, naming the
 // package.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -642,6 +643,187 @@ TEST(RealBitmapFonts, DiffTellsAGlyphRespacedOrMovedFromTheSameGlyph) {
     EXPECT_EQ(Count(last, "compared"), static_cast<int>(glyphs)) << last;
     EXPECT_NE(run.Out.find("U+0041"), std::string::npos) << Head(run.Out);
   }
+}
+
+// --- national sets re-coded ------------------------------------------------------
+
+// The code point glibc's iconv reads from a 2-byte code in the converter
+// named, or -1: the tests' own reading, apart from glyftool's tables.
+int32_t IconvReading(const char* from, int32_t code) {
+  iconv_t cd = iconv_open("UCS-4BE", from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
+  char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+  unsigned char out[8];
+  char* inAt = in;
+  char* outAt = reinterpret_cast<char*>(out);
+  size_t inLeft = 2, outLeft = sizeof out;
+  size_t done = iconv(cd, &inAt, &inLeft, &outAt, &outLeft);
+  iconv_close(cd);
+  if (done == static_cast<size_t>(-1) || inLeft != 0 || sizeof out - outLeft != 4) return -1;
+  return out[0] << 24 | out[1] << 16 | out[2] << 8 | out[3];
+}
+
+bool Blank(const RefGlyph& glyph) { return glyph.Lit.empty(); }
+
+// Every glyph of a national set's font goes to the code point its charset
+// gives it, through the tests' own iconv reading: none at its row/cell code
+// as if that were one. Two glyphs of one code point cannot both be kept, and
+// the second is counted; a blank cell the set has no character for is no
+// glyph and no loss.
+void ExpectRecodedToUnicode(const Font& theirs, const std::string& iconvName, int32_t offset, const ProgramRun& run,
+                            const std::string& out) {
+  ASSERT_EQ(run.Status, 0) << Head(run.Out + run.Err);
+  std::map<int32_t, const RefGlyph*> expected;
+  // Of the glyphs of one code point, one is kept: every other lit one is
+  // lost and counted.
+  std::map<int32_t, std::pair<int, int>> drawn;  // code point -> glyphs, lit glyphs
+  for (const auto& entry : theirs.Glyphs) {
+    int32_t codePoint = IconvReading(iconvName.c_str(), entry.first + offset);
+    if (codePoint < 0) continue;
+    expected.emplace(codePoint, &entry.second);
+    drawn[codePoint].first++;
+    if (!Blank(entry.second)) drawn[codePoint].second++;
+  }
+  int fewest = 0;
+  for (const auto& entry : drawn) fewest += std::max(entry.second.second - 1, 0);
+  std::string account = AccountLine(run, out);
+  EXPECT_EQ(Count(account, "written"), static_cast<int>(expected.size())) << account;
+  EXPECT_GE(Count(account, "had no place"), fewest) << account;
+  Font ours = ReadBdf(out);
+  EXPECT_EQ(Registry(ours), "ISO10646-1");
+  Faults faults;
+  for (const auto& entry : ours.Glyphs)
+    if (expected.count(entry.first) == 0) faults.Add(Hex(entry.first) + " is no code point of the source's");
+  for (const auto& entry : expected) {
+    const RefGlyph* got = At(ours, entry.first);
+    if (got == nullptr) {
+      faults.Add(Hex(entry.first) + " missing");
+      continue;
+    }
+    // Which of two glyphs of one code point is kept is glyftool's to choose.
+    if (drawn[entry.first].first > 1) continue;
+    RefGlyph renamed = *got;
+    renamed.Encoding = entry.second->Encoding;
+    std::string difference = GlyphDifference(*entry.second, renamed);
+    if (!difference.empty()) faults.Add(difference);
+  }
+  EXPECT_EQ(faults.Total, 0) << faults.First;
+}
+
+TEST(RealBitmapFonts, AGb2312FontTakesUnicodeAndGbkCodesThroughItsCharset) {
+  const std::string pcf = Misc + "gb16st.pcf.gz";
+  if (!FileExists(pcf)) GTEST_SKIP() << pcf << " is not installed (package xfonts-base)";
+  if (!HaveTool("pcf2bdf")) GTEST_SKIP() << "pcf2bdf is not installed (package pcf2bdf)";
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(Pcf2bdf(pcf, dir / "theirs.bdf"));
+  Font theirs = ReadBdf(dir / "theirs.bdf");
+  ASSERT_EQ(Registry(theirs), "GB2312.1980-0");
+
+  ProgramRun run = Glyftool({"convert", pcf, "-o", dir / "u.bdf", "--encoding", "ucs2"});
+  ExpectRecodedToUnicode(theirs, "EUC-CN", 0x8080, run, dir / "u.bdf");
+
+  // In GBK the middle dot's and the dash's codes take the GB2312 glyphs of
+  // their other readings, as the editors' font does; the dash stays at its
+  // own GBK code too.
+  run = Glyftool({"convert", pcf, "-o", dir / "g.bdf", "--encoding", "gbk"});
+  ASSERT_EQ(run.Status, 0) << Head(run.Out + run.Err);
+  std::string account = AccountLine(run, dir / "g.bdf");
+  ProgramRun own = Glyftool({"convert", pcf, "-o", dir / "g.fnt", "--encoding", "gbk"});
+  std::string ownAccount = AccountLine(own, dir / "g.fnt");
+  EXPECT_EQ(Count(account, "had no place"), 0) << account;
+  EXPECT_EQ(Count(account, "mapped through an alias"), 2) << account;
+  EXPECT_EQ(Count(account, "written"), Count(ownAccount, "written")) << account << "\n" << ownAccount;
+  EXPECT_EQ(Count(ownAccount, "mapped through an alias"), 2) << ownAccount;
+  Font gbk = ReadBdf(dir / "g.bdf");
+  const std::pair<int32_t, int32_t> known[] = {{0x2124, 0xA1A4}, {0x212A, 0xA1AA}, {0x212A, 0xA844}, {0x3021, 0xB0A1}};
+  for (const auto& pair : known) {
+    SCOPED_TRACE(Hex(pair.first) + " as " + Hex(pair.second));
+    const RefGlyph* expected = At(theirs, pair.first);
+    const RefGlyph* got = At(gbk, pair.second);
+    ASSERT_NE(expected, nullptr);
+    ASSERT_NE(got, nullptr);
+    RefGlyph renamed = *got;
+    renamed.Encoding = pair.first;
+    EXPECT_EQ(GlyphDifference(*expected, renamed), "");
+  }
+}
+
+// A Big5 font (its charset given in its properties) in Unicode, and a font
+// of a charset no preset reads refused rather than written as code points.
+TEST(RealBitmapFonts, ABig5FontTakesUnicodeThroughItsCharsetAndAnUnknownCharsetIsRefused) {
+  const std::string pcf = Misc + "taipei16.pcf.gz";
+  const std::string cns = Misc + "cns1-16.pcf.gz";
+  if (!FileExists(pcf)) GTEST_SKIP() << pcf << " is not installed (package xfonts-intl-chinese)";
+  if (!HaveTool("pcf2bdf")) GTEST_SKIP() << "pcf2bdf is not installed (package pcf2bdf)";
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(Pcf2bdf(pcf, dir / "theirs.bdf"));
+  std::string text = TextOf(dir / "theirs.bdf");
+  size_t start = text.find("STARTPROPERTIES ");
+  ASSERT_NE(start, std::string::npos);
+  size_t end = text.find('\n', start);
+  int properties = std::atoi(text.c_str() + start + 16);
+  text = text.substr(0, start) + "STARTPROPERTIES " + std::to_string(properties + 2) +
+         "\nCHARSET_REGISTRY \"Big5.ETen\"\nCHARSET_ENCODING \"0\"" + text.substr(end);
+  WriteBytes(dir / "big5.bdf", Bytes(text.begin(), text.end()));
+  Font theirs = ReadBdf(dir / "big5.bdf");
+  ProgramRun run = Glyftool({"convert", dir / "big5.bdf", "-o", dir / "u.bdf", "--encoding", "ucs2"});
+  ExpectRecodedToUnicode(theirs, "BIG5", 0, run, dir / "u.bdf");
+
+  if (!FileExists(cns)) GTEST_SKIP() << cns << " is not installed (package xfonts-intl-chinese)";
+  run = Glyftool({"convert", cns, "-o", dir / "c.bdf", "--encoding", "ucs2"});
+  EXPECT_EQ(run.Status, 4) << Head(run.Out + run.Err);
+  EXPECT_NE(run.Err.find("CNS11643.1992-1"), std::string::npos) << run.Err;
+  EXPECT_FALSE(FileExists(dir / "c.bdf"));
+}
+
+// A console font holds each glyph once, however its source names them: by
+// Unicode with ucs2 given as by Unicode alone, and a JIS X 0208 font by the
+// code points of its charset, in as many slots as it has glyphs.
+TEST(RealBitmapFonts, APsfHoldsEachGlyphOnceWithUcs2AndFromANationalSet) {
+  const std::string ter = Misc + "ter-u16n_unicode.pcf.gz";
+  const std::string jis = Misc + "shnmk16.pcf.gz";
+  if (!FileExists(ter)) GTEST_SKIP() << ter << " is not installed (package xfonts-terminus)";
+  if (!FileExists(jis)) GTEST_SKIP() << jis << " is not installed (package xfonts-shinonome)";
+  if (!HaveTool("pcf2bdf")) GTEST_SKIP() << "pcf2bdf is not installed (package pcf2bdf)";
+  if (!HaveTool("psfgettable")) GTEST_SKIP() << "psfgettable is not installed (package kbd)";
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(Pcf2bdf(ter, dir / "ter.bdf"));
+  Font theirs = ReadBdf(dir / "ter.bdf");
+  ProgramRun plain = Glyftool({"convert", dir / "ter.bdf", "-o", dir / "t.psf"});
+  ProgramRun ucs2 = Glyftool({"convert", dir / "ter.bdf", "-o", dir / "u.psf", "--encoding", "ucs2"});
+  ASSERT_EQ(ucs2.Status, 0) << Head(ucs2.Out + ucs2.Err);
+  std::string account = AccountLine(ucs2, dir / "u.psf");
+  EXPECT_EQ(Count(account, "had no place"), 0) << account;
+  EXPECT_EQ(Count(account, "blank filler"), Count(AccountLine(plain, dir / "t.psf"), "blank filler")) << account;
+  EXPECT_EQ(ReadBytes(dir / "u.psf"), ReadBytes(dir / "t.psf"));
+  ProgramRun table = RunCommand({ToolPath("psfgettable"), dir / "u.psf"});
+  ASSERT_EQ(table.Status, 0) << table.Err;
+  std::set<std::string> named;
+  std::istringstream lines(table.Out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("0x", 0) != 0) continue;
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    while (words >> word) named.insert(word);
+  }
+  EXPECT_EQ(named.size(), theirs.Glyphs.size()) << "code points the Unicode table names";
+
+  // The JIS font's PSF2 header says how many glyphs it holds: one a glyph
+  // written, not one a row/cell code up to the highest.
+  ProgramRun run = Glyftool({"convert", jis, "-o", dir / "j.psf"});
+  ASSERT_EQ(run.Status, 0) << Head(run.Out + run.Err);
+  account = AccountLine(run, dir / "j.psf");
+  EXPECT_EQ(Count(account, "had no place"), 0) << account;
+  EXPECT_EQ(Count(account, "blank filler"), 0) << account;
+  EXPECT_NE(run.Out.find("a console loads at most 512"), std::string::npos) << run.Out;
+  Bytes psf = ReadBytes(dir / "j.psf");
+  ASSERT_GE(psf.size(), 32u);
+  auto word = [&](size_t at) { return psf[at] | psf[at + 1] << 8 | psf[at + 2] << 16 | psf[at + 3] << 24; };
+  EXPECT_EQ(word(0), 0x864AB572);
+  EXPECT_EQ(word(16), Count(account, "written")) << account;
+  EXPECT_LT(word(16), 7000);
 }
 
 }  // namespace
