@@ -301,21 +301,25 @@ std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, in
 }
 
 void CountUnplaced(const SourceGlyphs& source, Account& account) {
-  std::vector<std::string> unplaced;
+  // Only the names a note shows are made: a pair of fonts from Unifont
+  // leaves tens of thousands of glyphs behind.
+  std::vector<std::string> named;
+  size_t unplaced = 0;
   for (size_t i = 0; i < source.Used.size(); i++) {
     const Glyph& glyph = source.Set->Glyphs[i];
     if (source.Used[i] || LitPixels(glyph) == 0) continue;
-    unplaced.push_back(GlyphName(glyph));
+    if (unplaced++ < NamedInNote) named.push_back(GlyphName(glyph));
   }
-  if (unplaced.empty()) return;
-  account.NoPlace += static_cast<int32_t>(unplaced.size());
-  account.Notes.push_back(ListNote(unplaced.size() == 1 ? "glyph had no place" : "glyphs had no place", unplaced));
+  if (unplaced == 0) return;
+  account.NoPlace += static_cast<int32_t>(unplaced);
+  account.Notes.push_back(ListNote(unplaced == 1 ? "glyph had no place" : "glyphs had no place", named, unplaced));
 }
 
-std::string ListNote(const std::string& what, const std::vector<std::string>& names) {
-  std::string note = std::to_string(names.size()) + " " + what + ":";
+std::string ListNote(const std::string& what, const std::vector<std::string>& names, size_t count) {
+  if (count < names.size()) count = names.size();
+  std::string note = std::to_string(count) + " " + what + ":";
   for (size_t i = 0; i < names.size() && i < NamedInNote; i++) note += " " + names[i];
-  if (names.size() > NamedInNote) note += " ...";
+  if (count > NamedInNote) note += " ...";
   return note;
 }
 
