@@ -295,6 +295,15 @@ TEST(RealBitmapFonts, APcfOf40000GlyphsReadsAsPcf2bdfReadsIt) {
   ProgramRun run = Glyftool({"convert", dir / "many.pcf", "-o", dir / "ours.bdf"});
   ExpectWholeConversion(run, dir / "ours.bdf", count);
   if (FileExists(dir / "ours.bdf")) ExpectSameFont(theirs, ReadBdf(dir / "ours.bdf"));
+
+  // Too many codes for one 2-byte-code font: a pair is the way out, and
+  // once it is taken, fewer codes are the only one.
+  run = Glyftool({"convert", dir / "many.pcf", "-o", dir / "one.fnt"});
+  EXPECT_EQ(run.Status, 4);
+  EXPECT_NE(run.Err.find("(keep fewer with --codes, or split the font with --pair)"), std::string::npos) << run.Err;
+  run = Glyftool({"convert", dir / "many.pcf", "--pair", dir / "half.fnt", dir / "wide.fnt"});
+  EXPECT_EQ(run.Err.find("split the font with --pair"), std::string::npos) << run.Err;
+  EXPECT_FALSE(FileExists(dir / "one.fnt"));
 }
 
 // --- console fonts with a Unicode table, into BDF ----------------------------------
@@ -477,6 +486,15 @@ TEST(RealBitmapFonts, AJisX0208FontKeepsItsCodesOrTakesShiftJisOnes) {
   EXPECT_EQ(Count(line, "differ"), 0) << line;
   EXPECT_EQ(Count(line, "only in the first"), 0) << line;
   EXPECT_EQ(Count(line, "only in the second"), 0) << line;
+
+  // diff reads the PCF through the encoding as convert does: the font made
+  // from it is the same glyphs at the same codes.
+  diff = Glyftool({"diff", pcf, dir / "s1.fnt", "--encoding", "sjis"});
+  EXPECT_EQ(diff.Status, 0) << Head(diff.Out + diff.Err);
+  line = diff.Out.substr(diff.Out.rfind('\n', diff.Out.size() - 2) + 1);
+  EXPECT_EQ(Count(line, "compared"), static_cast<int>(theirs.Glyphs.size())) << line;
+  EXPECT_EQ(Count(line, "differ"), 0) << line;
+  EXPECT_EQ(Count(line, "only in the first"), 0) << line;
 }
 
 TEST(RealBitmapFonts, AUnicodeFontInACodePageNamesTheCodePage) {
