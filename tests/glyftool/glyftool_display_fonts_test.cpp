@@ -287,8 +287,15 @@ std::string RunDrawing(const ScratchDir& dir, bool gfx, const Compiler& compiler
 // render --proportional's picture of the text in a frame, as # and ..
 std::string RenderedPicture(const std::string& font, const std::vector<std::string>& encoding, const std::string& text,
                             int width, int height, const ScratchDir& dir) {
-  std::vector<std::string> args = {"render", font, "--proportional", "--text", text, "--frame",
-                                   std::to_string(width) + "x" + std::to_string(height), "-o", dir / "sample.png"};
+  std::vector<std::string> args = {"render",
+                                   font,
+                                   "--proportional",
+                                   "--text",
+                                   text,
+                                   "--frame",
+                                   std::to_string(width) + "x" + std::to_string(height),
+                                   "-o",
+                                   dir / "sample.png"};
   args.insert(args.end(), encoding.begin(), encoding.end());
   ProgramRun run = Tool(args);
   EXPECT_EQ(run.Status, 0) << run.Err << run.Out;
@@ -348,8 +355,8 @@ const int ProportionalDescent = 2;  // j's tail
 std::string BdfOf(const std::vector<BitmapGlyph>& glyphs, int ascent, int descent) {
   std::ostringstream bdf;
   bdf << "STARTFONT 2.1\nFONT -test-prop-medium-r-normal--11-110-75-75-p-50-iso10646-1\nSIZE 11 75 75\n"
-      << "FONTBOUNDINGBOX 9 " << ascent + descent << " -3 " << -descent << "\nSTARTPROPERTIES 4\nFONT_ASCENT "
-      << ascent << "\nFONT_DESCENT " << descent << "\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
+      << "FONTBOUNDINGBOX 9 " << ascent + descent << " -3 " << -descent << "\nSTARTPROPERTIES 4\nFONT_ASCENT " << ascent
+      << "\nFONT_DESCENT " << descent << "\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
       << "ENDPROPERTIES\nCHARS " << glyphs.size() << "\n";
   for (const BitmapGlyph& glyph : glyphs) {
     int width = glyph.Rows.empty() ? 0 : static_cast<int>(glyph.Rows[0].size());
@@ -440,8 +447,8 @@ Bytes SquarePixelFont(std::vector<BitmapGlyph> glyphs, int ascent, int descent) 
       for (size_t y = 0; y < glyph->Rows.size(); y++)
         for (size_t x = 0; x < glyph->Rows[y].size(); x++)
           if (glyph->Rows[y][x] == '#')
-            squares.push_back({glyph->Left + static_cast<int>(x),
-                               glyph->Bottom + static_cast<int>(glyph->Rows.size() - 1 - y)});
+            squares.push_back(
+                {glyph->Left + static_cast<int>(x), glyph->Bottom + static_cast<int>(glyph->Rows.size() - 1 - y)});
     int xMin = 1 << 20, yMin = 1 << 20, xMax = -(1 << 20), yMax = -(1 << 20);
     for (auto [x, y] : squares) {
       xMin = std::min(xMin, x * Unit);
@@ -594,9 +601,8 @@ Bytes SquarePixelFont(std::vector<BitmapGlyph> glyphs, int ascent, int descent) 
   }
   for (const auto& [id, text] : names)
     for (char c : text) name.U16(static_cast<unsigned char>(c));
-  tables = {{"OS/2", os2.Data}, {"cmap", cmap.Data}, {"glyf", glyf.Data}, {"head", head.Data},
-            {"hhea", hhea.Data}, {"hmtx", hmtx.Data}, {"loca", loca.Data}, {"maxp", maxp.Data},
-            {"name", name.Data}, {"post", post.Data}};
+  tables = {{"OS/2", os2.Data},  {"cmap", cmap.Data}, {"glyf", glyf.Data}, {"head", head.Data}, {"hhea", hhea.Data},
+            {"hmtx", hmtx.Data}, {"loca", loca.Data}, {"maxp", maxp.Data}, {"name", name.Data}, {"post", post.Data}};
 
   Writer font;
   unsigned numTables = static_cast<unsigned>(tables.size());
@@ -672,8 +678,8 @@ TEST(DisplayFonts, EachLibraryDrawsWhatRenderProportionalDraws) {
     for (bool gfx : {true, false}) {
       SCOPED_TRACE(std::string(c.Name) + (gfx ? ", adafruit-gfx" : ", lvgl"));
       std::string output = dir / (gfx ? "font.h" : "font.c");
-      std::vector<std::string> exportArgs = {"export-c", c.Font, "-o", output, "--format", gfx ? "adafruit-gfx" : "lvgl",
-                                             "--symbol", "tf"};
+      std::vector<std::string> exportArgs = {
+          "export-c", c.Font, "-o", output, "--format", gfx ? "adafruit-gfx" : "lvgl", "--symbol", "tf"};
       exportArgs.insert(exportArgs.end(), c.Options.begin(), c.Options.end());
       exportArgs.insert(exportArgs.end(), c.ExportOnly.begin(), c.ExportOnly.end());
       ProgramRun exported = Tool(exportArgs);
@@ -716,7 +722,8 @@ TEST(DisplayFonts, LvglFontsMatchLvFontConvsGlyphByGlyph) {
     std::vector<std::string> Args;
   };
   const Made made[] = {
-      {"export-c of the BDF", {"export-c", dir / "prop.bdf", "--format", "lvgl", "--symbol", "tf", "-o", dir / "font.c"}},
+      {"export-c of the BDF",
+       {"export-c", dir / "prop.bdf", "--format", "lvgl", "--symbol", "tf", "-o", dir / "font.c"}},
       {"rasterize --proportional of the TrueType font",
        {"rasterize", dir / "squares.ttf", "--px", "16", "--proportional", "--to", "lvgl", "--symbol", "tf", "-o",
         dir / "font.c"}},
@@ -754,7 +761,8 @@ TEST(DisplayFonts, RasterizeFitsTheLargestSizeThatClipsNothing) {
     tried++;
     for (const char* cell : {"5x7", "8x8", "8x16", "16x16"}) {
       SCOPED_TRACE(std::string(font) + " in " + cell);
-      ProgramRun fit = Tool({"rasterize", font, "--fit", cell, "--codes", "0x20-0x7E", "-o", dir / "fit.bdf", "--strict"});
+      ProgramRun fit =
+          Tool({"rasterize", font, "--fit", cell, "--codes", "0x20-0x7E", "-o", dir / "fit.bdf", "--strict"});
       ASSERT_EQ(fit.Status, 0) << fit.Err << fit.Out;
       int pixels = 0, baseline = 0;
       size_t at = fit.Out.find(std::string("--fit ") + cell + ": ");
@@ -790,14 +798,16 @@ TEST(DisplayFonts, RasterizeProportionalGoesThroughBdfOrStraightToTheLibrary) {
   const char font[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
   if (!FileExists(font)) GTEST_SKIP() << "Liberation Sans is not installed (package fonts-liberation)";
   ScratchDir dir;
-  ProgramRun bdf = Tool({"rasterize", font, "--px", "16", "--proportional", "--codes", "0x20-0x7E", "-o", dir / "p.bdf"});
+  ProgramRun bdf =
+      Tool({"rasterize", font, "--px", "16", "--proportional", "--codes", "0x20-0x7E", "-o", dir / "p.bdf"});
   ASSERT_EQ(bdf.Status, 0) << bdf.Err;
   EXPECT_NE(bdf.Out.find("p.bdf: 95 glyphs written, 0 had no place, 0 had no source, 0 pixels clipped"),
             std::string::npos)
       << bdf.Out;
   for (const char* library : {"adafruit-gfx", "lvgl"}) {
     SCOPED_TRACE(library);
-    ASSERT_EQ(Tool({"export-c", dir / "p.bdf", "--format", library, "--symbol", "tf", "-o", dir / "via.txt"}).Status, 0);
+    ASSERT_EQ(Tool({"export-c", dir / "p.bdf", "--format", library, "--symbol", "tf", "-o", dir / "via.txt"}).Status,
+              0);
     ProgramRun straight = Tool({"rasterize", font, "--px", "16", "--proportional", "--codes", "0x20-0x7E", "--to",
                                 library, "--symbol", "tf", "-o", dir / "straight.txt"});
     ASSERT_EQ(straight.Status, 0) << straight.Err;
@@ -806,7 +816,8 @@ TEST(DisplayFonts, RasterizeProportionalGoesThroughBdfOrStraightToTheLibrary) {
     EXPECT_EQ(via.substr(via.find('\n')), direct.substr(direct.find('\n')));
   }
   // 'i' and 'W' advance by 4 and 15 pixels in Liberation Sans at 16 px.
-  ASSERT_EQ(Tool({"export-c", dir / "p.bdf", "--format", "adafruit-gfx", "--symbol", "tf", "-o", dir / "p.h"}).Status, 0);
+  ASSERT_EQ(Tool({"export-c", dir / "p.bdf", "--format", "adafruit-gfx", "--symbol", "tf", "-o", dir / "p.h"}).Status,
+            0);
   std::string gfx = TextOf(ReadBytes(dir / "p.h"));
   auto advanceOf = [&](const char* name) {
     size_t line = gfx.find(std::string("// U+") + name);
@@ -839,15 +850,22 @@ TEST(DisplayFonts, BadRequestsAreRefusedAndWriteNothing) {
   };
   const std::string font = dir / "half.fnt", out = dir / "out.h";
   const Case cases[] = {
-      {{"export-c", font, "-o", out, "--format", "adafruit-gfx", "--symbol", "9lives"}, 1, "--symbol 9lives: is not a C identifier"},
+      {{"export-c", font, "-o", out, "--format", "adafruit-gfx", "--symbol", "9lives"},
+       1,
+       "--symbol 9lives: is not a C identifier"},
       {{"export-c", font, "-o", out, "--format", "lvgl", "--symbol", "static"}, 1, "is a C or C++ keyword"},
       {{"export-c", dir / "wide.hex", "-o", out, "--format", "adafruit-gfx"}, 1, "65536 entries, more than the 65535"},
-      {{"export-c", font, "-o", out, "--format", "lvgl", "--codes", "0x100-0x110"}, 1,
+      {{"export-c", font, "-o", out, "--format", "lvgl", "--codes", "0x100-0x110"},
+       1,
        "not written: no glyph of " + font + " to write among the code points asked for"},
-      {{"export-c", font, "-o", out, "--format", "adafruit-gfx", "--layout", "pages"}, 1, "--layout is for --format cells"},
+      {{"export-c", font, "-o", out, "--format", "adafruit-gfx", "--layout", "pages"},
+       1,
+       "--layout is for --format cells"},
       {{"export-c", font, "-o", out, "--format", "lvgl", "--with-blocks"}, 1, "--with-blocks is for --format cells"},
       {{"export-c", font, "-o", out, "--baseline", "3"}, 1, "it is for --format adafruit-gfx or lvgl"},
-      {{"export-c", font, "-o", out, "--format", "lvgl", "--baseline", "7"}, 1, "--baseline 7: outside the font's 7 rows"},
+      {{"export-c", font, "-o", out, "--format", "lvgl", "--baseline", "7"},
+       1,
+       "--baseline 7: outside the font's 7 rows"},
       {{"export-c", font, "-o", out, "--format", "cairo"}, 1, "--format"},
       {{"rasterize", font, "--fit", "8x16", "--px", "12", "-o", out}, 1, "give --fit or --px, not both"},
       {{"rasterize", font, "--px", "12", "--proportional", "-o", dir / "out.fnt"}, 1, "--proportional writes BDF"},
@@ -875,8 +893,9 @@ TEST(DisplayFonts, BadRequestsAreRefusedAndWriteNothing) {
 // codes, code points asked for that the font lacks, glyphs --codes left out.
 TEST(DisplayFonts, TheAccountCountsWhatTheLayoutCouldNotHold) {
   ScratchDir dir;
-  WriteText(dir / "far.hex", "0041:00000000000000001818242442427E7E\n1F600:00000000000000001818242442427E7E\n"
-                             "0042:00000000000000001818242442427E7E\n");
+  WriteText(dir / "far.hex",
+            "0041:00000000000000001818242442427E7E\n1F600:00000000000000001818242442427E7E\n"
+            "0042:00000000000000001818242442427E7E\n");
   struct Case {
     const char* Library;
     std::vector<std::string> More;
@@ -886,7 +905,9 @@ TEST(DisplayFonts, TheAccountCountsWhatTheLayoutCouldNotHold) {
   const Case cases[] = {
       {"adafruit-gfx", {}, "2 glyphs written, 1 had no place, 0 had no source", "1 glyphs beyond U+FFFF"},
       {"lvgl", {}, "3 glyphs written, 0 had no place, 0 had no source", ""},
-      {"lvgl", {"--codes", "0x41,0x43"}, "1 glyph written, 0 had no place, 1 had no source",
+      {"lvgl",
+       {"--codes", "0x41,0x43"},
+       "1 glyph written, 0 had no place, 1 had no source",
        "1 code points with no glyph in the font: U+0043"},
   };
   for (const Case& c : cases) {
