@@ -308,6 +308,13 @@ std::string MadeLine(const DisplayFontJob& job) {
   return made + " by glyftool from " + job.MadeFrom.substr(job.MadeFrom.rfind('/') + 1);
 }
 
+// Where an entry of no bits points, the bitmap having reached offset: GFX
+// reads no byte for a box of width or height 0, so the offset only has to
+// fit bitmapOffset. It is the running offset, as fontconvert writes it, until
+// the last glyph starts past 64 KiB, and the last offset bitmapOffset holds
+// from there on.
+int64_t EmptyEntryOffset(int64_t offset) { return std::min(offset, GfxMaxOffset); }
+
 // Glyphs beyond GFX's 8-bit fields have no place; false, after saying why,
 // when the entries or the bitmap are past its 16-bit fields.
 bool FitGfx(const DisplayFontJob& job, DisplayFont& font, Account& counts, uint32_t& first, uint32_t& last) {
@@ -350,7 +357,6 @@ bool FitGfx(const DisplayFontJob& job, DisplayFont& font, Account& counts, uint3
   }
   int64_t offset = 0;
   for (DisplayGlyph& glyph : font.Glyphs) {
-    glyph.Offset = offset;
     if (offset > GfxMaxOffset && !glyph.Bits.empty()) {
       SayProblem(job.Output, 0,
                  "not written: the bitmaps pass the " + std::to_string(GfxMaxOffset + 1) +
@@ -358,6 +364,7 @@ bool FitGfx(const DisplayFontJob& job, DisplayFont& font, Account& counts, uint3
                      " (give --codes to keep fewer)");
       return false;
     }
+    glyph.Offset = glyph.Bits.empty() ? EmptyEntryOffset(offset) : offset;
     offset += static_cast<int64_t>(glyph.Bits.size());
   }
   font.BitmapBytes = offset;
@@ -391,7 +398,7 @@ std::string GfxText(const DisplayFontJob& job, const DisplayFont& font, uint32_t
       entry = "{" + Padded(g.Offset, 5) + ", " + Padded(g.Width, 3) + ", " + Padded(g.Height, 3) + ", " +
               Padded(g.Advance, 3) + ", " + Padded(g.Left, 4) + ", " + Padded(g.Top, 4) + "}";
     } else {
-      entry = "{" + Padded(offset, 5) + ",   0,   0,   0,    0,    0}";
+      entry = "{" + Padded(EmptyEntryOffset(offset), 5) + ",   0,   0,   0,    0,    0}";
     }
     text += "  " + entry + (code == last ? " " : ",") + "  // " + CommentName(code) + (has ? "" : ": none") + "\n";
   }

@@ -889,6 +889,119 @@ TEST(DisplayFonts, BadRequestsAreRefusedAndWriteNothing) {
   }
 }
 
+// UTF-8 of code points, as render takes its text.
+std::string Utf8Of(const std::vector<uint32_t>& codePoints) {
+  std::string text;
+  for (uint32_t c : codePoints) {
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c < 0x800) {
+      text += static_cast<char>(0xC0 | c >> 6);
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | c >> 12);
+      text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
+// GFX's bitmapOffset is 16-bit: a glyph whose bits start past 65535 bytes is
+// refused, naming --codes; an empty entry after that point (a blank glyph, a
+// code the font lacks) draws nothing and must still hold an offset that
+// fits, or the header does not compile. The fixture: 2048 glyphs of 32 bytes
+// (16x16 boxes) fill the 64 KiB exactly, then a blank glyph, then one more
+// of ink.
+TEST(DisplayFonts, GfxBitmapOffsetsFitOrTheExportIsRefused) {
+  ScratchDir dir;
+  const uint32_t first = 0x4E00, blank = first + 2048, past = blank + 1;
+  std::string hex;
+  for (uint32_t code = first; code <= past; code++) {
+    char line[80];
+    int n = std::snprintf(line, sizeof line, "%04X:", code);
+    for (int y = 0; y < 16; y++) {
+      // Corners lit so that the box is the whole cell; the rest differs by code.
+      unsigned row = code == blank ? 0 : 0x8001u | ((code * 2654435761u) >> (y + 3) & 0x7FFEu);
+      n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "%04X", row);
+    }
+    hex += std::string(line) + "\n";
+  }
+  WriteText(dir / "full.hex", hex);
+  struct Case {
+    const char* Name;
+    std::string Font;
+    std::string Codes;
+    int Status;
+    std::string Says;             // in the account or the refusal
+    std::vector<uint32_t> Drawn;  // code points drawn against render's picture
+  };
+  char range[64];
+  std::snprintf(range, sizeof range, "0x%X-0x%X,0x%X", first, blank, blank + 0x100);
+  std::string fits = range;
+  std::snprintf(range, sizeof range, "0x%X-0x%X", first, past);
+  std::string over = range;
+  const std::string ja = "/usr/share/fonts/X11/misc/12x13ja.pcf.gz";
+  const Case cases[] = {
+      {"blank glyph and missing code past 64 KiB",
+       dir / "full.hex",
+       fits,
+       0,
+       "2049 glyphs written, 0 had no place, 1 had no source",
+       {first, past - 2, blank, first + 1}},
+      {"ink past 64 KiB",
+       dir / "full.hex",
+       over,
+       1,
+       "not written: the bitmaps pass the 65536 bytes GFX's 16-bit bitmapOffset reaches at U+5601 (give --codes to "
+       "keep fewer)",
+       {}},
+      {"Debian's 12x13ja, empty entries past 64 KiB",
+       ja,
+       "0x4E00-0x7D4A,0xE000",
+       0,
+       "3974 glyphs written",
+       {0x4E00, 0x7D46, 0x7D47, 0x7D4A, 0x4E01}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!FileExists(c.Font)) {
+      std::printf("skipped: %s is not installed (package xfonts-base)\n", c.Font.c_str());
+      continue;
+    }
+    const std::string output = dir / "font.h";
+    std::remove(output.c_str());
+    ProgramRun run =
+        Tool({"export-c", c.Font, "-o", output, "--format", "adafruit-gfx", "--symbol", "tf", "--codes", c.Codes});
+    ASSERT_EQ(run.Status, c.Status) << run.Err << run.Out;
+    EXPECT_NE((run.Out + run.Err).find(c.Says), std::string::npos) << run.Err << run.Out;
+    if (c.Status != 0) {
+      EXPECT_FALSE(FileExists(output));
+      continue;
+    }
+    // Every entry's offset, read back as the compiler would take it.
+    std::string header = TextOf(ReadBytes(output));
+    int entries = 0;
+    long largest = 0;
+    for (size_t at = header.find("\n  {"); at != std::string::npos; at = header.find("\n  {", at + 1), entries++)
+      largest = std::max(largest, std::atol(header.c_str() + at + 4));
+    EXPECT_GT(entries, 2048);
+    EXPECT_LE(largest, 65535);
+    size_t said = header.find("the baseline under row ");
+    ASSERT_NE(said, std::string::npos);
+    int baseline = std::atoi(header.c_str() + said + 23);
+    int width = 16 * static_cast<int>(c.Drawn.size()) + 2, height = 18;
+    std::string expected = RenderedPicture(c.Font, {}, Utf8Of(c.Drawn), width, height, dir);
+    ASSERT_NE(expected.find('#'), std::string::npos) << "render drew nothing";
+    std::vector<std::string> args = {std::to_string(width), std::to_string(height)};
+    for (uint32_t codePoint : c.Drawn) args.push_back(std::to_string(codePoint));
+    for (const Compiler& compiler : Compilers) {
+      SCOPED_TRACE(compiler.Name);
+      EXPECT_EQ(RunDrawing(dir, true, compiler, baseline, args), expected);
+    }
+  }
+}
+
 // The account counts what a layout cannot hold: glyphs beyond GFX's 16-bit
 // codes, code points asked for that the font lacks, glyphs --codes left out.
 TEST(DisplayFonts, TheAccountCountsWhatTheLayoutCouldNotHold) {
