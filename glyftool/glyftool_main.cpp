@@ -43,6 +43,13 @@ void AddInputOptions(CLI::App* command, std::string& from, std::string& cell, in
   command->add_option("--first", first, "the code of the first glyph of raw input or output");
 }
 
+// AddInputOptions' words read into what the reading takes; false after
+// saying why.
+bool ReadInputOptions(const std::string& from, const std::string& cell, InputOptions& input) {
+  if (!ParseFormatOption(from, input.From)) return false;
+  return cell.empty() || ParseCell(cell, input.CellWidth, input.CellHeight);
+}
+
 // What every command's help ends with: how - and devices are read and written.
 constexpr const char* StreamsNote =
     "A file named - is standard input, read whole; an output named - is standard output, the account then going to "
@@ -143,6 +150,7 @@ int main(int argc, char** argv) {
   AddInputOptions(diffCommand, diffFrom, diffCell, diffFirst);
 
   ExportCOptions exportC;
+  std::string exportFrom, exportCell;
   CLI::App* exportCommand = app.add_subcommand(
       "export-c",
       "a C header of the glyph bytes for firmware, in the byte layout the display takes, with a lookup "
@@ -174,6 +182,7 @@ int main(int argc, char** argv) {
                           "a table of the runs of codes, and a lookup that walks it");
   exportCommand->add_option("--codes", exportC.Codes,
                             "only these codes: 0x20-0x7E,0x889F,65 (code points for adafruit-gfx and lvgl)");
+  AddInputOptions(exportCommand, exportFrom, exportCell, exportC.Input.First);
   exportCommand->add_flag("--strict", exportC.Strict, "end with status 3 when anything was lost");
 
   SubsetOptions subset;
@@ -322,6 +331,7 @@ int main(int argc, char** argv) {
     if (*exportCommand) {
       exportC.SymbolGiven = exportCommand->count("--symbol") > 0;
       exportC.LayoutGiven = exportCommand->count("--layout") > 0;
+      if (!ReadInputOptions(exportFrom, exportCell, exportC.Input)) return ExitUsage;
       return RunExportC(exportC);
     }
     if (*subsetCommand) return RunSubset(subset);
@@ -332,16 +342,14 @@ int main(int argc, char** argv) {
       return RunMerge(merge);
     }
     if (*sheetCommand) {
-      if (!ParseFormatOption(sheetFrom, sheet.Input.From)) return ExitUsage;
-      if (!sheetCell.empty() && !ParseCell(sheetCell, sheet.Input.CellWidth, sheet.Input.CellHeight)) return ExitUsage;
+      if (!ReadInputOptions(sheetFrom, sheetCell, sheet.Input)) return ExitUsage;
       return RunSheet(sheet);
     }
     if (*renderCommand) return RunRender(render);
     if (*rasterizeCommand) return RunRasterize(rasterize);
     if (*diffCommand) {
-      if (!ParseFormatOption(diffFrom, diff.Input.From)) return ExitUsage;
       diff.Input.First = diffFirst;
-      if (!diffCell.empty() && !ParseCell(diffCell, diff.Input.CellWidth, diff.Input.CellHeight)) return ExitUsage;
+      if (!ReadInputOptions(diffFrom, diffCell, diff.Input)) return ExitUsage;
       return RunDiff(diff);
     }
     return ExitUsage;

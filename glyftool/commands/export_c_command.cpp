@@ -340,7 +340,7 @@ int ExportDisplayFont(const ExportCOptions& options, DisplayLibrary library) {
   CodeNaming naming;
   if (haveEncoding) naming.Chosen = &encoding;
   InputFont font;
-  if (!LoadInputFont(options.Font, InputOptions(), font)) return ExitBadInput;
+  if (!LoadInputFont(options.Font, options.Input, font)) return ExitBadInput;
   std::vector<std::string> inputs = {options.Font};
   if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);
   if (!MayWriteOver(options.Output, inputs, false)) return ExitNotWritten;
@@ -385,7 +385,7 @@ int RunExportC(const ExportCOptions& options) {
   std::vector<int32_t> codes;
   if (!ParseCodesOption(options.Codes, codes)) return ExitUsage;
   InputFont font;
-  if (!LoadInputFont(options.Font, InputOptions(), font)) return ExitBadInput;
+  if (!LoadInputFont(options.Font, options.Input, font)) return ExitBadInput;
   if (!MayWriteOver(options.Output, {options.Font}, false)) return ExitNotWritten;
   job.Counts.PadBitsCleared = font.PadBitsSet;
   if (!ChooseGlyphs(job, font.Set, codes)) {

@@ -889,6 +889,52 @@ TEST(DisplayFonts, BadRequestsAreRefusedAndWriteNothing) {
   }
 }
 
+// A glyph sheet is read for the libraries as for every other command, with
+// the --cell and --first its sheet command names: what export-c writes from
+// the sheet is what it writes from the font the sheet was drawn from, for a
+// half-width font from code 0 and a 2-byte-code font whose sheet starts at
+// its page, read through Shift_JIS.
+TEST(DisplayFonts, AGlyphSheetExportsAsTheFontItWasDrawnFrom) {
+  ScratchDir dir;
+  WriteBytes(dir / "half.fnt", HalfFont());
+  WriteBytes(dir / "wide.fnt", WideFont());
+  struct Case {
+    std::string Font;
+    std::vector<std::string> Options;
+    int Written;
+  };
+  const Case cases[] = {{dir / "half.fnt", {}, 256}, {dir / "wide.fnt", {"--encoding", "sjis"}, 9}};
+  for (const Case& c : cases) {
+    ProgramRun sheet = Tool({"sheet", c.Font, "-o", dir / "sheet.png"});
+    ASSERT_EQ(sheet.Status, 0) << sheet.Err;
+    // "read back with glyftool convert SHEET --cell WxH [--first N] -o FONT"
+    size_t from = sheet.Out.find(" --cell "), to = sheet.Out.find(" -o FONT");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << sheet.Out;
+    std::vector<std::string> readWith;
+    std::istringstream words(sheet.Out.substr(from, to - from));
+    for (std::string word; words >> word;) readWith.push_back(word);
+    for (const char* library : {"adafruit-gfx", "lvgl"}) {
+      SCOPED_TRACE(c.Font + " as " + library);
+      std::vector<std::string> fromFont = {"export-c", c.Font, "--format", library,
+                                           "--symbol", "tf",   "-o",       dir / "font.txt"};
+      fromFont.insert(fromFont.end(), c.Options.begin(), c.Options.end());
+      std::vector<std::string> fromSheet = fromFont;
+      fromSheet[1] = dir / "sheet.png";
+      fromSheet[7] = dir / "sheet.txt";
+      fromSheet.insert(fromSheet.end(), readWith.begin(), readWith.end());
+      ASSERT_EQ(Tool(fromFont).Status, 0);
+      ProgramRun run = Tool(fromSheet);
+      ASSERT_EQ(run.Status, 0) << run.Err;
+      EXPECT_NE(run.Out.find("sheet.txt: " + std::to_string(c.Written) + " glyphs written, 0 had no place"),
+                std::string::npos)
+          << run.Out;
+      std::string font = TextOf(ReadBytes(dir / "font.txt")), drawn = TextOf(ReadBytes(dir / "sheet.txt"));
+      // Past the first comment line, which names the file and its source.
+      EXPECT_EQ(drawn.substr(drawn.find('\n')), font.substr(font.find('\n')));
+    }
+  }
+}
+
 // UTF-8 of code points, as render takes its text.
 std::string Utf8Of(const std::vector<uint32_t>& codePoints) {
   std::string text;
