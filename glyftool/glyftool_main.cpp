@@ -315,8 +315,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
+    // A help (or version) goes to standard output: when it did not arrive
+    // there, the run wrote nothing it was asked for.
     int status = app.exit(error);
-    return status == 0 ? ExitDone : ExitUsage;
+    return FinishStandardOutput(status == 0 ? ExitDone : ExitUsage);
   }
 
   // Whatever the command, what it wrote to standard output must have reached it.

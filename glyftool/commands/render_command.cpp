@@ -9,9 +9,7 @@
 // is clipped and counted. The picture goes to a PNG or, as block
 // characters, to the terminal.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "glyftool/commands/command_support.h"
 #include "glyftool/commands/commands.h"
@@ -313,11 +311,10 @@ int RunRender(const RenderOptions& options) {
   }
   GreyImage image = Picture(lit, width, height, options.Scale, options.Grid, framed);
   if (toTerminal) {
+    // Through the one writer of standard output, which says why once when it
+    // fails and leaves nothing behind for the program's last flush to fail on.
     std::string art = TerminalText(image);
-    if (std::fwrite(art.data(), 1, art.size(), stdout) != art.size() || std::fflush(stdout) != 0) {
-      SayProblem("standard output", 0, std::string("not written: ") + std::strerror(errno));
-      return ExitNotWritten;
-    }
+    if (!WriteOutputFile(options.Output, std::vector<uint8_t>(art.begin(), art.end()), false)) return ExitNotWritten;
     PrintAccount("standard output", sample.Counts, stderr);
     return FinishedStatus(sample.Counts, options.Strict);
   }
