@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
   std::string exportFrom, exportCell;
   CLI::App* exportCommand = app.add_subcommand(
       "export-c",
-      "a C header of the glyph bytes for firmware, in the byte layout the display takes, with a lookup "
-      "from code to glyph");
+      "a font as C for firmware: an Adafruit GFX or LVGL 9 font, each glyph cropped to its ink with its own "
+      "advance, or glyph cells in the byte layout a display takes, with a lookup from code to glyph");
   exportCommand->add_option("FONT", exportC.Font, "the font to export")->required();
   exportCommand->add_option("-o,--output", exportC.Output, "the header (or LVGL's C file) to write")->required();
   exportCommand
@@ -270,8 +270,9 @@ int main(int argc, char** argv) {
   RasterizeOptions rasterize;
   CLI::App* rasterizeCommand = app.add_subcommand(
       "rasterize",
-      "an outline font (TrueType, OpenType) drawn by FreeType at a pixel size into fixed cells, one bit a "
-      "pixel, written as an editor's font or any format convert writes");
+      "an outline font (TrueType, OpenType) drawn by FreeType, one bit a pixel, at a pixel size or the largest "
+      "that fits a cell: into fixed cells, or proportionally (each glyph its own advance and box), written as an "
+      "editor's font, any format convert writes, or an Adafruit GFX or LVGL font");
   rasterizeCommand->add_option("FONT", rasterize.Font, "the .ttf, .otf or .ttc (its first face)")->required();
   rasterizeCommand->add_option("--px", rasterize.Pixels, "the pixel size (the em in pixels), 1 to 255");
   rasterizeCommand

@@ -1,7 +1,8 @@
-// glyftool export-c: a font as a C header for firmware, its glyph bytes laid
-// out the way the display takes them, with a lookup from code to glyph. The
-// header is plain C99 and C++ that compiles without a warning, all of it
-// static so that it can be included where it is used.
+// glyftool export-c: a font as C for firmware. --format cells is a header of
+// glyph cells laid out the way the display takes them, with a lookup from
+// code to glyph: plain C99 and C++ that compiles without a warning, all of it
+// static so that it can be included where it is used. --format adafruit-gfx
+// and lvgl hand the font to the display libraries' layouts (display_fonts.h).
 #include <algorithm>
 #include <cstdio>
 #include <set>

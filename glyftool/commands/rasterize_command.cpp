@@ -1,7 +1,9 @@
 // glyftool rasterize: an outline font (TrueType, OpenType, a collection's
-// first face) drawn by FreeType at a pixel size into fixed cells, one bit a
-// pixel, and handed as a font named by Unicode to convert's writing half, so
-// that it becomes an editor's font or any other format convert writes.
+// first face) drawn by FreeType at a pixel size, one bit a pixel, into fixed
+// cells or each glyph in its own box (--proportional), and handed as a font
+// named by Unicode to convert's writing half, so that it becomes an editor's
+// font or any other format convert writes, or to the display libraries'
+// layouts (display_fonts.h).
 //
 // The picture of a cell: the glyph's origin at column 0, the baseline along
 // the bottom of row Baseline (a letter without descender ends on that row).
