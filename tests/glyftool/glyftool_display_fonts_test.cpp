@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -129,21 +130,50 @@ const void *lv_font_get_bitmap_fmt_txt(lv_font_glyph_dsc_t *dsc, lv_draw_buf_t *
 
 // Draws the code points given (10 starts a line) into width x height and
 // prints it as # and .; "dump" instead prints each code point's glyph as the
-// font describes it. GFX: the cursor starts on the baseline of the first line,
-// each glyph's pixel (x, y) at (cursor + xOffset + x, baseline + yOffset + y),
-// the cursor moved on by xAdvance, a line yAdvance rows lower. LVGL: a line's
-// baseline is base_line rows above its bottom, the glyph's box of box_w x box_h
-// at ofs_x from the pen and its bottom ofs_y above the baseline, the pen moved
-// on by adv_w / 16; code points found through the character maps.
-const char* const DrawText = R"(#include <stdio.h>
+// font describes it: its advance in 1/16 px, its ink box (its left column
+// from the pen and bottom row above the baseline row) and its lit pixels
+// (x right, y up, 0,0 the pixel right of the pen on the baseline row). GFX:
+// the cursor starts on the baseline of the first line, each glyph's pixel
+// (x, y) at (cursor + xOffset + x, baseline + yOffset + y), the cursor moved
+// on by xAdvance, a line yAdvance rows lower. LVGL: a line's baseline is
+// base_line rows above its bottom, the glyph's box of box_w x box_h at ofs_x
+// from the pen and its bottom ofs_y above the baseline, the pen moved on by
+// adv_w / 16; code points found through the character maps.
+const char* const DrawText = R"(#include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+/* A glyph as the drawing below takes it: its box's left column from the pen
+   and top row from the baseline row (downwards), its size, its advance in
+   1/16 px. */
+typedef struct {
+  const uint8_t *Bits;
+  int Left, Top, Width, Height, Advance16;
+} Placed;
+
 #ifdef GFX
 #include "gfx_structures.h"
 #include "font.h"
+#define LINE_HEIGHT ((int)tf.yAdvance)
+#define BASELINE_ROW BASELINE
+static int Find(uint32_t letter, Placed *p) {
+  const GFXglyph *g;
+  if (letter < tf.first || letter > tf.last) return 0;
+  g = &tf.glyph[letter - tf.first];
+  p->Bits = tf.bitmap + g->bitmapOffset;
+  p->Left = g->xOffset;
+  p->Top = g->yOffset;
+  p->Width = g->width;
+  p->Height = g->height;
+  p->Advance16 = g->xAdvance * 16;
+  return 1;
+}
 #else
 #include "lvgl.h"
 #include "font.c"
+#define LINE_HEIGHT ((int)tf.line_height)
+#define BASELINE_ROW ((int)(tf.line_height - tf.base_line - 1))
 bool lv_font_get_glyph_dsc_fmt_txt(const lv_font_t *font, lv_font_glyph_dsc_t *dsc, uint32_t letter, uint32_t next) {
   (void)font; (void)dsc; (void)letter; (void)next;
   return false;
@@ -166,6 +196,19 @@ static uint32_t GlyphId(const lv_font_fmt_txt_dsc_t *dsc, uint32_t letter) {
   }
   return 0;
 }
+static int Find(uint32_t letter, Placed *p) {
+  const lv_font_fmt_txt_dsc_t *dsc = (const lv_font_fmt_txt_dsc_t *)tf.dsc;
+  uint32_t id = GlyphId(dsc, letter);
+  const lv_font_fmt_txt_glyph_dsc_t *g = &dsc->glyph_dsc[id];
+  if (id == 0) return 0;
+  p->Bits = dsc->glyph_bitmap + g->bitmap_index;
+  p->Left = g->ofs_x;
+  p->Top = 1 - g->ofs_y - g->box_h;
+  p->Width = g->box_w;
+  p->Height = g->box_h;
+  p->Advance16 = (int)g->adv_w;
+  return 1;
+}
 #endif
 
 static int Lit(const uint8_t *bits, int bit) { return (bits[bit / 8] >> (7 - bit % 8)) & 1; }
@@ -173,80 +216,51 @@ static int Lit(const uint8_t *bits, int bit) { return (bits[bit / 8] >> (7 - bit
 int main(int argc, char **argv) {
   int width, height, i, x, y, penX = 0, lineTop = 0;
   char *pixels;
-#ifdef GFX
-  const GFXfont *font = &tf;
-#else
-  const lv_font_fmt_txt_dsc_t *dsc = (const lv_font_fmt_txt_dsc_t *)tf.dsc;
+  Placed p;
   if (argc > 1 && strcmp(argv[1], "dump") == 0) {
+#ifdef GFX
+    printf("line %d\n", LINE_HEIGHT);
+#else
     printf("line %d base %d\n", (int)tf.line_height, (int)tf.base_line);
+#endif
     for (i = 2; i < argc; i++) {
-      uint32_t letter = (uint32_t)strtoul(argv[i], NULL, 0), id = GlyphId(dsc, letter);
-      const lv_font_fmt_txt_glyph_dsc_t *g = &dsc->glyph_dsc[id];
+      uint32_t letter = (uint32_t)strtoul(argv[i], NULL, 0);
       printf("U+%04X", (unsigned)letter);
-      if (id == 0) {
+      if (!Find(letter, &p)) {
         printf(" none\n");
         continue;
       }
-      printf(" adv %d", (int)g->adv_w);
+      printf(" adv %d", p.Advance16);
       /* A box of no ink is no box, whatever its size. */
-      for (x = 0, y = 0; y < g->box_w * g->box_h; y++) x |= Lit(dsc->glyph_bitmap + g->bitmap_index, y);
-      if (x) printf(" box %dx%d at %d,%d:", g->box_w, g->box_h, g->ofs_x, g->ofs_y);
-      for (y = 0; y < g->box_h; y++)
-        for (x = 0; x < g->box_w; x++)
-          if (Lit(dsc->glyph_bitmap + g->bitmap_index, y * g->box_w + x))
-            printf(" %d,%d", g->ofs_x + x, g->ofs_y + g->box_h - 1 - y);
+      for (x = 0, y = 0; y < p.Width * p.Height; y++) x |= Lit(p.Bits, y);
+      if (x) printf(" box %dx%d at %d,%d:", p.Width, p.Height, p.Left, 1 - p.Top - p.Height);
+      for (y = 0; y < p.Height; y++)
+        for (x = 0; x < p.Width; x++)
+          if (Lit(p.Bits, y * p.Width + x)) printf(" %d,%d", p.Left + x, -(p.Top + y));
       printf("\n");
     }
     return 0;
   }
-#endif
   width = atoi(argv[1]);
   height = atoi(argv[2]);
   pixels = (char *)malloc((size_t)(width * height));
   memset(pixels, '.', (size_t)(width * height));
   for (i = 3; i < argc; i++) {
     uint32_t letter = (uint32_t)strtoul(argv[i], NULL, 0);
-    int boxX, boxY, boxW, boxH, advance;
-    const uint8_t *bits;
+    int boxX, boxY;
     if (letter == 10) {
       penX = 0;
-#ifdef GFX
-      lineTop += font->yAdvance;
-#else
-      lineTop += tf.line_height;
-#endif
+      lineTop += LINE_HEIGHT;
       continue;
     }
-#ifdef GFX
-    {
-      const GFXglyph *g;
-      if (letter < font->first || letter > font->last) continue;
-      g = &font->glyph[letter - font->first];
-      bits = font->bitmap + g->bitmapOffset;
-      boxX = penX + g->xOffset;
-      boxY = lineTop + BASELINE + g->yOffset;
-      boxW = g->width;
-      boxH = g->height;
-      advance = g->xAdvance;
-    }
-#else
-    {
-      uint32_t id = GlyphId(dsc, letter);
-      const lv_font_fmt_txt_glyph_dsc_t *g = &dsc->glyph_dsc[id];
-      if (id == 0) continue;
-      bits = dsc->glyph_bitmap + g->bitmap_index;
-      boxX = penX + g->ofs_x;
-      boxY = lineTop + (tf.line_height - tf.base_line) - g->ofs_y - g->box_h;
-      boxW = g->box_w;
-      boxH = g->box_h;
-      advance = (g->adv_w + 8) >> 4;
-    }
-#endif
-    for (y = 0; y < boxH; y++)
-      for (x = 0; x < boxW; x++)
-        if (Lit(bits, y * boxW + x) && boxX + x >= 0 && boxX + x < width && boxY + y >= 0 && boxY + y < height)
+    if (!Find(letter, &p)) continue;
+    boxX = penX + p.Left;
+    boxY = lineTop + BASELINE_ROW + p.Top;
+    for (y = 0; y < p.Height; y++)
+      for (x = 0; x < p.Width; x++)
+        if (Lit(p.Bits, y * p.Width + x) && boxX + x >= 0 && boxX + x < width && boxY + y >= 0 && boxY + y < height)
           pixels[(boxY + y) * width + boxX + x] = '#';
-    penX += advance;
+    penX += (p.Advance16 + 8) >> 4;
   }
   for (y = 0; y < height; y++) printf("%.*s\n", width, pixels + y * width);
   free(pixels);
@@ -931,6 +945,165 @@ TEST(DisplayFonts, AGlyphSheetExportsAsTheFontItWasDrawnFrom) {
       std::string font = TextOf(ReadBytes(dir / "font.txt")), drawn = TextOf(ReadBytes(dir / "sheet.txt"));
       // Past the first comment line, which names the file and its source.
       EXPECT_EQ(drawn.substr(drawn.find('\n')), font.substr(font.find('\n')));
+    }
+  }
+}
+
+// FreeType's reading of a bitmap font (its first strike), every glyph of its
+// character map in the drawing program's "dump" lines: an independent
+// reading of a PCF to hold the libraries' fonts against.
+const char* const FreeTypeDump = R"(#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <stdio.h>
+
+int main(int argc, char **argv) {
+  FT_Library library;
+  FT_Face face;
+  FT_ULong letter;
+  FT_UInt index;
+  (void)argc;
+  if (FT_Init_FreeType(&library) || FT_New_Face(library, argv[1], 0, &face) || face->num_fixed_sizes < 1 ||
+      FT_Select_Size(face, 0))
+    return 1;
+  for (letter = FT_Get_First_Char(face, &index); index != 0; letter = FT_Get_Next_Char(face, letter, &index)) {
+    const FT_Bitmap *bitmap;
+    int r, c, left = 1 << 20, right = -(1 << 20), top = -(1 << 20), bottom = 1 << 20;
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) return 1;
+    bitmap = &face->glyph->bitmap;
+    printf("U+%04X adv %ld", (unsigned)letter, (long)(face->glyph->advance.x >> 6) * 16);
+    /* Pixel (c, r) of the bitmap stands at x = bitmap_left + c, y = bitmap_top - 1 - r. */
+    for (r = 0; r < (int)bitmap->rows; r++)
+      for (c = 0; c < (int)bitmap->width; c++)
+        if (bitmap->buffer[r * bitmap->pitch + c / 8] & (0x80 >> (c % 8))) {
+          int x = face->glyph->bitmap_left + c, y = face->glyph->bitmap_top - 1 - r;
+          left = x < left ? x : left;
+          right = x > right ? x : right;
+          top = y > top ? y : top;
+          bottom = y < bottom ? y : bottom;
+        }
+    if (right >= left) printf(" box %dx%d at %d,%d:", right - left + 1, top - bottom + 1, left, bottom);
+    for (r = 0; r < (int)bitmap->rows; r++)
+      for (c = 0; c < (int)bitmap->width; c++)
+        if (bitmap->buffer[r * bitmap->pitch + c / 8] & (0x80 >> (c % 8)))
+          printf(" %d,%d", face->glyph->bitmap_left + c, face->glyph->bitmap_top - 1 - r);
+    printf("\n");
+  }
+  return 0;
+}
+)";
+
+// The dump lines of a console font read here: a PSF 1 file's glyphs and its
+// Unicode table (each glyph's code points, 0xFFFF after the last; 0xFFFE
+// starts sequences, which name no code point of their own), each code point
+// the first glyph that lists it, its cell advancing by its width with the
+// baseline under row baseline.
+std::string PsfDump(const Bytes& psf, int baseline) {
+  if (psf.size() < 4 || psf[0] != 0x36 || psf[1] != 0x04 || (psf[2] & 0x02) == 0) return "not a PSF 1 with a table";
+  size_t glyphs = psf[2] & 0x01 ? 512 : 256, height = psf[3];
+  size_t table = 4 + glyphs * height;
+  std::map<uint32_t, size_t> glyphOf;
+  size_t at = table;
+  for (size_t glyph = 0; glyph < glyphs; glyph++) {
+    bool sequence = false;
+    for (;; at += 2) {
+      if (at + 1 >= psf.size()) return "the table ends early";
+      uint32_t unit = psf[at] | psf[at + 1] << 8;
+      if (unit == 0xFFFF) break;
+      if (unit == 0xFFFE) sequence = true;
+      if (!sequence) glyphOf.emplace(unit, glyph);
+    }
+    at += 2;
+  }
+  std::string dump;
+  for (const auto& [codePoint, glyph] : glyphOf) {
+    const uint8_t* rows = psf.data() + 4 + glyph * height;
+    std::string pixels;
+    int left = 8, right = -1, top = -1000, bottom = 1000;
+    for (int r = 0; r < static_cast<int>(height); r++)
+      for (int c = 0; c < 8; c++)
+        if (rows[r] & (0x80 >> c)) {
+          pixels += " " + std::to_string(c) + "," + std::to_string(baseline - r);
+          left = std::min(left, c), right = std::max(right, c);
+          top = std::max(top, baseline - r), bottom = std::min(bottom, baseline - r);
+        }
+    char line[64];
+    std::snprintf(line, sizeof line, "U+%04X adv 128", codePoint);
+    dump += line;
+    if (right >= 0)
+      dump += " box " + std::to_string(right - left + 1) + "x" + std::to_string(top - bottom + 1) + " at " +
+              std::to_string(left) + "," + std::to_string(bottom) + ":";
+    dump += pixels + "\n";
+  }
+  return dump;
+}
+
+// Debian's bitmap fonts through both libraries, every glyph against a
+// reading nobody here wrote or one of the test's own: a proportional PCF
+// (glyphs left of their origin and below the baseline, of differing
+// advances) as FreeType reads it, and a console font with its Unicode table
+// as read above. The dump of each library's font, compiled as C99 and as
+// C++, must be the reference line for line.
+TEST(DisplayFonts, DebiansBitmapFontsExportAsAnIndependentReaderReadsThem) {
+  ScratchDir dir;
+  struct Case {
+    const char* Name;
+    std::string Font;
+    const char* Package;
+    std::vector<std::string> Options;
+    std::function<std::string()> Reference;
+  };
+  const std::string helv = "/usr/share/fonts/X11/75dpi/helvR12.pcf.gz";
+  const std::string lat15 = "/usr/share/consolefonts/Lat15-Fixed16.psf.gz";
+  const Case cases[] = {
+      {"helvR12, proportional PCF",
+       helv,
+       "xfonts-75dpi",
+       {},
+       [&]() {
+         WriteText(dir / "ft_dump.c", FreeTypeDump);
+         ProgramRun built = RunCommand({"/usr/bin/gcc", "-std=c99", "-Wall", "-Werror", "-I/usr/include/freetype2",
+                                        dir / "ft_dump.c", "-o", dir / "ft_dump", "-lfreetype"});
+         EXPECT_EQ(built.Status, 0) << built.Err;
+         return RunCommand({dir / "ft_dump", helv}).Out;
+       }},
+      {"Lat15-Fixed16, console font",
+       lat15,
+       "console-setup-linux",
+       {"--baseline", "12"},
+       [&]() {
+         std::string unpacked = RunCommand({"/bin/gzip", "-dc", lat15}).Out;
+         return PsfDump(Bytes(unpacked.begin(), unpacked.end()), 12);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!FileExists(c.Font)) {
+      std::printf("skipped: %s is not installed (package %s)\n", c.Font.c_str(), c.Package);
+      continue;
+    }
+    std::string expected = c.Reference();
+    std::vector<std::string> dumpArgs = {"dump"};
+    std::istringstream lines(expected);
+    for (std::string line; std::getline(lines, line);) dumpArgs.push_back("0x" + line.substr(2, line.find(' ') - 2));
+    ASSERT_GT(dumpArgs.size(), 150u) << expected.substr(0, 500);
+    std::string glyphs = std::to_string(dumpArgs.size() - 1);
+    for (bool gfx : {true, false}) {
+      SCOPED_TRACE(gfx ? "adafruit-gfx" : "lvgl");
+      std::vector<std::string> args = {
+          "export-c", c.Font, "-o", dir / (gfx ? "font.h" : "font.c"), "--format", gfx ? "adafruit-gfx" : "lvgl",
+          "--symbol", "tf"};
+      args.insert(args.end(), c.Options.begin(), c.Options.end());
+      ProgramRun run = Tool(args);
+      ASSERT_EQ(run.Status, 0) << run.Err;
+      EXPECT_NE(run.Out.find(glyphs + " glyphs written, 0 had no place, 0 had no source, 0 pixels clipped"),
+                std::string::npos)
+          << run.Out;
+      for (const Compiler& compiler : Compilers) {
+        SCOPED_TRACE(compiler.Name);
+        std::string dumped = RunDrawing(dir, gfx, compiler, 0, dumpArgs);
+        // Past the line's own first line, which the references do not have.
+        EXPECT_EQ(dumped.substr(dumped.find('\n') + 1), expected);
+      }
     }
   }
 }
