@@ -35,10 +35,19 @@ CLI::Validator SizeOf(int32_t most) {
 
 void AddInputOptions(CLI::App* command, std::string& from, std::string& cell, int32_t& first) {
   command->add_option("--from", from, "the input's format: " + FormatNames(false) + " (else from its bytes or name)");
-  command->add_option("--cell", cell, "WxH: the cell of raw input and of a glyph sheet (and of the output); the glyph "
-                                      "height of .hex input")
+  command
+      ->add_option("--cell", cell,
+                   "WxH: the cell of raw input and of a glyph sheet (and of the output); the glyph "
+                   "height of .hex input")
       ->check(SizeOf(MaxCellSide));
   command->add_option("--first", first, "the code of the first glyph of raw input or output");
+}
+
+// AddInputOptions' words read into what the reading takes; false after
+// saying why.
+bool ReadInputOptions(const std::string& from, const std::string& cell, InputOptions& input) {
+  if (!ParseFormatOption(from, input.From)) return false;
+  return cell.empty() || ParseCell(cell, input.CellWidth, input.CellHeight);
 }
 
 // What every command's help ends with: how - and devices are read and written.
@@ -64,9 +73,10 @@ int main(int argc, char** argv) {
   // freed as the next is made: mapped on their own, each goes back to the
   // system when freed, rather than staying in the heap beside the next.
   mallopt(M_MMAP_THRESHOLD, 256 << 10);
-  CLI::App app{"glyftool: creates, inspects and converts bitmap fonts for slimglyf and wideglyf.\n"
-               "Exit status: 0 done, 1 usage, 2 input unreadable or invalid, 3 a loss under --strict, "
-               "4 output not written."};
+  CLI::App app{
+      "glyftool: creates, inspects and converts bitmap fonts for slimglyf and wideglyf.\n"
+      "Exit status: 0 done, 1 usage, 2 input unreadable or invalid, 3 a loss under --strict, "
+      "4 output not written."};
   app.require_subcommand(1);
   app.footer(StreamsNote);
 
@@ -80,8 +90,9 @@ int main(int argc, char** argv) {
 
   CheckOptions check;
   CLI::App* checkCommand = app.add_subcommand(
-      "check", "lints fonts for CI: editor refusals are errors (status 2); blocks at code 0, overlapping or unsorted "
-               "blocks, codes the encoding does not define, trailing bytes, short files and set pad bits are warnings");
+      "check",
+      "lints fonts for CI: editor refusals are errors (status 2); blocks at code 0, overlapping or unsorted "
+      "blocks, codes the encoding does not define, trailing bytes, short files and set pad bits are warnings");
   checkCommand->add_option("FONT", check.Fonts, "the font files")->required();
   checkCommand->add_flag("--strict", check.Strict, "end with status 3 on any warning");
   AddEncodingOptions(checkCommand, check.Encoding);
@@ -103,22 +114,25 @@ int main(int argc, char** argv) {
   newCommand->add_option("-o,--output", made.Output, "the font file to write")->required();
 
   ConvertOptions convert;
-  CLI::App* convertCommand = app.add_subcommand(
-      "convert", "any format to any other: reads " + FormatNames(false) + ", any of them gzipped; writes " +
-                     FormatNames(true));
+  CLI::App* convertCommand = app.add_subcommand("convert", "any format to any other: reads " + FormatNames(false) +
+                                                               ", any of them gzipped; writes " + FormatNames(true));
   convertCommand->add_option("IN", convert.Input, "the font to read")->required();
-  convertCommand->add_option("-o,--output", convert.Output,
-                             "the file to write; its name gives the format unless --to");
+  convertCommand->add_option("-o,--output", convert.Output, "the file to write; its name gives the format unless --to");
   convertCommand->add_option("--to", convert.To, "the output's format: " + FormatNames(true));
   AddInputOptions(convertCommand, convert.From, convert.Cell, convert.First);
   AddEncodingOptions(convertCommand, convert.Encoding);
   convertCommand->add_option("--codes", convert.Codes, "only these codes: 0x20-0x7E,0x889F,65");
-  convertCommand->add_option("--text", convert.Text, "only the characters of this UTF-8 text file (PSF and raw output)");
-  convertCommand->add_option("--template", convert.Template, "an own-format font whose ID, Name, size and blocks to take");
-  convertCommand->add_option("--pair", convert.Pair, "HALF WIDE: a half-width font of the 1-byte codes and a "
-                                                     "2-byte-code font of the rest")
+  convertCommand->add_option("--text", convert.Text,
+                             "only the characters of this UTF-8 text file (PSF and raw output)");
+  convertCommand->add_option("--template", convert.Template,
+                             "an own-format font whose ID, Name, size and blocks to take");
+  convertCommand
+      ->add_option("--pair", convert.Pair,
+                   "HALF WIDE: a half-width font of the 1-byte codes and a "
+                   "2-byte-code font of the rest")
       ->expected(2);
-  convertCommand->add_option("--plan", convert.Plan, "how a new 2-byte-code font's codes become blocks: exact or per-lead")
+  convertCommand
+      ->add_option("--plan", convert.Plan, "how a new 2-byte-code font's codes become blocks: exact or per-lead")
       ->check(CLI::IsMember({"exact", "per-lead"}));
   convertCommand->add_option("--id", convert.Id, "the ID field of an own-format output");
   convertCommand->add_option("--name", convert.Name, "the Name field of an own-format output");
@@ -136,26 +150,31 @@ int main(int argc, char** argv) {
   AddInputOptions(diffCommand, diffFrom, diffCell, diffFirst);
 
   ExportCOptions exportC;
+  std::string exportFrom, exportCell;
   CLI::App* exportCommand = app.add_subcommand(
-      "export-c", "a C header of the glyph bytes for firmware, in the byte layout the display takes, with a lookup "
-                  "from code to glyph");
+      "export-c",
+      "a font as C for firmware: an Adafruit GFX or LVGL 9 font, each glyph cropped to its ink with its own "
+      "advance, or glyph cells in the byte layout a display takes, with a lookup from code to glyph");
   exportCommand->add_option("FONT", exportC.Font, "the font to export")->required();
   exportCommand->add_option("-o,--output", exportC.Output, "the header (or LVGL's C file) to write")->required();
-  exportCommand->add_option("--format", exportC.Format,
-                            "cells (glyph cells in a --layout, with a lookup; the default), adafruit-gfx (a GFXfont "
-                            "header, as fontconvert writes it) or lvgl (an LVGL 9 lv_font_t, as lv_font_conv "
-                            "--bpp 1 writes it): the libraries' glyphs are cropped to their ink and keep their "
-                            "advances, named by Unicode")
+  exportCommand
+      ->add_option("--format", exportC.Format,
+                   "cells (glyph cells in a --layout, with a lookup; the default), adafruit-gfx (a GFXfont "
+                   "header, as fontconvert writes it) or lvgl (an LVGL 9 lv_font_t, as lv_font_conv "
+                   "--bpp 1 writes it): the libraries' glyphs are cropped to their ink and keep their "
+                   "advances, named by Unicode")
       ->check(CLI::IsMember({"cells", "adafruit-gfx", "lvgl"}));
-  exportCommand->add_option("--baseline", exportC.Baseline,
-                            "adafruit-gfx and lvgl: the row (0 at the top) the baseline runs under, for a font that "
-                            "says none (default: the source's, else an eighth of the height above the bottom)")
+  exportCommand
+      ->add_option("--baseline", exportC.Baseline,
+                   "adafruit-gfx and lvgl: the row (0 at the top) the baseline runs under, for a font that "
+                   "says none (default: the source's, else an eighth of the height above the bottom)")
       ->check(CLI::Range(0, 1023));
   AddEncodingOptions(exportCommand, exportC.Encoding);
-  exportCommand->add_option("--layout", exportC.Layout,
-                            "row-msb (rows, bit 7 leftmost; the editors' own), row-lsb (bit 0 leftmost), col-msb "
-                            "and col-lsb (columns of 8-row bytes, bit 7 or bit 0 on top), pages (8-row pages of "
-                            "column bytes, bit 0 on top, as SSD1306 displays take them)")
+  exportCommand
+      ->add_option("--layout", exportC.Layout,
+                   "row-msb (rows, bit 7 leftmost; the editors' own), row-lsb (bit 0 leftmost), col-msb "
+                   "and col-lsb (columns of 8-row bytes, bit 7 or bit 0 on top), pages (8-row pages of "
+                   "column bytes, bit 0 on top, as SSD1306 displays take them)")
       ->check(CLI::IsMember({"row-msb", "row-lsb", "col-msb", "col-lsb", "pages"}));
   exportCommand->add_option("--symbol", exportC.Symbol,
                             "the C identifier that names the arrays and the lookup (else from the font's file name)");
@@ -163,12 +182,14 @@ int main(int argc, char** argv) {
                           "a table of the runs of codes, and a lookup that walks it");
   exportCommand->add_option("--codes", exportC.Codes,
                             "only these codes: 0x20-0x7E,0x889F,65 (code points for adafruit-gfx and lvgl)");
+  AddInputOptions(exportCommand, exportFrom, exportCell, exportC.Input.First);
   exportCommand->add_flag("--strict", exportC.Strict, "end with status 3 when anything was lost");
 
   SubsetOptions subset;
   CLI::App* subsetCommand = app.add_subcommand(
-      "subset", "only the glyphs the firmware prints; a 2-byte-code font's blocks planned anew, a half-width font's "
-                "other glyphs blanked");
+      "subset",
+      "only the glyphs the firmware prints; a 2-byte-code font's blocks planned anew, a half-width font's "
+      "other glyphs blanked");
   subsetCommand->add_option("IN", subset.Input, "the font to read")->required();
   subsetCommand->add_option("-o,--output", subset.Output, "the font to write")->required();
   subsetCommand->add_option("--codes", subset.Codes, "the codes to keep: 0x20-0x7E,0x889F,65");
@@ -188,8 +209,9 @@ int main(int argc, char** argv) {
   resizeCommand->add_option("IN", resize.Input, "the font to read")->required();
   resizeCommand->add_option("-o,--output", resize.Output, "the font to write")->required();
   resizeCommand->add_option("--size", resize.Size, "WxH, the new cell")->check(SizeOf(MaxCellSide));
-  resizeCommand->add_option("--anchor", resize.Anchor,
-                            "where the glyphs sit in the new cell: top-left (the default), top, centre, bottom")
+  resizeCommand
+      ->add_option("--anchor", resize.Anchor,
+                   "where the glyphs sit in the new cell: top-left (the default), top, centre, bottom")
       ->check(CLI::IsMember({"top-left", "top", "centre", "center", "bottom"}));
   resizeCommand->add_option("--offset", resize.Offset, "DX,DY: moves the glyphs further, right and down positive");
   resizeCommand->add_option("--scale", resize.Scale, "K: every pixel becomes K by K")->check(CLI::Range(1, 127));
@@ -204,21 +226,24 @@ int main(int argc, char** argv) {
       ->required()
       ->expected(2, -1);
   mergeCommand->add_option("-o,--output", merge.Output, "the font to write")->required();
-  mergeCommand->add_option("--prefer", merge.Prefer,
-                           "base keeps the base's drawn glyphs (the default); extra lets drawn glyphs of the others "
-                           "replace them")
+  mergeCommand
+      ->add_option("--prefer", merge.Prefer,
+                   "base keeps the base's drawn glyphs (the default); extra lets drawn glyphs of the others "
+                   "replace them")
       ->check(CLI::IsMember({"base", "extra"}));
   mergeCommand->add_flag("--strict", merge.Strict, "end with status 3 when anything was lost");
   mergeCommand->add_flag("--in-place", merge.InPlace, "allow writing over the base, keeping NAME.bak");
   SheetOptions sheet;
   std::string sheetFrom, sheetCell;
   CLI::App* sheetCommand = app.add_subcommand(
-      "sheet", "a font drawn as a glyph sheet (PNG): cells on a grid, cell i holding code FIRST + i; convert reads "
-               "it back with --cell WxH --first FIRST");
+      "sheet",
+      "a font drawn as a glyph sheet (PNG): cells on a grid, cell i holding code FIRST + i; convert reads "
+      "it back with --cell WxH --first FIRST");
   sheetCommand->add_option("FONT", sheet.Font, "the font to draw")->required();
   sheetCommand->add_option("-o,--output", sheet.Output, "the PNG to write")->required();
   sheetCommand->add_option("--cols", sheet.Columns, "cells a row, 1 to 256 (16)");
-  sheetCommand->add_flag("--labels", sheet.Labels, "each row's first code and each column's offset, in the console font");
+  sheetCommand->add_flag("--labels", sheet.Labels,
+                         "each row's first code and each column's offset, in the console font");
   sheetCommand->add_option("--scale", sheet.Scale, "picture pixels a font pixel, 1 to 16 (1)");
   sheetCommand->add_option("--page", sheet.Page, "only the 256 codes of lead byte N (page 0x88: 0x8800-0x88FF)");
   AddInputOptions(sheetCommand, sheetFrom, sheetCell, sheet.Input.First);
@@ -226,8 +251,9 @@ int main(int argc, char** argv) {
 
   RenderOptions render;
   CLI::App* renderCommand = app.add_subcommand(
-      "render", "a text sample as a device draws it: 1-byte codes from the half-width font, 2-byte codes from the "
-                "2-byte-code font");
+      "render",
+      "a text sample as a device draws it: 1-byte codes from the half-width font, 2-byte codes from the "
+      "2-byte-code font");
   renderCommand->add_option("FONT", render.Fonts, "one font, or a half-width and a 2-byte-code font")->required();
   renderCommand->add_option("--text", render.Text, "the text, in UTF-8; a newline starts a new line")->required();
   renderCommand->add_option("-o,--output", render.Output, "the PNG to write, or - for block characters on the terminal")
@@ -243,21 +269,26 @@ int main(int argc, char** argv) {
   renderCommand->add_flag("--strict", render.Strict, "end with status 3 when anything fell outside the frame");
   RasterizeOptions rasterize;
   CLI::App* rasterizeCommand = app.add_subcommand(
-      "rasterize", "an outline font (TrueType, OpenType) drawn by FreeType at a pixel size into fixed cells, one bit a "
-                   "pixel, written as an editor's font or any format convert writes");
+      "rasterize",
+      "an outline font (TrueType, OpenType) drawn by FreeType, one bit a pixel, at a pixel size or the largest "
+      "that fits a cell: into fixed cells, or proportionally (each glyph its own advance and box), written as an "
+      "editor's font, any format convert writes, or an Adafruit GFX or LVGL font");
   rasterizeCommand->add_option("FONT", rasterize.Font, "the .ttf, .otf or .ttc (its first face)")->required();
   rasterizeCommand->add_option("--px", rasterize.Pixels, "the pixel size (the em in pixels), 1 to 255");
-  rasterizeCommand->add_option("-o,--output", rasterize.Output, "the file to write; its name gives the format unless --to")
+  rasterizeCommand
+      ->add_option("-o,--output", rasterize.Output, "the file to write; its name gives the format unless --to")
       ->required();
   rasterizeCommand->add_option("--to", rasterize.To,
                                "the output's format: " + FormatNames(true) +
                                    ", or a display library's font: adafruit-gfx (a header), lvgl (a C file)");
-  rasterizeCommand->add_option("--cell", rasterize.Cell,
-                               "WxH: the cell (default: the widest advance drawn by the font's ascent and descent)")
+  rasterizeCommand
+      ->add_option("--cell", rasterize.Cell,
+                   "WxH: the cell (default: the widest advance drawn by the font's ascent and descent)")
       ->check(SizeOf(MaxCellSide));
-  rasterizeCommand->add_option("--fit", rasterize.Fit,
-                               "WxH: the cell, drawn at the largest pixel size (in place of --px) at which no glyph "
-                               "drawn is clipped, with its baseline; both are said")
+  rasterizeCommand
+      ->add_option("--fit", rasterize.Fit,
+                   "WxH: the cell, drawn at the largest pixel size (in place of --px) at which no glyph "
+                   "drawn is clipped, with its baseline; both are said")
       ->check(SizeOf(MaxCellSide));
   rasterizeCommand->add_flag("--proportional", rasterize.Proportional,
                              "each glyph with its own advance and ink box, no cell: into BDF or a display "
@@ -272,7 +303,8 @@ int main(int argc, char** argv) {
   AddEncodingOptions(rasterizeCommand, rasterize.Encoding);
   rasterizeCommand->add_option("--codes", rasterize.Codes, "only these codes: 0x20-0x7E,0x889F,65");
   rasterizeCommand->add_option("--text", rasterize.Text, "only the characters of this UTF-8 text file");
-  rasterizeCommand->add_option("--plan", rasterize.Plan, "how a 2-byte-code font's codes become blocks: exact or per-lead")
+  rasterizeCommand
+      ->add_option("--plan", rasterize.Plan, "how a 2-byte-code font's codes become blocks: exact or per-lead")
       ->check(CLI::IsMember({"exact", "per-lead"}));
   rasterizeCommand->add_option("--id", rasterize.Id, "the ID field of an own-format output");
   rasterizeCommand->add_option("--name", rasterize.Name, "the Name field of an own-format output");
@@ -284,8 +316,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
+    // A help (or version) goes to standard output: when it did not arrive
+    // there, the run wrote nothing it was asked for.
     int status = app.exit(error);
-    return status == 0 ? ExitDone : ExitUsage;
+    return FinishStandardOutput(status == 0 ? ExitDone : ExitUsage);
   }
 
   // Whatever the command, what it wrote to standard output must have reached it.
@@ -300,6 +334,7 @@ int main(int argc, char** argv) {
     if (*exportCommand) {
       exportC.SymbolGiven = exportCommand->count("--symbol") > 0;
       exportC.LayoutGiven = exportCommand->count("--layout") > 0;
+      if (!ReadInputOptions(exportFrom, exportCell, exportC.Input)) return ExitUsage;
       return RunExportC(exportC);
     }
     if (*subsetCommand) return RunSubset(subset);
@@ -310,16 +345,14 @@ int main(int argc, char** argv) {
       return RunMerge(merge);
     }
     if (*sheetCommand) {
-      if (!ParseFormatOption(sheetFrom, sheet.Input.From)) return ExitUsage;
-      if (!sheetCell.empty() && !ParseCell(sheetCell, sheet.Input.CellWidth, sheet.Input.CellHeight)) return ExitUsage;
+      if (!ReadInputOptions(sheetFrom, sheetCell, sheet.Input)) return ExitUsage;
       return RunSheet(sheet);
     }
     if (*renderCommand) return RunRender(render);
     if (*rasterizeCommand) return RunRasterize(rasterize);
     if (*diffCommand) {
-      if (!ParseFormatOption(diffFrom, diff.Input.From)) return ExitUsage;
       diff.Input.First = diffFirst;
-      if (!diffCell.empty() && !ParseCell(diffCell, diff.Input.CellWidth, diff.Input.CellHeight)) return ExitUsage;
+      if (!ReadInputOptions(diffFrom, diffCell, diff.Input)) return ExitUsage;
       return RunDiff(diff);
     }
     return ExitUsage;

@@ -100,6 +100,7 @@ struct ExportCOptions {
   bool WithBlocks = false;
   std::string Codes;
   bool Strict = false;
+  InputOptions Input;
 };
 int RunExportC(const ExportCOptions& options);
 

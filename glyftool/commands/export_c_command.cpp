@@ -1,7 +1,8 @@
-// glyftool export-c: a font as a C header for firmware, its glyph bytes laid
-// out the way the display takes them, with a lookup from code to glyph. The
-// header is plain C99 and C++ that compiles without a warning, all of it
-// static so that it can be included where it is used.
+// glyftool export-c: a font as C for firmware. --format cells is a header of
+// glyph cells laid out the way the display takes them, with a lookup from
+// code to glyph: plain C99 and C++ that compiles without a warning, all of it
+// static so that it can be included where it is used. --format adafruit-gfx
+// and lvgl hand the font to the display libraries' layouts (display_fonts.h).
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -61,12 +62,10 @@ int32_t GlyphBytesOf(const Export& job) {
   int32_t rows = (job.Height + 7) / 8;
   switch (job.Layout) {
     case ByteLayout::RowMsb:
-    case ByteLayout::RowLsb:
-      return job.Height * RowBytesOf(job.Width);
+    case ByteLayout::RowLsb: return job.Height * RowBytesOf(job.Width);
     case ByteLayout::ColMsb:
     case ByteLayout::ColLsb:
-    case ByteLayout::Pages:
-      return job.Width * rows;
+    case ByteLayout::Pages: return job.Width * rows;
   }
   return 0;
 }
@@ -115,23 +114,28 @@ std::string LayoutDescription(const Export& job) {
     case ByteLayout::RowMsb:
       return " *   rows top to bottom, " + rowBytes +
              " byte(s) a row, bit 7 of a row's first byte its leftmost pixel\n"
-             " *   pixel (x, y) is lit when glyph[y * " + rowBytes + " + x / 8] & (0x80 >> (x % 8))\n";
+             " *   pixel (x, y) is lit when glyph[y * " +
+             rowBytes + " + x / 8] & (0x80 >> (x % 8))\n";
     case ByteLayout::RowLsb:
       return " *   rows top to bottom, " + rowBytes +
              " byte(s) a row, bit 0 of a row's first byte its leftmost pixel\n"
-             " *   pixel (x, y) is lit when glyph[y * " + rowBytes + " + x / 8] & (0x01 << (x % 8))\n";
+             " *   pixel (x, y) is lit when glyph[y * " +
+             rowBytes + " + x / 8] & (0x01 << (x % 8))\n";
     case ByteLayout::ColMsb:
       return " *   columns left to right, " + columnBytes +
              " byte(s) a column of 8 rows each, bit 7 the top row of its 8\n"
-             " *   pixel (x, y) is lit when glyph[x * " + columnBytes + " + y / 8] & (0x80 >> (y % 8))\n";
+             " *   pixel (x, y) is lit when glyph[x * " +
+             columnBytes + " + y / 8] & (0x80 >> (y % 8))\n";
     case ByteLayout::ColLsb:
       return " *   columns left to right, " + columnBytes +
              " byte(s) a column of 8 rows each, bit 0 the top row of its 8\n"
-             " *   pixel (x, y) is lit when glyph[x * " + columnBytes + " + y / 8] & (0x01 << (y % 8))\n";
+             " *   pixel (x, y) is lit when glyph[x * " +
+             columnBytes + " + y / 8] & (0x01 << (y % 8))\n";
     case ByteLayout::Pages:
       return " *   pages of 8 rows top to bottom, as SSD1306 and similar displays take them: " + width +
              " bytes\n *   a page, one a column left to right, bit 0 the page's top row\n"
-             " *   pixel (x, y) is lit when glyph[(y / 8) * " + width + " + x] & (0x01 << (y % 8))\n";
+             " *   pixel (x, y) is lit when glyph[(y / 8) * " +
+             width + " + x] & (0x01 << (y % 8))\n";
   }
   return "";
 }
@@ -195,27 +199,42 @@ std::string LookupFunction(const Export& job, bool withBlocks) {
   std::string up = Upper(s);
   std::string text = "static inline const uint8_t *" + s + "_glyph(uint32_t code) {\n";
   if (withBlocks) {
-    text += "  size_t b;\n"
-            "  for (b = 0; b < " + up + "_BLOCK_COUNT; b++)\n"
-            "    if (code >= (uint32_t)" + s + "_blocks[b].first && code <= (uint32_t)" + s + "_blocks[b].last)\n"
-            "      return " + s + "_glyphs[(uint32_t)" + s + "_blocks[b].index + (code - (uint32_t)" + s +
-            "_blocks[b].first)];\n"
-            "  return NULL;\n";
+    text +=
+        "  size_t b;\n"
+        "  for (b = 0; b < " +
+        up +
+        "_BLOCK_COUNT; b++)\n"
+        "    if (code >= (uint32_t)" +
+        s + "_blocks[b].first && code <= (uint32_t)" + s +
+        "_blocks[b].last)\n"
+        "      return " +
+        s + "_glyphs[(uint32_t)" + s + "_blocks[b].index + (code - (uint32_t)" + s +
+        "_blocks[b].first)];\n"
+        "  return NULL;\n";
   } else if (job.Runs.size() == 1) {
     const Run& run = job.Runs.front();
     if (run.First == 0) {
-      text += "  if (code > " + HexCode(run.Last) + "u) return NULL;\n"
-              "  return " + s + "_glyphs[code];\n";
+      text += "  if (code > " + HexCode(run.Last) +
+              "u) return NULL;\n"
+              "  return " +
+              s + "_glyphs[code];\n";
     } else {
-      text += "  if (code < " + HexCode(run.First) + "u || code > " + HexCode(run.Last) + "u) return NULL;\n"
-              "  return " + s + "_glyphs[code - " + HexCode(run.First) + "u];\n";
+      text += "  if (code < " + HexCode(run.First) + "u || code > " + HexCode(run.Last) +
+              "u) return NULL;\n"
+              "  return " +
+              s + "_glyphs[code - " + HexCode(run.First) + "u];\n";
     }
   } else {
-    text += "  size_t low = 0, high = " + up + "_GLYPH_COUNT;\n"
+    text += "  size_t low = 0, high = " + up +
+            "_GLYPH_COUNT;\n"
             "  while (low < high) {\n"
             "    size_t middle = low + (high - low) / 2;\n"
-            "    uint32_t found = (uint32_t)" + s + "_codes[middle];\n"
-            "    if (found == code) return " + s + "_glyphs[middle];\n"
+            "    uint32_t found = (uint32_t)" +
+            s +
+            "_codes[middle];\n"
+            "    if (found == code) return " +
+            s +
+            "_glyphs[middle];\n"
             "    if (found < code)\n"
             "      low = middle + 1;\n"
             "    else\n"
@@ -226,8 +245,7 @@ std::string LookupFunction(const Export& job, bool withBlocks) {
   return text + "}\n";
 }
 
-std::string HeaderText(const Export& job, const std::string& fontPath, const std::string& outputPath,
-                       bool withBlocks) {
+std::string HeaderText(const Export& job, const std::string& fontPath, const std::string& outputPath, bool withBlocks) {
   const std::string& s = job.Symbol;
   std::string up = Upper(s);
   int32_t glyphBytes = GlyphBytesOf(job);
@@ -236,14 +254,14 @@ std::string HeaderText(const Export& job, const std::string& fontPath, const std
   const char* indexType = job.Glyphs.size() <= 0xFFFF ? "uint16_t" : "uint32_t";
   std::string base = fontPath.substr(fontPath.rfind('/') + 1);
   // On standard output the header has no name of its own yet.
-  std::string made = IsStandardStream(outputPath)
-                         ? std::string("Made")
-                         : outputPath.substr(outputPath.rfind('/') + 1) + ": made";
+  std::string made =
+      IsStandardStream(outputPath) ? std::string("Made") : outputPath.substr(outputPath.rfind('/') + 1) + ": made";
   std::string text = "/* " + made + " by glyftool export-c from " + base + ".\n *\n * " +
                      Counted(static_cast<int64_t>(job.Glyphs.size()), "glyph") + " of " + std::to_string(job.Width) +
                      "x" + std::to_string(job.Height) + " pixels, " + Counted(glyphBytes, "byte") +
-                     " each, in code order; layout " + job.LayoutText + ":\n" + LayoutDescription(job) +
-                     " * " + s + "_glyph(code) gives the " + up + "_GLYPH_BYTES bytes of a code's glyph, or NULL\n"
+                     " each, in code order; layout " + job.LayoutText + ":\n" + LayoutDescription(job) + " * " + s +
+                     "_glyph(code) gives the " + up +
+                     "_GLYPH_BYTES bytes of a code's glyph, or NULL\n"
                      " * when the font has none" +
                      (withBlocks ? "; " + s + "_blocks[] lists the runs of codes, each with the index in\n * " + s +
                                        "_glyphs[] of its first code.\n"
@@ -300,8 +318,8 @@ int ExportDisplayFont(const ExportCOptions& options, DisplayLibrary library) {
     return ExitUsage;
   }
   if (options.WithBlocks) {
-    SayProblem("--with-blocks", 0, std::string("--format ") + format +
-                                       " has its own lookup: --with-blocks is for --format cells");
+    SayProblem("--with-blocks", 0,
+               std::string("--format ") + format + " has its own lookup: --with-blocks is for --format cells");
     return ExitUsage;
   }
   DisplayFontJob job;
@@ -323,7 +341,7 @@ int ExportDisplayFont(const ExportCOptions& options, DisplayLibrary library) {
   CodeNaming naming;
   if (haveEncoding) naming.Chosen = &encoding;
   InputFont font;
-  if (!LoadInputFont(options.Font, InputOptions(), font)) return ExitBadInput;
+  if (!LoadInputFont(options.Font, options.Input, font)) return ExitBadInput;
   std::vector<std::string> inputs = {options.Font};
   if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);
   if (!MayWriteOver(options.Output, inputs, false)) return ExitNotWritten;
@@ -368,7 +386,7 @@ int RunExportC(const ExportCOptions& options) {
   std::vector<int32_t> codes;
   if (!ParseCodesOption(options.Codes, codes)) return ExitUsage;
   InputFont font;
-  if (!LoadInputFont(options.Font, InputOptions(), font)) return ExitBadInput;
+  if (!LoadInputFont(options.Font, options.Input, font)) return ExitBadInput;
   if (!MayWriteOver(options.Output, {options.Font}, false)) return ExitNotWritten;
   job.Counts.PadBitsCleared = font.PadBitsSet;
   if (!ChooseGlyphs(job, font.Set, codes)) {

@@ -1,7 +1,9 @@
 // glyftool rasterize: an outline font (TrueType, OpenType, a collection's
-// first face) drawn by FreeType at a pixel size into fixed cells, one bit a
-// pixel, and handed as a font named by Unicode to convert's writing half, so
-// that it becomes an editor's font or any other format convert writes.
+// first face) drawn by FreeType at a pixel size, one bit a pixel, into fixed
+// cells or each glyph in its own box (--proportional), and handed as a font
+// named by Unicode to convert's writing half, so that it becomes an editor's
+// font or any other format convert writes, or to the display libraries'
+// layouts (display_fonts.h).
 //
 // The picture of a cell: the glyph's origin at column 0, the baseline along
 // the bottom of row Baseline (a letter without descender ends on that row).
@@ -176,8 +178,8 @@ std::string CodePointName(uint32_t codePoint) {
 bool SizeFace(const RasterizeOptions& options, FreeTypeFace& font, int32_t pixels) {
   FT_Error error = FT_Set_Pixel_Sizes(font.Face, 0, static_cast<FT_UInt>(pixels));
   if (error == 0) return true;
-  SayProblem(options.Font, 0, "FreeType cannot size it to " + std::to_string(pixels) + " px (" +
-                                  FreeTypeProblem(error) + ")");
+  SayProblem(options.Font, 0,
+             "FreeType cannot size it to " + std::to_string(pixels) + " px (" + FreeTypeProblem(error) + ")");
   return false;
 }
 
@@ -193,7 +195,8 @@ bool OpenOutlineFont(const RasterizeOptions& options, FreeTypeFace& font, int32_
   }
   struct stat info;
   int fd = options.Font == "-" ? -1 : open(options.Font.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > MaxFontBytes)) {
+  if (fd >= 0 &&
+      (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > MaxFontBytes)) {
     close(fd);
     fd = -1;
   }
@@ -291,7 +294,8 @@ int ChooseCodes(Rasterizing& job) {
       if (!IsControl(static_cast<uint32_t>(UnicodeOfCode(job.Chosen, code)))) job.Codes.push_back(code);
   } else {
     FT_UInt index = 0;
-    for (FT_ULong c = FT_Get_First_Char(job.Font.Face, &index); index != 0; c = FT_Get_Next_Char(job.Font.Face, c, &index))
+    for (FT_ULong c = FT_Get_First_Char(job.Font.Face, &index); index != 0;
+         c = FT_Get_Next_Char(job.Font.Face, c, &index))
       if (!IsControl(static_cast<uint32_t>(c)) && c <= 0x10FFFF) job.Codes.push_back(static_cast<int32_t>(c));
   }
   std::sort(job.Codes.begin(), job.Codes.end());
@@ -493,8 +497,9 @@ bool FitCell(Rasterizing& job) {
   std::string cell = std::to_string(width) + "x" + std::to_string(height);
   std::string under = options.Baseline >= 0 ? " with the baseline under row " + std::to_string(options.Baseline) : "";
   if (fitted == 0) {
-    SayProblem("--fit " + cell, 0, "no pixel size draws every glyph inside the cell" + under + ": at 1 px " +
-                                       (clipped.empty() ? std::string("a glyph") : clipped) + " is clipped");
+    SayProblem("--fit " + cell, 0,
+               "no pixel size draws every glyph inside the cell" + under + ": at 1 px " +
+                   (clipped.empty() ? std::string("a glyph") : clipped) + " is clipped");
     return false;
   }
   if (fitted < 255 && (!SizeFace(options, job.Font, fitted) || (DrawCodes(job), false))) return false;
@@ -503,11 +508,11 @@ bool FitCell(Rasterizing& job) {
   job.FitWidth = static_cast<int16_t>(width);
   job.FitHeight = static_cast<int16_t>(height);
   job.FitBaseline = fittedBaseline;
-  job.Counts.Notes.push_back("--fit " + cell + ": " + std::to_string(fitted) + " px, the baseline under row " +
-                             std::to_string(fittedBaseline) +
-                             (fitted < 255 ? " (at " + std::to_string(fitted + 1) + " px " + clipped +
-                                                 " would be clipped" + under + ")"
-                                           : ""));
+  job.Counts.Notes.push_back(
+      "--fit " + cell + ": " + std::to_string(fitted) + " px, the baseline under row " +
+      std::to_string(fittedBaseline) +
+      (fitted < 255 ? " (at " + std::to_string(fitted + 1) + " px " + clipped + " would be clipped" + under + ")"
+                    : ""));
   return true;
 }
 
@@ -533,8 +538,8 @@ bool ChooseCell(Rasterizing& job, int16_t& width, int16_t& height, int32_t& base
   }
   baseline = options.Baseline >= 0 ? options.Baseline : std::clamp(ascent - 1, 0, height - 1);
   if (baseline >= height) {
-    SayProblem("--baseline", 0, "row " + std::to_string(baseline) + " is outside a cell " + std::to_string(height) +
-                                    " rows high");
+    SayProblem("--baseline", 0,
+               "row " + std::to_string(baseline) + " is outside a cell " + std::to_string(height) + " rows high");
     return false;
   }
   return true;
@@ -641,8 +646,9 @@ int RunRasterize(const RasterizeOptions& options) {
   if (!toLibrary && target == FontFormat::Unknown) target = FontFormat::Own;
   if (!toLibrary && !MayWriteTo(options.Output, target)) return ExitUsage;
   if (options.Proportional && !toLibrary && target != FontFormat::Bdf) {
-    SayProblem(options.Output, 0, "--proportional writes BDF, adafruit-gfx or lvgl: a fixed-cell format would put "
-                                  "the glyphs back in cells");
+    SayProblem(options.Output, 0,
+               "--proportional writes BDF, adafruit-gfx or lvgl: a fixed-cell format would put "
+               "the glyphs back in cells");
     return ExitUsage;
   }
   std::string symbol = options.Symbol.empty() ? SymbolFromPath(options.Output) : options.Symbol;

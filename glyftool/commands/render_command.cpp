@@ -9,9 +9,7 @@
 // is clipped and counted. The picture goes to a PNG or, as block
 // characters, to the terminal.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "glyftool/commands/command_support.h"
 #include "glyftool/commands/commands.h"
@@ -74,7 +72,7 @@ bool LoadSampleFonts(const RenderOptions& options, Sample& sample) {
     font.Lookup = IndexGlyphs(set);
     // A font that says which code point each glyph draws (a PSF's Unicode
     // table) is looked up by them: its positions are no code of the encoding.
-    font.Role = !font.Lookup.ByUnicode.empty()          ? FontRole::ByUnicode
+    font.Role = !font.Lookup.ByUnicode.empty()         ? FontRole::ByUnicode
                 : set.Codes == CodeSpace::ByteCodes    ? FontRole::Half
                 : set.Codes == CodeSpace::TwoByteCodes ? FontRole::Wide
                                                        : FontRole::ByUnicode;
@@ -197,8 +195,8 @@ std::vector<uint8_t> DrawDevice(Sample& sample, int32_t width, int32_t height, b
       }
   }
   if (framed && firstOut != nullptr)
-    sample.Counts.Notes.push_back("outside the " + std::to_string(width) + "x" + std::to_string(height) + " frame: " +
-                                  Counted(whole, "glyph") + " wholly, " + std::to_string(part) +
+    sample.Counts.Notes.push_back("outside the " + std::to_string(width) + "x" + std::to_string(height) +
+                                  " frame: " + Counted(whole, "glyph") + " wholly, " + std::to_string(part) +
                                   " in part, from line " + std::to_string(firstOut->Line) + ", character " +
                                   std::to_string(firstOut->Column) + " on");
   return lit;
@@ -298,24 +296,25 @@ int RunRender(const RenderOptions& options) {
   int64_t pictureWidth = int64_t{width} * options.Scale + 2, pictureHeight = int64_t{height} * options.Scale + 2;
   if (pictureWidth > MaxPictureSide || pictureHeight > MaxPictureSide ||
       pictureWidth * pictureHeight > MaxImagePixels) {
-    SayProblem(options.Output, 0, "not written: the picture would be " + std::to_string(pictureWidth) + "x" +
-                                      std::to_string(pictureHeight) + " pixels: give a --frame or a smaller --scale");
+    SayProblem(options.Output, 0,
+               "not written: the picture would be " + std::to_string(pictureWidth) + "x" +
+                   std::to_string(pictureHeight) + " pixels: give a --frame or a smaller --scale");
     return ExitUsage;
   }
   std::vector<uint8_t> lit = DrawDevice(sample, width, height, framed);
   if (!sample.Missing.empty()) {
     std::string list;
     for (const std::string& missing : sample.Missing) list += (list.empty() ? "" : ", ") + missing;
-    sample.Counts.Notes.push_back(Counted(sample.Counts.NoSource, "character") + " drawn blank: " + list +
-                                  (sample.Counts.NoSource > static_cast<int32_t>(sample.Missing.size()) ? ", ..." : ""));
+    sample.Counts.Notes.push_back(
+        Counted(sample.Counts.NoSource, "character") + " drawn blank: " + list +
+        (sample.Counts.NoSource > static_cast<int32_t>(sample.Missing.size()) ? ", ..." : ""));
   }
   GreyImage image = Picture(lit, width, height, options.Scale, options.Grid, framed);
   if (toTerminal) {
+    // Through the one writer of standard output, which says why once when it
+    // fails and leaves nothing behind for the program's last flush to fail on.
     std::string art = TerminalText(image);
-    if (std::fwrite(art.data(), 1, art.size(), stdout) != art.size() || std::fflush(stdout) != 0) {
-      SayProblem("standard output", 0, std::string("not written: ") + std::strerror(errno));
-      return ExitNotWritten;
-    }
+    if (!WriteOutputFile(options.Output, std::vector<uint8_t>(art.begin(), art.end()), false)) return ExitNotWritten;
     PrintAccount("standard output", sample.Counts, stderr);
     return FinishedStatus(sample.Counts, options.Strict);
   }

@@ -14,16 +14,101 @@ namespace {
 
 // Words a symbol may not be: it names arrays, a type and a function in code
 // compiled as C and as C++.
-const char* const ReservedWords[] = {
-    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char",
-    "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr", "constinit",
-    "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete", "do", "double",
-    "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if",
-    "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or",
-    "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "requires", "restrict", "return",
-    "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template", "this",
-    "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual",
-    "void", "volatile", "wchar_t", "while", "xor", "xor_eq", "NULL", "main"};
+const char* const ReservedWords[] = {"alignas",
+                                     "alignof",
+                                     "and",
+                                     "and_eq",
+                                     "asm",
+                                     "auto",
+                                     "bitand",
+                                     "bitor",
+                                     "bool",
+                                     "break",
+                                     "case",
+                                     "catch",
+                                     "char",
+                                     "char8_t",
+                                     "char16_t",
+                                     "char32_t",
+                                     "class",
+                                     "compl",
+                                     "concept",
+                                     "const",
+                                     "consteval",
+                                     "constexpr",
+                                     "constinit",
+                                     "const_cast",
+                                     "continue",
+                                     "co_await",
+                                     "co_return",
+                                     "co_yield",
+                                     "decltype",
+                                     "default",
+                                     "delete",
+                                     "do",
+                                     "double",
+                                     "dynamic_cast",
+                                     "else",
+                                     "enum",
+                                     "explicit",
+                                     "export",
+                                     "extern",
+                                     "false",
+                                     "float",
+                                     "for",
+                                     "friend",
+                                     "goto",
+                                     "if",
+                                     "inline",
+                                     "int",
+                                     "long",
+                                     "mutable",
+                                     "namespace",
+                                     "new",
+                                     "noexcept",
+                                     "not",
+                                     "not_eq",
+                                     "nullptr",
+                                     "operator",
+                                     "or",
+                                     "or_eq",
+                                     "private",
+                                     "protected",
+                                     "public",
+                                     "register",
+                                     "reinterpret_cast",
+                                     "requires",
+                                     "restrict",
+                                     "return",
+                                     "short",
+                                     "signed",
+                                     "sizeof",
+                                     "static",
+                                     "static_assert",
+                                     "static_cast",
+                                     "struct",
+                                     "switch",
+                                     "template",
+                                     "this",
+                                     "thread_local",
+                                     "throw",
+                                     "true",
+                                     "try",
+                                     "typedef",
+                                     "typeid",
+                                     "typename",
+                                     "union",
+                                     "unsigned",
+                                     "using",
+                                     "virtual",
+                                     "void",
+                                     "volatile",
+                                     "wchar_t",
+                                     "while",
+                                     "xor",
+                                     "xor_eq",
+                                     "NULL",
+                                     "main"};
 
 bool IsReservedWord(const std::string& word) {
   for (const char* reserved : ReservedWords)
@@ -148,17 +233,16 @@ void NameGlyphs(const DisplayFontJob& job, GlyphSet& set, CodeNaming& naming, Ac
       counts.LeftOut++;
     } else if (!placed) {
       counts.NoPlace++;
-      std::string name = glyph.Code >= 0 ? HexCode(glyph.Code)
+      std::string name = glyph.Code >= 0         ? HexCode(glyph.Code)
                          : glyph.Unicode.empty() ? "a glyph of no code"
                                                  : CodePointName(glyph.Unicode.front());
       (tooHigh ? beyond : noPlace).push_back(name);
     }
   }
-  if (!beyond.empty())
-    counts.Notes.push_back(ListNote("glyphs beyond U+FFFF, past GFX's 16-bit codes", beyond));
+  if (!beyond.empty()) counts.Notes.push_back(ListNote("glyphs beyond U+FFFF, past GFX's 16-bit codes", beyond));
   if (!noPlace.empty())
-    counts.Notes.push_back(ListNote("glyphs with no code point of their own (none, or one an earlier glyph took)",
-                                    noPlace));
+    counts.Notes.push_back(
+        ListNote("glyphs with no code point of their own (none, or one an earlier glyph took)", noPlace));
   std::vector<std::string> missing;
   for (int32_t codePoint : chosen)
     if (found.count(static_cast<uint32_t>(codePoint)) == 0) {
@@ -219,10 +303,17 @@ std::string Padded(int64_t value, int width) {
 }
 
 std::string MadeLine(const DisplayFontJob& job) {
-  std::string made = IsStandardStream(job.Output) ? std::string("Made")
-                                                  : job.Output.substr(job.Output.rfind('/') + 1) + ": made";
+  std::string made =
+      IsStandardStream(job.Output) ? std::string("Made") : job.Output.substr(job.Output.rfind('/') + 1) + ": made";
   return made + " by glyftool from " + job.MadeFrom.substr(job.MadeFrom.rfind('/') + 1);
 }
+
+// Where an entry of no bits points, the bitmap having reached offset: GFX
+// reads no byte for a box of width or height 0, so the offset only has to
+// fit bitmapOffset. It is the running offset, as fontconvert writes it, until
+// the last glyph starts past 64 KiB, and the last offset bitmapOffset holds
+// from there on.
+int64_t EmptyEntryOffset(int64_t offset) { return std::min(offset, GfxMaxOffset); }
 
 // Glyphs beyond GFX's 8-bit fields have no place; false, after saying why,
 // when the entries or the bitmap are past its 16-bit fields.
@@ -240,9 +331,10 @@ bool FitGfx(const DisplayFontJob& job, DisplayFont& font, Account& counts, uint3
     }
   }
   if (!tooBig.empty())
-    counts.Notes.push_back(ListNote("glyphs past GFX's fields (a size or advance over 255, an offset beyond "
-                                    "-128..127)",
-                                    tooBig));
+    counts.Notes.push_back(
+        ListNote("glyphs past GFX's fields (a size or advance over 255, an offset beyond "
+                 "-128..127)",
+                 tooBig));
   font.Glyphs = std::move(kept);
   if (font.Glyphs.empty()) return true;
   first = font.Glyphs.front().CodePoint;
@@ -250,27 +342,29 @@ bool FitGfx(const DisplayFontJob& job, DisplayFont& font, Account& counts, uint3
   // The codes asked for are the range, so that a text of them never falls
   // outside it, where GFX would not even advance.
   if (!job.CodePoints.empty()) {
-    first = std::min<uint32_t>(first, static_cast<uint32_t>(*std::min_element(job.CodePoints.begin(), job.CodePoints.end())));
+    first = std::min<uint32_t>(first,
+                               static_cast<uint32_t>(*std::min_element(job.CodePoints.begin(), job.CodePoints.end())));
     last = std::max<uint32_t>(last, std::min<uint32_t>(0xFFFF, static_cast<uint32_t>(*std::max_element(
-                                                                  job.CodePoints.begin(), job.CodePoints.end()))));
+                                                                   job.CodePoints.begin(), job.CodePoints.end()))));
   }
   int64_t entries = int64_t{last} - first + 1;
   if (entries > GfxMaxEntries) {
-    SayProblem(job.Output, 0, "not written: " + CodePointName(first) + " to " + CodePointName(last) + " takes " +
-                                  std::to_string(entries) + " entries, more than the " +
-                                  std::to_string(GfxMaxEntries) +
-                                  " of GFX's 16-bit first and last (give --codes to keep fewer)");
+    SayProblem(job.Output, 0,
+               "not written: " + CodePointName(first) + " to " + CodePointName(last) + " takes " +
+                   std::to_string(entries) + " entries, more than the " + std::to_string(GfxMaxEntries) +
+                   " of GFX's 16-bit first and last (give --codes to keep fewer)");
     return false;
   }
   int64_t offset = 0;
   for (DisplayGlyph& glyph : font.Glyphs) {
-    glyph.Offset = offset;
     if (offset > GfxMaxOffset && !glyph.Bits.empty()) {
-      SayProblem(job.Output, 0, "not written: the bitmaps pass the " + std::to_string(GfxMaxOffset + 1) +
-                                    " bytes GFX's 16-bit bitmapOffset reaches at " + CodePointName(glyph.CodePoint) +
-                                    " (give --codes to keep fewer)");
+      SayProblem(job.Output, 0,
+                 "not written: the bitmaps pass the " + std::to_string(GfxMaxOffset + 1) +
+                     " bytes GFX's 16-bit bitmapOffset reaches at " + CodePointName(glyph.CodePoint) +
+                     " (give --codes to keep fewer)");
       return false;
     }
+    glyph.Offset = glyph.Bits.empty() ? EmptyEntryOffset(offset) : offset;
     offset += static_cast<int64_t>(glyph.Bits.size());
   }
   font.BitmapBytes = offset;
@@ -283,12 +377,11 @@ std::string GfxText(const DisplayFontJob& job, const DisplayFont& font, uint32_t
   std::string guard = "GLYF_";
   for (char c : s) guard += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   guard += "_GFX_H";
-  std::string text =
-      "// " + MadeLine(job) + ":\n// " + Counted(static_cast<int64_t>(font.Glyphs.size()), "glyph") +
-      " for Adafruit GFX, " + CodePointName(first) + " to " + CodePointName(last) + ", a line of " +
-      Counted(yAdvance, "row") + " with the baseline under row " + std::to_string(font.Ascent - 1) +
-      ".\n// display.setFont(&" + s + "); the cursor's y is the baseline, setCursor(x, top + " +
-      std::to_string(font.Ascent - 1) + ") for a line at top.\n";
+  std::string text = "// " + MadeLine(job) + ":\n// " + Counted(static_cast<int64_t>(font.Glyphs.size()), "glyph") +
+                     " for Adafruit GFX, " + CodePointName(first) + " to " + CodePointName(last) + ", a line of " +
+                     Counted(yAdvance, "row") + " with the baseline under row " + std::to_string(font.Ascent - 1) +
+                     ".\n// display.setFont(&" + s + "); the cursor's y is the baseline, setCursor(x, top + " +
+                     std::to_string(font.Ascent - 1) + ") for a line at top.\n";
   text += "#ifndef " + guard + "\n#define " + guard + "\n\n#include <stdint.h>\n";
   // AVR keeps constants in flash through PROGMEM; elsewhere it means nothing.
   text += "#ifdef __AVR__\n#include <avr/pgmspace.h>\n#endif\n#ifndef PROGMEM\n#define PROGMEM\n#endif\n\n";
@@ -305,7 +398,7 @@ std::string GfxText(const DisplayFontJob& job, const DisplayFont& font, uint32_t
       entry = "{" + Padded(g.Offset, 5) + ", " + Padded(g.Width, 3) + ", " + Padded(g.Height, 3) + ", " +
               Padded(g.Advance, 3) + ", " + Padded(g.Left, 4) + ", " + Padded(g.Top, 4) + "}";
     } else {
-      entry = "{" + Padded(offset, 5) + ",   0,   0,   0,    0,    0}";
+      entry = "{" + Padded(EmptyEntryOffset(offset), 5) + ",   0,   0,   0,    0,    0}";
     }
     text += "  " + entry + (code == last ? " " : ",") + "  // " + CommentName(code) + (has ? "" : ": none") + "\n";
   }
@@ -377,7 +470,8 @@ std::vector<Cmap> PlanCmaps(const std::vector<DisplayGlyph>& glyphs) {
     cmap.FirstGlyph = static_cast<uint32_t>(runs[from[i]].First + 1);
     cmap.Sparse = !asRange[i];
     if (cmap.Sparse)
-      for (size_t g = runs[from[i]].First; g <= lastIndex; g++) cmap.Offsets.push_back(glyphs[g].CodePoint - start.CodePoint);
+      for (size_t g = runs[from[i]].First; g <= lastIndex; g++)
+        cmap.Offsets.push_back(glyphs[g].CodePoint - start.CodePoint);
     cmaps.push_back(std::move(cmap));
   }
   std::reverse(cmaps.begin(), cmaps.end());
@@ -398,14 +492,13 @@ bool FitsSmallLvgl(const DisplayFont& font) {
 std::string LvglText(const DisplayFontJob& job, const DisplayFont& font, const std::vector<Cmap>& cmaps) {
   const std::string& s = job.Symbol;
   int32_t below = font.Rows - font.Ascent;
-  std::string text = "/* " + MadeLine(job) + ":\n * " +
-                     Counted(static_cast<int64_t>(font.Glyphs.size()), "glyph") +
+  std::string text = "/* " + MadeLine(job) + ":\n * " + Counted(static_cast<int64_t>(font.Glyphs.size()), "glyph") +
                      " for LVGL 9 (lv_font_fmt_txt, 1 bit a pixel), a line of " + Counted(font.Rows, "row") +
                      " with the baseline " + Counted(below, "row") + " above its bottom.\n * LV_FONT_DECLARE(" + s +
                      ") where it is used; lv_obj_set_style_text_font(label, &" + s + ", 0).\n */\n";
   text += "#ifdef LV_LVGL_H_INCLUDE_SIMPLE\n#include \"lvgl.h\"\n#else\n#include \"lvgl/lvgl.h\"\n#endif\n\n";
-  text += "#if defined(LVGL_VERSION_MAJOR) && LVGL_VERSION_MAJOR < 9\n#error \"" + s +
-          " is a font for LVGL 9\"\n#endif\n";
+  text +=
+      "#if defined(LVGL_VERSION_MAJOR) && LVGL_VERSION_MAJOR < 9\n#error \"" + s + " is a font for LVGL 9\"\n#endif\n";
   if (!FitsSmallLvgl(font))
     text += "#if LV_FONT_FMT_TXT_LARGE == 0\n#error \"" + s +
             " has glyphs or bitmaps too large for LVGL's small font format: set LV_FONT_FMT_TXT_LARGE 1 in "
@@ -435,9 +528,9 @@ std::string LvglText(const DisplayFontJob& job, const DisplayFont& font, const s
     std::string list = c.Sparse ? s + "_unicode_list_" + std::to_string(i) : "NULL";
     text += std::string(i == 0 ? "" : ",\n") + "    {.range_start = " + std::to_string(c.Start) +
             ", .range_length = " + std::to_string(c.Length) + ", .glyph_id_start = " + std::to_string(c.FirstGlyph) +
-            ", .unicode_list = " + list + ", .glyph_id_ofs_list = NULL, .list_length = " +
-            std::to_string(c.Offsets.size()) + ", .type = " +
-            (c.Sparse ? "LV_FONT_FMT_TXT_CMAP_SPARSE_TINY" : "LV_FONT_FMT_TXT_CMAP_FORMAT0_TINY") + "}";
+            ", .unicode_list = " + list +
+            ", .glyph_id_ofs_list = NULL, .list_length = " + std::to_string(c.Offsets.size()) +
+            ", .type = " + (c.Sparse ? "LV_FONT_FMT_TXT_CMAP_SPARSE_TINY" : "LV_FONT_FMT_TXT_CMAP_FORMAT0_TINY") + "}";
   }
   text += "\n};\n\n";
   text += "static const lv_font_fmt_txt_dsc_t " + s + "_font_dsc = {\n    .glyph_bitmap = " + s +
@@ -448,8 +541,9 @@ std::string LvglText(const DisplayFontJob& job, const DisplayFont& font, const s
   // The members later LVGL 9 releases added are left zero, as C leaves them
   // and as g++ would warn of.
   text += "extern const lv_font_t " + s + ";\n";
-  text += "#if defined(__cplusplus) && defined(__GNUC__)\n#pragma GCC diagnostic push\n"
-          "#pragma GCC diagnostic ignored \"-Wmissing-field-initializers\"\n#endif\n";
+  text +=
+      "#if defined(__cplusplus) && defined(__GNUC__)\n#pragma GCC diagnostic push\n"
+      "#pragma GCC diagnostic ignored \"-Wmissing-field-initializers\"\n#endif\n";
   text += "const lv_font_t " + s +
           " = {\n    .get_glyph_dsc = lv_font_get_glyph_dsc_fmt_txt,\n"
           "    .get_glyph_bitmap = lv_font_get_bitmap_fmt_txt,\n    .line_height = " +
@@ -507,9 +601,9 @@ int WriteDisplayFont(const DisplayFontJob& job, GlyphSet& set, CodeNaming& namin
     if (!FitGfx(job, font, counts, first, last)) return ExitUsage;
   } else {
     if (static_cast<int64_t>(font.Glyphs.size()) > LvglMaxGlyphs) {
-      SayProblem(job.Output, 0, "not written: " + Counted(static_cast<int64_t>(font.Glyphs.size()), "glyph") +
-                                    ", more than the " + std::to_string(LvglMaxGlyphs) +
-                                    " LVGL's 16-bit glyph ids number (give --codes to keep fewer)");
+      SayProblem(job.Output, 0,
+                 "not written: " + Counted(static_cast<int64_t>(font.Glyphs.size()), "glyph") + ", more than the " +
+                     std::to_string(LvglMaxGlyphs) + " LVGL's 16-bit glyph ids number (give --codes to keep fewer)");
       return ExitUsage;
     }
     for (DisplayGlyph& glyph : font.Glyphs) {
@@ -518,20 +612,22 @@ int WriteDisplayFont(const DisplayFontJob& job, GlyphSet& set, CodeNaming& namin
     }
     cmaps = PlanCmaps(font.Glyphs);
     if (cmaps.size() > LvglMaxCmaps) {
-      SayProblem(job.Output, 0, "not written: its code points take " + std::to_string(cmaps.size()) +
-                                    " character maps, more than the " + std::to_string(LvglMaxCmaps) +
-                                    " LVGL's cmap_num counts (give --codes to keep fewer)");
+      SayProblem(job.Output, 0,
+                 "not written: its code points take " + std::to_string(cmaps.size()) +
+                     " character maps, more than the " + std::to_string(LvglMaxCmaps) +
+                     " LVGL's cmap_num counts (give --codes to keep fewer)");
       return ExitUsage;
     }
   }
   if (font.Glyphs.empty()) {
-    SayProblem(job.Output, 0, "not written: no glyph of " + job.MadeFrom + " to write" +
-                                  (job.CodePoints.empty() ? "" : " among the code points asked for"));
+    SayProblem(job.Output, 0,
+               "not written: no glyph of " + job.MadeFrom + " to write" +
+                   (job.CodePoints.empty() ? "" : " among the code points asked for"));
     return job.CodePoints.empty() ? ExitBadInput : ExitUsage;
   }
   counts.Written = static_cast<int32_t>(font.Glyphs.size());
-  std::string text = job.Library == DisplayLibrary::AdafruitGfx ? GfxText(job, font, first, last)
-                                                                 : LvglText(job, font, cmaps);
+  std::string text =
+      job.Library == DisplayLibrary::AdafruitGfx ? GfxText(job, font, first, last) : LvglText(job, font, cmaps);
   if (!WriteOutputFile(job.Output, std::vector<uint8_t>(text.begin(), text.end()), false)) return ExitNotWritten;
   PrintAccount(job.Output, counts);
   return FinishedStatus(counts, job.Strict);

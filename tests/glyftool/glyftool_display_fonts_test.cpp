@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -129,21 +130,50 @@ const void *lv_font_get_bitmap_fmt_txt(lv_font_glyph_dsc_t *dsc, lv_draw_buf_t *
 
 // Draws the code points given (10 starts a line) into width x height and
 // prints it as # and .; "dump" instead prints each code point's glyph as the
-// font describes it. GFX: the cursor starts on the baseline of the first line,
-// each glyph's pixel (x, y) at (cursor + xOffset + x, baseline + yOffset + y),
-// the cursor moved on by xAdvance, a line yAdvance rows lower. LVGL: a line's
-// baseline is base_line rows above its bottom, the glyph's box of box_w x box_h
-// at ofs_x from the pen and its bottom ofs_y above the baseline, the pen moved
-// on by adv_w / 16; code points found through the character maps.
-const char* const DrawText = R"(#include <stdio.h>
+// font describes it: its advance in 1/16 px, its ink box (its left column
+// from the pen and bottom row above the baseline row) and its lit pixels
+// (x right, y up, 0,0 the pixel right of the pen on the baseline row). GFX:
+// the cursor starts on the baseline of the first line, each glyph's pixel
+// (x, y) at (cursor + xOffset + x, baseline + yOffset + y), the cursor moved
+// on by xAdvance, a line yAdvance rows lower. LVGL: a line's baseline is
+// base_line rows above its bottom, the glyph's box of box_w x box_h at ofs_x
+// from the pen and its bottom ofs_y above the baseline, the pen moved on by
+// adv_w / 16; code points found through the character maps.
+const char* const DrawText = R"(#include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+/* A glyph as the drawing below takes it: its box's left column from the pen
+   and top row from the baseline row (downwards), its size, its advance in
+   1/16 px. */
+typedef struct {
+  const uint8_t *Bits;
+  int Left, Top, Width, Height, Advance16;
+} Placed;
+
 #ifdef GFX
 #include "gfx_structures.h"
 #include "font.h"
+#define LINE_HEIGHT ((int)tf.yAdvance)
+#define BASELINE_ROW BASELINE
+static int Find(uint32_t letter, Placed *p) {
+  const GFXglyph *g;
+  if (letter < tf.first || letter > tf.last) return 0;
+  g = &tf.glyph[letter - tf.first];
+  p->Bits = tf.bitmap + g->bitmapOffset;
+  p->Left = g->xOffset;
+  p->Top = g->yOffset;
+  p->Width = g->width;
+  p->Height = g->height;
+  p->Advance16 = g->xAdvance * 16;
+  return 1;
+}
 #else
 #include "lvgl.h"
 #include "font.c"
+#define LINE_HEIGHT ((int)tf.line_height)
+#define BASELINE_ROW ((int)(tf.line_height - tf.base_line - 1))
 bool lv_font_get_glyph_dsc_fmt_txt(const lv_font_t *font, lv_font_glyph_dsc_t *dsc, uint32_t letter, uint32_t next) {
   (void)font; (void)dsc; (void)letter; (void)next;
   return false;
@@ -166,6 +196,19 @@ static uint32_t GlyphId(const lv_font_fmt_txt_dsc_t *dsc, uint32_t letter) {
   }
   return 0;
 }
+static int Find(uint32_t letter, Placed *p) {
+  const lv_font_fmt_txt_dsc_t *dsc = (const lv_font_fmt_txt_dsc_t *)tf.dsc;
+  uint32_t id = GlyphId(dsc, letter);
+  const lv_font_fmt_txt_glyph_dsc_t *g = &dsc->glyph_dsc[id];
+  if (id == 0) return 0;
+  p->Bits = dsc->glyph_bitmap + g->bitmap_index;
+  p->Left = g->ofs_x;
+  p->Top = 1 - g->ofs_y - g->box_h;
+  p->Width = g->box_w;
+  p->Height = g->box_h;
+  p->Advance16 = (int)g->adv_w;
+  return 1;
+}
 #endif
 
 static int Lit(const uint8_t *bits, int bit) { return (bits[bit / 8] >> (7 - bit % 8)) & 1; }
@@ -173,80 +216,51 @@ static int Lit(const uint8_t *bits, int bit) { return (bits[bit / 8] >> (7 - bit
 int main(int argc, char **argv) {
   int width, height, i, x, y, penX = 0, lineTop = 0;
   char *pixels;
-#ifdef GFX
-  const GFXfont *font = &tf;
-#else
-  const lv_font_fmt_txt_dsc_t *dsc = (const lv_font_fmt_txt_dsc_t *)tf.dsc;
+  Placed p;
   if (argc > 1 && strcmp(argv[1], "dump") == 0) {
+#ifdef GFX
+    printf("line %d\n", LINE_HEIGHT);
+#else
     printf("line %d base %d\n", (int)tf.line_height, (int)tf.base_line);
+#endif
     for (i = 2; i < argc; i++) {
-      uint32_t letter = (uint32_t)strtoul(argv[i], NULL, 0), id = GlyphId(dsc, letter);
-      const lv_font_fmt_txt_glyph_dsc_t *g = &dsc->glyph_dsc[id];
+      uint32_t letter = (uint32_t)strtoul(argv[i], NULL, 0);
       printf("U+%04X", (unsigned)letter);
-      if (id == 0) {
+      if (!Find(letter, &p)) {
         printf(" none\n");
         continue;
       }
-      printf(" adv %d", (int)g->adv_w);
+      printf(" adv %d", p.Advance16);
       /* A box of no ink is no box, whatever its size. */
-      for (x = 0, y = 0; y < g->box_w * g->box_h; y++) x |= Lit(dsc->glyph_bitmap + g->bitmap_index, y);
-      if (x) printf(" box %dx%d at %d,%d:", g->box_w, g->box_h, g->ofs_x, g->ofs_y);
-      for (y = 0; y < g->box_h; y++)
-        for (x = 0; x < g->box_w; x++)
-          if (Lit(dsc->glyph_bitmap + g->bitmap_index, y * g->box_w + x))
-            printf(" %d,%d", g->ofs_x + x, g->ofs_y + g->box_h - 1 - y);
+      for (x = 0, y = 0; y < p.Width * p.Height; y++) x |= Lit(p.Bits, y);
+      if (x) printf(" box %dx%d at %d,%d:", p.Width, p.Height, p.Left, 1 - p.Top - p.Height);
+      for (y = 0; y < p.Height; y++)
+        for (x = 0; x < p.Width; x++)
+          if (Lit(p.Bits, y * p.Width + x)) printf(" %d,%d", p.Left + x, -(p.Top + y));
       printf("\n");
     }
     return 0;
   }
-#endif
   width = atoi(argv[1]);
   height = atoi(argv[2]);
   pixels = (char *)malloc((size_t)(width * height));
   memset(pixels, '.', (size_t)(width * height));
   for (i = 3; i < argc; i++) {
     uint32_t letter = (uint32_t)strtoul(argv[i], NULL, 0);
-    int boxX, boxY, boxW, boxH, advance;
-    const uint8_t *bits;
+    int boxX, boxY;
     if (letter == 10) {
       penX = 0;
-#ifdef GFX
-      lineTop += font->yAdvance;
-#else
-      lineTop += tf.line_height;
-#endif
+      lineTop += LINE_HEIGHT;
       continue;
     }
-#ifdef GFX
-    {
-      const GFXglyph *g;
-      if (letter < font->first || letter > font->last) continue;
-      g = &font->glyph[letter - font->first];
-      bits = font->bitmap + g->bitmapOffset;
-      boxX = penX + g->xOffset;
-      boxY = lineTop + BASELINE + g->yOffset;
-      boxW = g->width;
-      boxH = g->height;
-      advance = g->xAdvance;
-    }
-#else
-    {
-      uint32_t id = GlyphId(dsc, letter);
-      const lv_font_fmt_txt_glyph_dsc_t *g = &dsc->glyph_dsc[id];
-      if (id == 0) continue;
-      bits = dsc->glyph_bitmap + g->bitmap_index;
-      boxX = penX + g->ofs_x;
-      boxY = lineTop + (tf.line_height - tf.base_line) - g->ofs_y - g->box_h;
-      boxW = g->box_w;
-      boxH = g->box_h;
-      advance = (g->adv_w + 8) >> 4;
-    }
-#endif
-    for (y = 0; y < boxH; y++)
-      for (x = 0; x < boxW; x++)
-        if (Lit(bits, y * boxW + x) && boxX + x >= 0 && boxX + x < width && boxY + y >= 0 && boxY + y < height)
+    if (!Find(letter, &p)) continue;
+    boxX = penX + p.Left;
+    boxY = lineTop + BASELINE_ROW + p.Top;
+    for (y = 0; y < p.Height; y++)
+      for (x = 0; x < p.Width; x++)
+        if (Lit(p.Bits, y * p.Width + x) && boxX + x >= 0 && boxX + x < width && boxY + y >= 0 && boxY + y < height)
           pixels[(boxY + y) * width + boxX + x] = '#';
-    penX += advance;
+    penX += (p.Advance16 + 8) >> 4;
   }
   for (y = 0; y < height; y++) printf("%.*s\n", width, pixels + y * width);
   free(pixels);
@@ -287,8 +301,15 @@ std::string RunDrawing(const ScratchDir& dir, bool gfx, const Compiler& compiler
 // render --proportional's picture of the text in a frame, as # and ..
 std::string RenderedPicture(const std::string& font, const std::vector<std::string>& encoding, const std::string& text,
                             int width, int height, const ScratchDir& dir) {
-  std::vector<std::string> args = {"render", font, "--proportional", "--text", text, "--frame",
-                                   std::to_string(width) + "x" + std::to_string(height), "-o", dir / "sample.png"};
+  std::vector<std::string> args = {"render",
+                                   font,
+                                   "--proportional",
+                                   "--text",
+                                   text,
+                                   "--frame",
+                                   std::to_string(width) + "x" + std::to_string(height),
+                                   "-o",
+                                   dir / "sample.png"};
   args.insert(args.end(), encoding.begin(), encoding.end());
   ProgramRun run = Tool(args);
   EXPECT_EQ(run.Status, 0) << run.Err << run.Out;
@@ -348,8 +369,8 @@ const int ProportionalDescent = 2;  // j's tail
 std::string BdfOf(const std::vector<BitmapGlyph>& glyphs, int ascent, int descent) {
   std::ostringstream bdf;
   bdf << "STARTFONT 2.1\nFONT -test-prop-medium-r-normal--11-110-75-75-p-50-iso10646-1\nSIZE 11 75 75\n"
-      << "FONTBOUNDINGBOX 9 " << ascent + descent << " -3 " << -descent << "\nSTARTPROPERTIES 4\nFONT_ASCENT "
-      << ascent << "\nFONT_DESCENT " << descent << "\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
+      << "FONTBOUNDINGBOX 9 " << ascent + descent << " -3 " << -descent << "\nSTARTPROPERTIES 4\nFONT_ASCENT " << ascent
+      << "\nFONT_DESCENT " << descent << "\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
       << "ENDPROPERTIES\nCHARS " << glyphs.size() << "\n";
   for (const BitmapGlyph& glyph : glyphs) {
     int width = glyph.Rows.empty() ? 0 : static_cast<int>(glyph.Rows[0].size());
@@ -440,8 +461,8 @@ Bytes SquarePixelFont(std::vector<BitmapGlyph> glyphs, int ascent, int descent) 
       for (size_t y = 0; y < glyph->Rows.size(); y++)
         for (size_t x = 0; x < glyph->Rows[y].size(); x++)
           if (glyph->Rows[y][x] == '#')
-            squares.push_back({glyph->Left + static_cast<int>(x),
-                               glyph->Bottom + static_cast<int>(glyph->Rows.size() - 1 - y)});
+            squares.push_back(
+                {glyph->Left + static_cast<int>(x), glyph->Bottom + static_cast<int>(glyph->Rows.size() - 1 - y)});
     int xMin = 1 << 20, yMin = 1 << 20, xMax = -(1 << 20), yMax = -(1 << 20);
     for (auto [x, y] : squares) {
       xMin = std::min(xMin, x * Unit);
@@ -594,9 +615,8 @@ Bytes SquarePixelFont(std::vector<BitmapGlyph> glyphs, int ascent, int descent) 
   }
   for (const auto& [id, text] : names)
     for (char c : text) name.U16(static_cast<unsigned char>(c));
-  tables = {{"OS/2", os2.Data}, {"cmap", cmap.Data}, {"glyf", glyf.Data}, {"head", head.Data},
-            {"hhea", hhea.Data}, {"hmtx", hmtx.Data}, {"loca", loca.Data}, {"maxp", maxp.Data},
-            {"name", name.Data}, {"post", post.Data}};
+  tables = {{"OS/2", os2.Data},  {"cmap", cmap.Data}, {"glyf", glyf.Data}, {"head", head.Data}, {"hhea", hhea.Data},
+            {"hmtx", hmtx.Data}, {"loca", loca.Data}, {"maxp", maxp.Data}, {"name", name.Data}, {"post", post.Data}};
 
   Writer font;
   unsigned numTables = static_cast<unsigned>(tables.size());
@@ -672,8 +692,8 @@ TEST(DisplayFonts, EachLibraryDrawsWhatRenderProportionalDraws) {
     for (bool gfx : {true, false}) {
       SCOPED_TRACE(std::string(c.Name) + (gfx ? ", adafruit-gfx" : ", lvgl"));
       std::string output = dir / (gfx ? "font.h" : "font.c");
-      std::vector<std::string> exportArgs = {"export-c", c.Font, "-o", output, "--format", gfx ? "adafruit-gfx" : "lvgl",
-                                             "--symbol", "tf"};
+      std::vector<std::string> exportArgs = {
+          "export-c", c.Font, "-o", output, "--format", gfx ? "adafruit-gfx" : "lvgl", "--symbol", "tf"};
       exportArgs.insert(exportArgs.end(), c.Options.begin(), c.Options.end());
       exportArgs.insert(exportArgs.end(), c.ExportOnly.begin(), c.ExportOnly.end());
       ProgramRun exported = Tool(exportArgs);
@@ -716,7 +736,8 @@ TEST(DisplayFonts, LvglFontsMatchLvFontConvsGlyphByGlyph) {
     std::vector<std::string> Args;
   };
   const Made made[] = {
-      {"export-c of the BDF", {"export-c", dir / "prop.bdf", "--format", "lvgl", "--symbol", "tf", "-o", dir / "font.c"}},
+      {"export-c of the BDF",
+       {"export-c", dir / "prop.bdf", "--format", "lvgl", "--symbol", "tf", "-o", dir / "font.c"}},
       {"rasterize --proportional of the TrueType font",
        {"rasterize", dir / "squares.ttf", "--px", "16", "--proportional", "--to", "lvgl", "--symbol", "tf", "-o",
         dir / "font.c"}},
@@ -754,7 +775,8 @@ TEST(DisplayFonts, RasterizeFitsTheLargestSizeThatClipsNothing) {
     tried++;
     for (const char* cell : {"5x7", "8x8", "8x16", "16x16"}) {
       SCOPED_TRACE(std::string(font) + " in " + cell);
-      ProgramRun fit = Tool({"rasterize", font, "--fit", cell, "--codes", "0x20-0x7E", "-o", dir / "fit.bdf", "--strict"});
+      ProgramRun fit =
+          Tool({"rasterize", font, "--fit", cell, "--codes", "0x20-0x7E", "-o", dir / "fit.bdf", "--strict"});
       ASSERT_EQ(fit.Status, 0) << fit.Err << fit.Out;
       int pixels = 0, baseline = 0;
       size_t at = fit.Out.find(std::string("--fit ") + cell + ": ");
@@ -790,14 +812,16 @@ TEST(DisplayFonts, RasterizeProportionalGoesThroughBdfOrStraightToTheLibrary) {
   const char font[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
   if (!FileExists(font)) GTEST_SKIP() << "Liberation Sans is not installed (package fonts-liberation)";
   ScratchDir dir;
-  ProgramRun bdf = Tool({"rasterize", font, "--px", "16", "--proportional", "--codes", "0x20-0x7E", "-o", dir / "p.bdf"});
+  ProgramRun bdf =
+      Tool({"rasterize", font, "--px", "16", "--proportional", "--codes", "0x20-0x7E", "-o", dir / "p.bdf"});
   ASSERT_EQ(bdf.Status, 0) << bdf.Err;
   EXPECT_NE(bdf.Out.find("p.bdf: 95 glyphs written, 0 had no place, 0 had no source, 0 pixels clipped"),
             std::string::npos)
       << bdf.Out;
   for (const char* library : {"adafruit-gfx", "lvgl"}) {
     SCOPED_TRACE(library);
-    ASSERT_EQ(Tool({"export-c", dir / "p.bdf", "--format", library, "--symbol", "tf", "-o", dir / "via.txt"}).Status, 0);
+    ASSERT_EQ(Tool({"export-c", dir / "p.bdf", "--format", library, "--symbol", "tf", "-o", dir / "via.txt"}).Status,
+              0);
     ProgramRun straight = Tool({"rasterize", font, "--px", "16", "--proportional", "--codes", "0x20-0x7E", "--to",
                                 library, "--symbol", "tf", "-o", dir / "straight.txt"});
     ASSERT_EQ(straight.Status, 0) << straight.Err;
@@ -806,7 +830,8 @@ TEST(DisplayFonts, RasterizeProportionalGoesThroughBdfOrStraightToTheLibrary) {
     EXPECT_EQ(via.substr(via.find('\n')), direct.substr(direct.find('\n')));
   }
   // 'i' and 'W' advance by 4 and 15 pixels in Liberation Sans at 16 px.
-  ASSERT_EQ(Tool({"export-c", dir / "p.bdf", "--format", "adafruit-gfx", "--symbol", "tf", "-o", dir / "p.h"}).Status, 0);
+  ASSERT_EQ(Tool({"export-c", dir / "p.bdf", "--format", "adafruit-gfx", "--symbol", "tf", "-o", dir / "p.h"}).Status,
+            0);
   std::string gfx = TextOf(ReadBytes(dir / "p.h"));
   auto advanceOf = [&](const char* name) {
     size_t line = gfx.find(std::string("// U+") + name);
@@ -839,15 +864,22 @@ TEST(DisplayFonts, BadRequestsAreRefusedAndWriteNothing) {
   };
   const std::string font = dir / "half.fnt", out = dir / "out.h";
   const Case cases[] = {
-      {{"export-c", font, "-o", out, "--format", "adafruit-gfx", "--symbol", "9lives"}, 1, "--symbol 9lives: is not a C identifier"},
+      {{"export-c", font, "-o", out, "--format", "adafruit-gfx", "--symbol", "9lives"},
+       1,
+       "--symbol 9lives: is not a C identifier"},
       {{"export-c", font, "-o", out, "--format", "lvgl", "--symbol", "static"}, 1, "is a C or C++ keyword"},
       {{"export-c", dir / "wide.hex", "-o", out, "--format", "adafruit-gfx"}, 1, "65536 entries, more than the 65535"},
-      {{"export-c", font, "-o", out, "--format", "lvgl", "--codes", "0x100-0x110"}, 1,
+      {{"export-c", font, "-o", out, "--format", "lvgl", "--codes", "0x100-0x110"},
+       1,
        "not written: no glyph of " + font + " to write among the code points asked for"},
-      {{"export-c", font, "-o", out, "--format", "adafruit-gfx", "--layout", "pages"}, 1, "--layout is for --format cells"},
+      {{"export-c", font, "-o", out, "--format", "adafruit-gfx", "--layout", "pages"},
+       1,
+       "--layout is for --format cells"},
       {{"export-c", font, "-o", out, "--format", "lvgl", "--with-blocks"}, 1, "--with-blocks is for --format cells"},
       {{"export-c", font, "-o", out, "--baseline", "3"}, 1, "it is for --format adafruit-gfx or lvgl"},
-      {{"export-c", font, "-o", out, "--format", "lvgl", "--baseline", "7"}, 1, "--baseline 7: outside the font's 7 rows"},
+      {{"export-c", font, "-o", out, "--format", "lvgl", "--baseline", "7"},
+       1,
+       "--baseline 7: outside the font's 7 rows"},
       {{"export-c", font, "-o", out, "--format", "cairo"}, 1, "--format"},
       {{"rasterize", font, "--fit", "8x16", "--px", "12", "-o", out}, 1, "give --fit or --px, not both"},
       {{"rasterize", font, "--px", "12", "--proportional", "-o", dir / "out.fnt"}, 1, "--proportional writes BDF"},
@@ -871,12 +903,331 @@ TEST(DisplayFonts, BadRequestsAreRefusedAndWriteNothing) {
   }
 }
 
+// A glyph sheet is read for the libraries as for every other command, with
+// the --cell and --first its sheet command names: what export-c writes from
+// the sheet is what it writes from the font the sheet was drawn from, for a
+// half-width font from code 0 and a 2-byte-code font whose sheet starts at
+// its page, read through Shift_JIS.
+TEST(DisplayFonts, AGlyphSheetExportsAsTheFontItWasDrawnFrom) {
+  ScratchDir dir;
+  WriteBytes(dir / "half.fnt", HalfFont());
+  WriteBytes(dir / "wide.fnt", WideFont());
+  struct Case {
+    std::string Font;
+    std::vector<std::string> Options;
+    int Written;
+  };
+  const Case cases[] = {{dir / "half.fnt", {}, 256}, {dir / "wide.fnt", {"--encoding", "sjis"}, 9}};
+  for (const Case& c : cases) {
+    ProgramRun sheet = Tool({"sheet", c.Font, "-o", dir / "sheet.png"});
+    ASSERT_EQ(sheet.Status, 0) << sheet.Err;
+    // "read back with glyftool convert SHEET --cell WxH [--first N] -o FONT"
+    size_t from = sheet.Out.find(" --cell "), to = sheet.Out.find(" -o FONT");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << sheet.Out;
+    std::vector<std::string> readWith;
+    std::istringstream words(sheet.Out.substr(from, to - from));
+    for (std::string word; words >> word;) readWith.push_back(word);
+    for (const char* library : {"adafruit-gfx", "lvgl"}) {
+      SCOPED_TRACE(c.Font + " as " + library);
+      std::vector<std::string> fromFont = {"export-c", c.Font, "--format", library,
+                                           "--symbol", "tf",   "-o",       dir / "font.txt"};
+      fromFont.insert(fromFont.end(), c.Options.begin(), c.Options.end());
+      std::vector<std::string> fromSheet = fromFont;
+      fromSheet[1] = dir / "sheet.png";
+      fromSheet[7] = dir / "sheet.txt";
+      fromSheet.insert(fromSheet.end(), readWith.begin(), readWith.end());
+      ASSERT_EQ(Tool(fromFont).Status, 0);
+      ProgramRun run = Tool(fromSheet);
+      ASSERT_EQ(run.Status, 0) << run.Err;
+      EXPECT_NE(run.Out.find("sheet.txt: " + std::to_string(c.Written) + " glyphs written, 0 had no place"),
+                std::string::npos)
+          << run.Out;
+      std::string font = TextOf(ReadBytes(dir / "font.txt")), drawn = TextOf(ReadBytes(dir / "sheet.txt"));
+      // Past the first comment line, which names the file and its source.
+      EXPECT_EQ(drawn.substr(drawn.find('\n')), font.substr(font.find('\n')));
+    }
+  }
+}
+
+// FreeType's reading of a bitmap font (its first strike), every glyph of its
+// character map in the drawing program's "dump" lines: an independent
+// reading of a PCF to hold the libraries' fonts against.
+const char* const FreeTypeDump = R"(#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <stdio.h>
+
+int main(int argc, char **argv) {
+  FT_Library library;
+  FT_Face face;
+  FT_ULong letter;
+  FT_UInt index;
+  (void)argc;
+  if (FT_Init_FreeType(&library) || FT_New_Face(library, argv[1], 0, &face) || face->num_fixed_sizes < 1 ||
+      FT_Select_Size(face, 0))
+    return 1;
+  for (letter = FT_Get_First_Char(face, &index); index != 0; letter = FT_Get_Next_Char(face, letter, &index)) {
+    const FT_Bitmap *bitmap;
+    int r, c, left = 1 << 20, right = -(1 << 20), top = -(1 << 20), bottom = 1 << 20;
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) return 1;
+    bitmap = &face->glyph->bitmap;
+    printf("U+%04X adv %ld", (unsigned)letter, (long)(face->glyph->advance.x >> 6) * 16);
+    /* Pixel (c, r) of the bitmap stands at x = bitmap_left + c, y = bitmap_top - 1 - r. */
+    for (r = 0; r < (int)bitmap->rows; r++)
+      for (c = 0; c < (int)bitmap->width; c++)
+        if (bitmap->buffer[r * bitmap->pitch + c / 8] & (0x80 >> (c % 8))) {
+          int x = face->glyph->bitmap_left + c, y = face->glyph->bitmap_top - 1 - r;
+          left = x < left ? x : left;
+          right = x > right ? x : right;
+          top = y > top ? y : top;
+          bottom = y < bottom ? y : bottom;
+        }
+    if (right >= left) printf(" box %dx%d at %d,%d:", right - left + 1, top - bottom + 1, left, bottom);
+    for (r = 0; r < (int)bitmap->rows; r++)
+      for (c = 0; c < (int)bitmap->width; c++)
+        if (bitmap->buffer[r * bitmap->pitch + c / 8] & (0x80 >> (c % 8)))
+          printf(" %d,%d", face->glyph->bitmap_left + c, face->glyph->bitmap_top - 1 - r);
+    printf("\n");
+  }
+  return 0;
+}
+)";
+
+// The dump lines of a console font read here: a PSF 1 file's glyphs and its
+// Unicode table (each glyph's code points, 0xFFFF after the last; 0xFFFE
+// starts sequences, which name no code point of their own), each code point
+// the first glyph that lists it, its cell advancing by its width with the
+// baseline under row baseline.
+std::string PsfDump(const Bytes& psf, int baseline) {
+  if (psf.size() < 4 || psf[0] != 0x36 || psf[1] != 0x04 || (psf[2] & 0x02) == 0) return "not a PSF 1 with a table";
+  size_t glyphs = psf[2] & 0x01 ? 512 : 256, height = psf[3];
+  size_t table = 4 + glyphs * height;
+  std::map<uint32_t, size_t> glyphOf;
+  size_t at = table;
+  for (size_t glyph = 0; glyph < glyphs; glyph++) {
+    bool sequence = false;
+    for (;; at += 2) {
+      if (at + 1 >= psf.size()) return "the table ends early";
+      uint32_t unit = psf[at] | psf[at + 1] << 8;
+      if (unit == 0xFFFF) break;
+      if (unit == 0xFFFE) sequence = true;
+      if (!sequence) glyphOf.emplace(unit, glyph);
+    }
+    at += 2;
+  }
+  std::string dump;
+  for (const auto& [codePoint, glyph] : glyphOf) {
+    const uint8_t* rows = psf.data() + 4 + glyph * height;
+    std::string pixels;
+    int left = 8, right = -1, top = -1000, bottom = 1000;
+    for (int r = 0; r < static_cast<int>(height); r++)
+      for (int c = 0; c < 8; c++)
+        if (rows[r] & (0x80 >> c)) {
+          pixels += " " + std::to_string(c) + "," + std::to_string(baseline - r);
+          left = std::min(left, c), right = std::max(right, c);
+          top = std::max(top, baseline - r), bottom = std::min(bottom, baseline - r);
+        }
+    char line[64];
+    std::snprintf(line, sizeof line, "U+%04X adv 128", codePoint);
+    dump += line;
+    if (right >= 0)
+      dump += " box " + std::to_string(right - left + 1) + "x" + std::to_string(top - bottom + 1) + " at " +
+              std::to_string(left) + "," + std::to_string(bottom) + ":";
+    dump += pixels + "\n";
+  }
+  return dump;
+}
+
+// Debian's bitmap fonts through both libraries, every glyph against a
+// reading nobody here wrote or one of the test's own: a proportional PCF
+// (glyphs left of their origin and below the baseline, of differing
+// advances) as FreeType reads it, and a console font with its Unicode table
+// as read above. The dump of each library's font, compiled as C99 and as
+// C++, must be the reference line for line.
+TEST(DisplayFonts, DebiansBitmapFontsExportAsAnIndependentReaderReadsThem) {
+  ScratchDir dir;
+  struct Case {
+    const char* Name;
+    std::string Font;
+    const char* Package;
+    std::vector<std::string> Options;
+    std::function<std::string()> Reference;
+  };
+  const std::string helv = "/usr/share/fonts/X11/75dpi/helvR12.pcf.gz";
+  const std::string lat15 = "/usr/share/consolefonts/Lat15-Fixed16.psf.gz";
+  const Case cases[] = {
+      {"helvR12, proportional PCF",
+       helv,
+       "xfonts-75dpi",
+       {},
+       [&]() {
+         WriteText(dir / "ft_dump.c", FreeTypeDump);
+         ProgramRun built = RunCommand({"/usr/bin/gcc", "-std=c99", "-Wall", "-Werror", "-I/usr/include/freetype2",
+                                        dir / "ft_dump.c", "-o", dir / "ft_dump", "-lfreetype"});
+         EXPECT_EQ(built.Status, 0) << built.Err;
+         return RunCommand({dir / "ft_dump", helv}).Out;
+       }},
+      {"Lat15-Fixed16, console font",
+       lat15,
+       "console-setup-linux",
+       {"--baseline", "12"},
+       [&]() {
+         std::string unpacked = RunCommand({"/bin/gzip", "-dc", lat15}).Out;
+         return PsfDump(Bytes(unpacked.begin(), unpacked.end()), 12);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!FileExists(c.Font)) {
+      std::printf("skipped: %s is not installed (package %s)\n", c.Font.c_str(), c.Package);
+      continue;
+    }
+    std::string expected = c.Reference();
+    std::vector<std::string> dumpArgs = {"dump"};
+    std::istringstream lines(expected);
+    for (std::string line; std::getline(lines, line);) dumpArgs.push_back("0x" + line.substr(2, line.find(' ') - 2));
+    ASSERT_GT(dumpArgs.size(), 150u) << expected.substr(0, 500);
+    std::string glyphs = std::to_string(dumpArgs.size() - 1);
+    for (bool gfx : {true, false}) {
+      SCOPED_TRACE(gfx ? "adafruit-gfx" : "lvgl");
+      std::vector<std::string> args = {
+          "export-c", c.Font, "-o", dir / (gfx ? "font.h" : "font.c"), "--format", gfx ? "adafruit-gfx" : "lvgl",
+          "--symbol", "tf"};
+      args.insert(args.end(), c.Options.begin(), c.Options.end());
+      ProgramRun run = Tool(args);
+      ASSERT_EQ(run.Status, 0) << run.Err;
+      EXPECT_NE(run.Out.find(glyphs + " glyphs written, 0 had no place, 0 had no source, 0 pixels clipped"),
+                std::string::npos)
+          << run.Out;
+      for (const Compiler& compiler : Compilers) {
+        SCOPED_TRACE(compiler.Name);
+        std::string dumped = RunDrawing(dir, gfx, compiler, 0, dumpArgs);
+        // Past the line's own first line, which the references do not have.
+        EXPECT_EQ(dumped.substr(dumped.find('\n') + 1), expected);
+      }
+    }
+  }
+}
+
+// UTF-8 of code points, as render takes its text.
+std::string Utf8Of(const std::vector<uint32_t>& codePoints) {
+  std::string text;
+  for (uint32_t c : codePoints) {
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c < 0x800) {
+      text += static_cast<char>(0xC0 | c >> 6);
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | c >> 12);
+      text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
+// GFX's bitmapOffset is 16-bit: a glyph whose bits start past 65535 bytes is
+// refused, naming --codes; an empty entry after that point (a blank glyph, a
+// code the font lacks) draws nothing and must still hold an offset that
+// fits, or the header does not compile. The fixture: 2048 glyphs of 32 bytes
+// (16x16 boxes) fill the 64 KiB exactly, then a blank glyph, then one more
+// of ink.
+TEST(DisplayFonts, GfxBitmapOffsetsFitOrTheExportIsRefused) {
+  ScratchDir dir;
+  const uint32_t first = 0x4E00, blank = first + 2048, past = blank + 1;
+  std::string hex;
+  for (uint32_t code = first; code <= past; code++) {
+    char line[80];
+    int n = std::snprintf(line, sizeof line, "%04X:", code);
+    for (int y = 0; y < 16; y++) {
+      // Corners lit so that the box is the whole cell; the rest differs by code.
+      unsigned row = code == blank ? 0 : 0x8001u | ((code * 2654435761u) >> (y + 3) & 0x7FFEu);
+      n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "%04X", row);
+    }
+    hex += std::string(line) + "\n";
+  }
+  WriteText(dir / "full.hex", hex);
+  struct Case {
+    const char* Name;
+    std::string Font;
+    std::string Codes;
+    int Status;
+    std::string Says;             // in the account or the refusal
+    std::vector<uint32_t> Drawn;  // code points drawn against render's picture
+  };
+  char range[64];
+  std::snprintf(range, sizeof range, "0x%X-0x%X,0x%X", first, blank, blank + 0x100);
+  std::string fits = range;
+  std::snprintf(range, sizeof range, "0x%X-0x%X", first, past);
+  std::string over = range;
+  const std::string ja = "/usr/share/fonts/X11/misc/12x13ja.pcf.gz";
+  const Case cases[] = {
+      {"blank glyph and missing code past 64 KiB",
+       dir / "full.hex",
+       fits,
+       0,
+       "2049 glyphs written, 0 had no place, 1 had no source",
+       {first, past - 2, blank, first + 1}},
+      {"ink past 64 KiB",
+       dir / "full.hex",
+       over,
+       1,
+       "not written: the bitmaps pass the 65536 bytes GFX's 16-bit bitmapOffset reaches at U+5601 (give --codes to "
+       "keep fewer)",
+       {}},
+      {"Debian's 12x13ja, empty entries past 64 KiB",
+       ja,
+       "0x4E00-0x7D4A,0xE000",
+       0,
+       "3974 glyphs written",
+       {0x4E00, 0x7D46, 0x7D47, 0x7D4A, 0x4E01}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!FileExists(c.Font)) {
+      std::printf("skipped: %s is not installed (package xfonts-base)\n", c.Font.c_str());
+      continue;
+    }
+    const std::string output = dir / "font.h";
+    std::remove(output.c_str());
+    ProgramRun run =
+        Tool({"export-c", c.Font, "-o", output, "--format", "adafruit-gfx", "--symbol", "tf", "--codes", c.Codes});
+    ASSERT_EQ(run.Status, c.Status) << run.Err << run.Out;
+    EXPECT_NE((run.Out + run.Err).find(c.Says), std::string::npos) << run.Err << run.Out;
+    if (c.Status != 0) {
+      EXPECT_FALSE(FileExists(output));
+      continue;
+    }
+    // Every entry's offset, read back as the compiler would take it.
+    std::string header = TextOf(ReadBytes(output));
+    int entries = 0;
+    long largest = 0;
+    for (size_t at = header.find("\n  {"); at != std::string::npos; at = header.find("\n  {", at + 1), entries++)
+      largest = std::max(largest, std::atol(header.c_str() + at + 4));
+    EXPECT_GT(entries, 2048);
+    EXPECT_LE(largest, 65535);
+    size_t said = header.find("the baseline under row ");
+    ASSERT_NE(said, std::string::npos);
+    int baseline = std::atoi(header.c_str() + said + 23);
+    int width = 16 * static_cast<int>(c.Drawn.size()) + 2, height = 18;
+    std::string expected = RenderedPicture(c.Font, {}, Utf8Of(c.Drawn), width, height, dir);
+    ASSERT_NE(expected.find('#'), std::string::npos) << "render drew nothing";
+    std::vector<std::string> args = {std::to_string(width), std::to_string(height)};
+    for (uint32_t codePoint : c.Drawn) args.push_back(std::to_string(codePoint));
+    for (const Compiler& compiler : Compilers) {
+      SCOPED_TRACE(compiler.Name);
+      EXPECT_EQ(RunDrawing(dir, true, compiler, baseline, args), expected);
+    }
+  }
+}
+
 // The account counts what a layout cannot hold: glyphs beyond GFX's 16-bit
 // codes, code points asked for that the font lacks, glyphs --codes left out.
 TEST(DisplayFonts, TheAccountCountsWhatTheLayoutCouldNotHold) {
   ScratchDir dir;
-  WriteText(dir / "far.hex", "0041:00000000000000001818242442427E7E\n1F600:00000000000000001818242442427E7E\n"
-                             "0042:00000000000000001818242442427E7E\n");
+  WriteText(dir / "far.hex",
+            "0041:00000000000000001818242442427E7E\n1F600:00000000000000001818242442427E7E\n"
+            "0042:00000000000000001818242442427E7E\n");
   struct Case {
     const char* Library;
     std::vector<std::string> More;
@@ -886,7 +1237,9 @@ TEST(DisplayFonts, TheAccountCountsWhatTheLayoutCouldNotHold) {
   const Case cases[] = {
       {"adafruit-gfx", {}, "2 glyphs written, 1 had no place, 0 had no source", "1 glyphs beyond U+FFFF"},
       {"lvgl", {}, "3 glyphs written, 0 had no place, 0 had no source", ""},
-      {"lvgl", {"--codes", "0x41,0x43"}, "1 glyph written, 0 had no place, 1 had no source",
+      {"lvgl",
+       {"--codes", "0x41,0x43"},
+       "1 glyph written, 0 had no place, 1 had no source",
        "1 code points with no glyph in the font: U+0043"},
   };
   for (const Case& c : cases) {

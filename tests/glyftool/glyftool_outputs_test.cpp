@@ -83,12 +83,14 @@ TEST(GlyftoolOutputs, EveryWriterWritesWhatItsReaderReadsBack) {
   }
 }
 
-// Whatever a command prints, it ends with status 4 and the reason when
-// standard output could not take it, and never says it wrote what it did not.
+// Whatever a command prints, its help too, it ends with status 4 and the
+// reason, said once, when standard output could not take it (a full disk, a
+// closed descriptor), and never says it wrote what it did not.
 TEST(GlyftoolOutputs, AFullDiskBehindStandardOutputIsNotWritten) {
   ScratchDir dir;
   WriteText(dir / "pro.bdf", ProportionalBdf());
   ASSERT_EQ(Tool({"convert", dir / "pro.bdf", "--encoding", "iso8859-1", "-o", dir / "pro.fnt"}).Status, 0);
+  ASSERT_EQ(Tool({"convert", dir / "pro.bdf", "--encoding", "iso8859-1", "-o", dir / "extra.fnt"}).Status, 0);
   const std::string font = dir / "pro.fnt";
   const std::vector<std::vector<std::string>> commands = {
       {"info", font},
@@ -100,16 +102,29 @@ TEST(GlyftoolOutputs, AFullDiskBehindStandardOutputIsNotWritten) {
       {"export-c", font, "-o", "-"},
       {"sheet", font, "-o", "-"},
       {"render", font, "--text", "mim", "-o", "-"},
+      {"new", "--half", "--size", "8x8", "-o", "-"},
+      {"resize", font, "--size", "10x12", "-o", "-"},
+      {"merge", font, dir / "extra.fnt", "-o", "-"},
+      {"subset", font, "--codes", "0x41-0x5A", "-o", "-"},
+      {"--help"},
+      {"convert", "--help"},
   };
-  for (const std::vector<std::string>& command : commands) {
-    std::string line = std::string("exec '") + GlyftoolPath() + "'";
-    for (const std::string& arg : command) line += " '" + arg + "'";
-    SCOPED_TRACE(line);
-    ProgramRun run = RunCommand({"/bin/sh", "-c", line + " > /dev/full"});
-    EXPECT_EQ(run.Status, 4) << run.Err;
-    EXPECT_NE(run.Err.find("No space left on device"), std::string::npos) << run.Err;
-    EXPECT_EQ(run.Err.find("glyphs written"), std::string::npos) << run.Err;
-  }
+  struct Behind {
+    const char* Redirection;
+    const char* Reason;
+  };
+  const Behind behinds[] = {{" > /dev/full", "No space left on device"}, {" >&-", "Bad file descriptor"}};
+  for (const std::vector<std::string>& command : commands)
+    for (const Behind& behind : behinds) {
+      std::string line = std::string("exec '") + GlyftoolPath() + "'";
+      for (const std::string& arg : command) line += " '" + arg + "'";
+      SCOPED_TRACE(line + behind.Redirection);
+      ProgramRun run = RunCommand({"/bin/sh", "-c", line + behind.Redirection});
+      EXPECT_EQ(run.Status, 4) << run.Err;
+      EXPECT_NE(run.Err.find(behind.Reason), std::string::npos) << run.Err;
+      EXPECT_EQ(run.Err.find("not written", run.Err.find("not written") + 1), std::string::npos) << run.Err;
+      EXPECT_EQ(run.Err.find("glyphs written"), std::string::npos) << run.Err;
+    }
 }
 
 // A sheet larger than a PNG may be is output that was not written: status 4.
