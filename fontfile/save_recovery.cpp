@@ -235,6 +235,7 @@ Recovery EndSave(const FontFolder& folder, const std::string& markerName, const 
     return unfinished(newWhole || oldWhole ? written.Reason : "neither copy is whole");
   }
   closeAll();
+  result.EndedNewCopy = marker.NewCopy;
   RemoveMarker(folder, markerName, result);
   unlinkat(folder.Fd.Get(), marker.NewCopy.c_str(), 0);
   if (!marker.OldIsBackup) unlinkat(folder.Fd.Get(), marker.OldCopy.c_str(), 0);

@@ -52,6 +52,10 @@ struct Recovery {
   // A marker stays that could not be acted on: the font may be part-written,
   // so nothing may be saved or backed up from it.
   bool Unfinished = false;
+  // The new copy named by the marker of the save that was ended, the font
+  // now as the ending left it; empty when the font was not acted on. A run
+  // knows its own save by it.
+  std::string EndedNewCopy;
 };
 
 // Looks beside the font (name, its links followed) for the marker of a save
