@@ -187,6 +187,15 @@ void RemoveMarker(const FontFolder& folder, const std::string& name, Recovery& r
   SyncFontFolder(folder);
 }
 
+// Removes the hidden copies the marker names, once it is gone: never the
+// backup, and no name that a save of this font does not make, so that no
+// marker takes another file of the folder with it.
+void RemoveCopies(const FontFolder& folder, const SaveMarker& marker) {
+  if (IsHiddenFileName(folder.Base, ".new", marker.NewCopy)) unlinkat(folder.Fd.Get(), marker.NewCopy.c_str(), 0);
+  if (!marker.OldIsBackup && IsHiddenFileName(folder.Base, ".old", marker.OldCopy))
+    unlinkat(folder.Fd.Get(), marker.OldCopy.c_str(), 0);
+}
+
 // Ends the save the verified marker names.
 Recovery EndSave(const FontFolder& folder, const std::string& markerName, const SaveMarker& marker) {
   Recovery result;
@@ -204,6 +213,7 @@ Recovery EndSave(const FontFolder& folder, const std::string& markerName, const 
     font.Close();
     result.Line = "a stale save marker was removed: the font is not the file it names";
     RemoveMarker(folder, markerName, result);
+    RemoveCopies(folder, marker);
     return result;
   }
   OwnedFd renewed = OpenCopy(folder, marker.NewCopy), old = OpenCopy(folder, marker.OldCopy);
@@ -221,6 +231,7 @@ Recovery EndSave(const FontFolder& folder, const std::string& markerName, const 
     closeAll();
     result.Line = "a stale save marker was removed: the font was written since";
     RemoveMarker(folder, markerName, result);
+    RemoveCopies(folder, marker);
     return result;
   }
   FileResult written;
@@ -237,8 +248,7 @@ Recovery EndSave(const FontFolder& folder, const std::string& markerName, const 
   closeAll();
   result.EndedNewCopy = marker.NewCopy;
   RemoveMarker(folder, markerName, result);
-  unlinkat(folder.Fd.Get(), marker.NewCopy.c_str(), 0);
-  if (!marker.OldIsBackup) unlinkat(folder.Fd.Get(), marker.OldCopy.c_str(), 0);
+  RemoveCopies(folder, marker);
   return result;
 }
 
@@ -304,8 +314,7 @@ void DropSaveMarker(const FontFolder& folder, OwnedFd held, const SaveMarker& ma
   unlinkat(folder.Fd.Get(), SaveMarkerName(folder.Base).c_str(), 0);
   SyncFontFolder(folder);
   held.Close();
-  unlinkat(folder.Fd.Get(), marker.NewCopy.c_str(), 0);
-  if (!marker.OldIsBackup) unlinkat(folder.Fd.Get(), marker.OldCopy.c_str(), 0);
+  RemoveCopies(folder, marker);
 }
 
 Recovery RecoverInterruptedSave(const std::string& name) {

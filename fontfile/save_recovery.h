@@ -63,6 +63,7 @@ struct Recovery {
 // content, or where that copy is not whole the old one, synced, and the
 // marker and the hidden copies go. A marker that was never finished (the
 // font is then untouched) is removed; one whose font is another file or has
-// changed since is not acted on, and removed. Waits while a live save holds
-// its marker.
+// changed since is not acted on, and removed with the hidden copies it
+// names. Only names a save of this font makes are removed as copies, and
+// never the backup. Waits while a live save holds its marker.
 Recovery RecoverInterruptedSave(const std::string& name);
