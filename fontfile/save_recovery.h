@@ -61,9 +61,11 @@ struct Recovery {
 // Looks beside the font (name, its links followed) for the marker of a save
 // in place whose saver is gone, and ends the save: the font gets the new
 // content, or where that copy is not whole the old one, synced, and the
-// marker and the hidden copies go. A marker that was never finished (the
-// font is then untouched) is removed; one whose font is another file or has
-// changed since is not acted on, and removed with the hidden copies it
-// names. Only names a save of this font makes are removed as copies, and
-// never the backup. Waits while a live save holds its marker.
+// marker and the hidden copies go. A marker that was never finished (cut
+// short: the font is then untouched) is removed; one damaged since it was
+// whole, or that cannot be read, is kept with its copies as unfinished;
+// one whose font is another file or has changed since is not acted on, and
+// removed with the hidden copies it names. Only names a save of this font
+// makes are removed as copies, and never the backup. Waits while a live
+// save holds its marker.
 Recovery RecoverInterruptedSave(const std::string& name);

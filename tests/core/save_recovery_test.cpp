@@ -1,7 +1,8 @@
 // Ending a save in place from the marker it left, for markers and fonts in
 // every state a save, a kill, a damaged disk or a later writer can leave:
 // the marker is acted on only when it verifies and the font is the file it
-// names, as part-written as the save could leave it.
+// names, as part-written as the save could leave it; one cut short is
+// dropped, and one damaged since it was whole is kept and not acted on.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -63,13 +64,29 @@ const RecoveryCase Cases[] = {
      "an interrupted save was undone: the font is as it was before it", 'o', false, false},
     {"MarkerCutShort", [](auto&, auto&, auto&, auto& marker) { truncate(marker.c_str(), 40); },
      "an interrupted save left the font as it was", 'x', false, true},
+    // Killed before its one write, or a crash before its sync let the
+    // disk keep its length but not its bytes.
+    {"MarkerEmpty", [](auto&, auto&, auto&, auto& marker) { truncate(marker.c_str(), 0); },
+     "an interrupted save left the font as it was", 'x', false, true},
+    {"MarkerOfZeros", [](auto&, auto&, auto&, auto& marker) { WriteBytes(marker, Bytes(ReadBytes(marker).size(), 0)); },
+     "an interrupted save left the font as it was", 'x', false, true},
+    // Whole, then damaged on the disk: the font may be part-written, so
+    // the marker and the copies stay and nothing is done.
     {"MarkerAltered",
-     [](auto&, auto&, auto&, auto& marker) {
+     [](auto& font, auto&, auto&, auto& marker) {
+       WriteBytes(font, Prefix(New, Old, 4));
        Bytes text = ReadBytes(marker);
        text[30] ^= 1;
        WriteBytes(marker, text);
      },
-     "an interrupted save left the font as it was", 'x', false, true},
+     nullptr, 'x', true, true},
+    {"MarkerSumAltered",
+     [](auto&, auto&, auto&, auto& marker) {
+       Bytes text = ReadBytes(marker);
+       text[text.size() - 2] ^= 1;
+       WriteBytes(marker, text);
+     },
+     nullptr, 'x', true, true},
     {"FontWrittenSince", [](auto& font, auto&, auto&, auto&) { WriteBytes(font, Bytes(10, 0x77)); },
      "a stale save marker was removed: the font was written since", 'x', false, false},
     {"FontReplacedSince",
