@@ -57,7 +57,19 @@ std::string WithExtension(const std::string& fileName, const char* extension) {
   return name + extension;
 }
 
-std::string BackupNameFor(const std::string& fileName) { return WithExtension(fileName, ".bak"); }
+std::string BackupNameFor(const std::string& fileName) {
+  std::string backup = WithExtension(fileName, ".bak");
+  std::string::size_type start = backup.find_last_of("/\\");
+  start = start == std::string::npos ? 0 : start + 1;
+  if (backup.size() - start <= NAME_MAX) return backup;
+  // A name with no room for ".bak" in place of its extension would have a
+  // backup no folder can hold, and could never be saved: its stem is cut
+  // to make room, short of a letter's first byte so that a name in UTF-8
+  // stays whole letters.
+  std::string::size_type cut = start + NAME_MAX - 4;
+  while (cut > start && (static_cast<unsigned char>(backup[cut]) & 0xC0) == 0x80) cut--;
+  return backup.substr(0, cut) + ".bak";
+}
 
 std::string FolderPrefix(const std::string& name) {
   std::string::size_type slash = name.rfind('/');

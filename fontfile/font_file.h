@@ -26,7 +26,8 @@ FileResult ReadFontFileStart(const std::string& name, uint8_t* bytes, size_t cou
 // (".bak"), or extension added where it has none.
 std::string WithExtension(const std::string& fileName, const char* extension);
 
-// The backup name of a font file: the extension replaced by ".bak".
+// The backup name of a font file: the extension replaced by ".bak", the
+// name's stem cut short where that would be longer than a name may be.
 std::string BackupNameFor(const std::string& fileName);
 
 // The folder part of a name, with its last "/"; empty for a bare name.

@@ -2,6 +2,7 @@
 // fit, unique hidden files and the folder's sync.
 #include "fontfile/font_folder.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -18,6 +19,8 @@ namespace {
 
 // The longest name a folder entry may have.
 constexpr size_t LongestName = NAME_MAX;
+// The characters after the "-" that make a hidden file's name unique.
+constexpr size_t UniqueTail = 6;
 
 // FNV-1a: the short hidden name must follow from the font's name alone.
 uint64_t NameHash(const std::string& text) {
@@ -65,15 +68,23 @@ FileResult CreateHiddenFile(const FontFolder& folder, const std::string& base, c
                             std::string& name) {
   static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(getpid()));
-  std::string stem = HiddenNameIn(base, kind, 7) + "-";
+  std::string stem = HiddenNameIn(base, kind, UniqueTail + 1) + "-";
   for (int tries = 0; tries < 100; tries++) {
     name = stem;
-    for (int i = 0; i < 6; i++) name += Letters[random() % (sizeof Letters - 1)];
+    for (size_t i = 0; i < UniqueTail; i++) name += Letters[random() % (sizeof Letters - 1)];
     file = OwnedFd(openat(folder.Fd.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.IsOpen() || errno != EEXIST) return SystemResult(file.IsOpen());
   }
   // A hundred names all taken: no new name was found.
   return SystemFailure(EEXIST);
+}
+
+bool IsHiddenFileName(const std::string& base, const char* kind, const std::string& name) {
+  std::string stem = HiddenNameIn(base, kind, UniqueTail + 1) + "-";
+  if (name.size() != stem.size() + UniqueTail || name.compare(0, stem.size(), stem) != 0) return false;
+  for (size_t i = stem.size(); i < name.size(); i++)
+    if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) return false;
+  return true;
 }
 
 FileResult SyncFontFolder(const FontFolder& folder) {

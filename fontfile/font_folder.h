@@ -39,5 +39,9 @@ std::string HiddenNameIn(const std::string& base, const std::string& kind, size_
 FileResult CreateHiddenFile(const FontFolder& folder, const std::string& base, const char* kind, OwnedFd& file,
                             std::string& name);
 
+// True for a name CreateHiddenFile(folder, base, kind) may give: a file of
+// the folder that only a save of that font makes.
+bool IsHiddenFileName(const std::string& base, const char* kind, const std::string& name);
+
 // Syncs the folder's entries.
 FileResult SyncFontFolder(const FontFolder& folder);

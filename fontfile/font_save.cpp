@@ -42,6 +42,10 @@ DiskIdentity FontOnDisk;
 // A font changed by someone else that the last save warned about: a save
 // that finds it still so overwrites it.
 DiskIdentity WarnedChange;
+// The new copy named by the marker of this run's save in place that failed
+// part-written; empty when there is none. The font as the ending of that
+// save leaves it is this run's own write, not someone else's change.
+std::string UnendedSave;
 
 DiskIdentity IdentityOf(const struct stat& info) {
   DiskIdentity identity;
@@ -346,6 +350,7 @@ Attempt SaveInPlace(const FontFolder& folder, const std::string& target, const s
     }
     // Unrestored, the marker stays to end the save at the next start, and
     // the copies with it.
+    UnendedSave = marker.NewCopy;
     held.Close();
     marker.NewCopy.clear();
     marker.OldCopy.clear();
@@ -393,6 +398,7 @@ void RememberFontOnDisk(const struct stat& opened) {
 void ForgetFontOnDisk() {
   FontOnDisk = DiskIdentity();
   WarnedChange = DiskIdentity();
+  UnendedSave.clear();
 }
 
 FileResult SaveFailure(const FileResult& why) { return Failure("save failed: " + why.Reason, why.Error); }
@@ -410,6 +416,8 @@ SaveResult SaveFontFile(const std::string& name, const WriteFontContent& write, 
   // no new save may start from a part-written font.
   Recovery recovery = RecoverInterruptedSave(target);
   save.Notice = recovery.Line;
+  if (!recovery.EndedNewCopy.empty() && recovery.EndedNewCopy == UnendedSave) RememberPath(target);
+  if (!recovery.Unfinished) UnendedSave.clear();
   if (recovery.Unfinished) return fail(Failure("save failed: an interrupted save could not be ended"));
 
   struct stat info;

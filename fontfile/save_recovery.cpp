@@ -83,14 +83,21 @@ struct MarkerReader {
   }
 };
 
-// False for a marker cut short, or one any of whose bytes changed.
-bool ReadMarker(const std::string& text, SaveMarker& marker) {
+// What a marker's text is. It is written whole in one write and synced
+// before the font's first byte changes, so one that does not end in its sum
+// line was cut short by a kill or a crash before then, its font untouched;
+// one that ends in a sum line it fails, or that this program cannot read,
+// was damaged since, and its font may be part-written.
+enum class MarkerState { Whole, CutShort, Damaged };
+
+MarkerState ReadMarker(const std::string& text, SaveMarker& marker) {
   size_t sumAt = text.rfind("sum ");
-  if (sumAt == std::string::npos) return false;
+  if (sumAt == std::string::npos) return MarkerState::CutShort;
   MarkerReader tail{text, sumAt + 4};
   uint64_t sum = tail.Number(16);
   tail.Expect("\n");
-  if (!tail.Good || tail.At != text.size() || sum != TextSum(text.substr(0, sumAt))) return false;
+  if (!tail.Good || tail.At != text.size() || tail.At - sumAt != 4 + 16 + 1) return MarkerState::CutShort;
+  if (sum != TextSum(text.substr(0, sumAt))) return MarkerState::Damaged;
 
   MarkerReader r{text};
   r.Expect(MarkerHeading);
@@ -114,7 +121,7 @@ bool ReadMarker(const std::string& text, SaveMarker& marker) {
   marker.OldSum = r.Number(16);
   marker.OldIsBackup = r.Good && text.compare(r.At, 7, " backup") == 0;
   r.Expect(marker.OldIsBackup ? " backup\n" : " copy\n");
-  return r.Good && r.At == sumAt;
+  return r.Good && r.At == sumAt ? MarkerState::Whole : MarkerState::Damaged;
 }
 
 // True when the file holds exactly length bytes of that sum.
@@ -187,6 +194,15 @@ void RemoveMarker(const FontFolder& folder, const std::string& name, Recovery& r
   SyncFontFolder(folder);
 }
 
+// Removes the hidden copies the marker names, once it is gone: never the
+// backup, and no name that a save of this font does not make, so that no
+// marker takes another file of the folder with it.
+void RemoveCopies(const FontFolder& folder, const SaveMarker& marker) {
+  if (IsHiddenFileName(folder.Base, ".new", marker.NewCopy)) unlinkat(folder.Fd.Get(), marker.NewCopy.c_str(), 0);
+  if (!marker.OldIsBackup && IsHiddenFileName(folder.Base, ".old", marker.OldCopy))
+    unlinkat(folder.Fd.Get(), marker.OldCopy.c_str(), 0);
+}
+
 // Ends the save the verified marker names.
 Recovery EndSave(const FontFolder& folder, const std::string& markerName, const SaveMarker& marker) {
   Recovery result;
@@ -204,6 +220,7 @@ Recovery EndSave(const FontFolder& folder, const std::string& markerName, const 
     font.Close();
     result.Line = "a stale save marker was removed: the font is not the file it names";
     RemoveMarker(folder, markerName, result);
+    RemoveCopies(folder, marker);
     return result;
   }
   OwnedFd renewed = OpenCopy(folder, marker.NewCopy), old = OpenCopy(folder, marker.OldCopy);
@@ -221,6 +238,7 @@ Recovery EndSave(const FontFolder& folder, const std::string& markerName, const 
     closeAll();
     result.Line = "a stale save marker was removed: the font was written since";
     RemoveMarker(folder, markerName, result);
+    RemoveCopies(folder, marker);
     return result;
   }
   FileResult written;
@@ -235,9 +253,9 @@ Recovery EndSave(const FontFolder& folder, const std::string& markerName, const 
     return unfinished(newWhole || oldWhole ? written.Reason : "neither copy is whole");
   }
   closeAll();
+  result.EndedNewCopy = marker.NewCopy;
   RemoveMarker(folder, markerName, result);
-  unlinkat(folder.Fd.Get(), marker.NewCopy.c_str(), 0);
-  if (!marker.OldIsBackup) unlinkat(folder.Fd.Get(), marker.OldCopy.c_str(), 0);
+  RemoveCopies(folder, marker);
   return result;
 }
 
@@ -253,14 +271,23 @@ Recovery RecoverIn(const FontFolder& folder) {
   }
   std::string text(LongestMarker + 1, '\0');
   size_t got = 0;
-  bool read = static_cast<bool>(ReadUpTo(held.Get(), &text[0], text.size(), 0, got));
-  text.resize(read ? got : 0);
+  FileResult read = ReadUpTo(held.Get(), &text[0], text.size(), 0, got);
+  if (!read) {
+    result.Line = "an interrupted save may have left the font part-written: " + markerName + ": " + read.Reason;
+    result.Unfinished = true;
+    return result;
+  }
+  text.resize(got);
   SaveMarker marker;
-  if (!read || !ReadMarker(text, marker)) {
-    // The marker is synced before the font's first byte changes: one cut
-    // short belongs to a save that never touched the font.
+  MarkerState state = ReadMarker(text, marker);
+  if (state == MarkerState::CutShort) {
     result.Line = "an interrupted save left the font as it was";
     RemoveMarker(folder, markerName, result);
+  } else if (state == MarkerState::Damaged) {
+    // The copies it names stay with it, for whoever mends the font by hand.
+    result.Line = "an interrupted save could not be ended (its marker is damaged): the font may be part-written; " +
+                  markerName + " names the copies that hold the new font and the old one";
+    result.Unfinished = true;
   } else if (marker.Font == folder.Base) {
     result = EndSave(folder, markerName, marker);
   }
@@ -303,8 +330,7 @@ void DropSaveMarker(const FontFolder& folder, OwnedFd held, const SaveMarker& ma
   unlinkat(folder.Fd.Get(), SaveMarkerName(folder.Base).c_str(), 0);
   SyncFontFolder(folder);
   held.Close();
-  unlinkat(folder.Fd.Get(), marker.NewCopy.c_str(), 0);
-  if (!marker.OldIsBackup) unlinkat(folder.Fd.Get(), marker.OldCopy.c_str(), 0);
+  RemoveCopies(folder, marker);
 }
 
 Recovery RecoverInterruptedSave(const std::string& name) {

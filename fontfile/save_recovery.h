@@ -52,13 +52,20 @@ struct Recovery {
   // A marker stays that could not be acted on: the font may be part-written,
   // so nothing may be saved or backed up from it.
   bool Unfinished = false;
+  // The new copy named by the marker of the save that was ended, the font
+  // now as the ending left it; empty when the font was not acted on. A run
+  // knows its own save by it.
+  std::string EndedNewCopy;
 };
 
 // Looks beside the font (name, its links followed) for the marker of a save
 // in place whose saver is gone, and ends the save: the font gets the new
 // content, or where that copy is not whole the old one, synced, and the
-// marker and the hidden copies go. A marker that was never finished (the
-// font is then untouched) is removed; one whose font is another file or has
-// changed since is not acted on, and removed. Waits while a live save holds
-// its marker.
+// marker and the hidden copies go. A marker that was never finished (cut
+// short: the font is then untouched) is removed; one damaged since it was
+// whole, or that cannot be read, is kept with its copies as unfinished;
+// one whose font is another file or has changed since is not acted on, and
+// removed with the hidden copies it names. Only names a save of this font
+// makes are removed as copies, and never the backup. Waits while a live
+// save holds its marker.
 Recovery RecoverInterruptedSave(const std::string& name);

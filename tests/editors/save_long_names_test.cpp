@@ -1,11 +1,14 @@
 // Fonts whose names leave no room for the hidden names a save makes beside
 // them: a name of 250 bytes (".NAME.new-XXXXXX" would pass the 255 a name
 // may have) and a path of 4094 bytes (the hidden file's path would pass the
-// 4096 a path may have). Both programs save them, by rename and in place (a
-// second hard link), with the backup beside the font and nothing left.
+// 4096 a path may have); and fonts whose backup name would pass the 255 (no
+// extension, or one shorter than ".bak"), whose backup takes the name cut
+// short, in whole letters. Both programs save them, by rename and in place
+// (a second hard link), with the backup beside the font and nothing left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -24,18 +27,31 @@ struct Naming {
   // The length of the font's name alone, or of its whole path.
   size_t NameBytes;
   size_t PathBytes;
+  // The name: this letter repeated, then the extension.
+  const char* Letter;
+  const char* Extension;
+  // The length of the stem the backup keeps; 0: all of it.
+  size_t BackupStemBytes;
 };
 
 const Naming Namings[] = {
-    {"Name250", 250, 0},
-    {"Path4094", 0, 4094},
+    {"Name250", 250, 0, "f", ".fnt", 0},
+    {"Path4094", 0, 4094, "f", ".fnt", 0},
+    {"Name252WithoutExtension", 252, 0, "b", "", 251},
+    {"Name255ShortExtension", 255, 0, "b", ".f", 251},
+    // 126 two-byte letters: 251 bytes would end half-way through one.
+    {"Name252OfTwoByteLetters", 252, 0, "\xc3\xa9", "", 250},
 };
 
 void PrintTo(const TwinProgram& p, std::ostream* os) { *os << p.Name; }
 void PrintTo(const Naming& n, std::ostream* os) { *os << n.Name; }
 
-// A name of that many bytes ending in ".fnt".
-std::string LongName(size_t bytes) { return std::string(bytes - 4, 'f') + ".fnt"; }
+// The stem of a name of that many bytes with the naming's extension.
+std::string LongStem(const Naming& naming, size_t bytes) {
+  std::string stem;
+  while (stem.size() + std::strlen(naming.Extension) < bytes) stem += naming.Letter;
+  return stem;
+}
 
 class LongNames : public ::testing::TestWithParam<std::tuple<TwinProgram, Naming, bool>> {};
 
@@ -44,20 +60,23 @@ TEST_P(LongNames, TheFontIsSavedWithItsBackupBesideIt) {
   const Naming& naming = std::get<1>(GetParam());
   const bool inPlace = std::get<2>(GetParam());
   ScratchDir dir;
-  std::string folder = dir / "fonts", name;
+  std::string folder = dir / "fonts", stem;
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   if (naming.NameBytes > 0) {
-    name = LongName(naming.NameBytes);
+    stem = LongStem(naming, naming.NameBytes);
   } else {
     // Folders of 200 bytes, then a name that makes the path exactly as long.
     while (folder.size() + 1 + 200 + 1 + 100 <= naming.PathBytes) {
       folder += "/" + std::string(200, 'd');
       ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     }
-    name = LongName(naming.PathBytes - folder.size() - 1);
+    stem = LongStem(naming, naming.PathBytes - folder.size() - 1);
   }
-  const std::string font = folder + "/" + name, backup = folder + "/" + name.substr(0, name.size() - 4) + ".bak";
-  if (naming.PathBytes > 0) ASSERT_EQ(font.size(), naming.PathBytes);
+  const std::string name = stem + naming.Extension, font = folder + "/" + name,
+                    backup = folder + "/" +
+                             (naming.BackupStemBytes > 0 ? stem.substr(0, naming.BackupStemBytes) : stem) + ".bak";
+  ASSERT_EQ(naming.PathBytes > 0 ? font.size() : name.size(),
+            naming.PathBytes > 0 ? naming.PathBytes : naming.NameBytes);
   const Bytes original = program.MakeFont();
   Bytes edited = original;
   edited[program.EditedByte] ^= 0x80;

@@ -2,9 +2,13 @@
 // both programs run as separate processes: an old backup the saver may not
 // replace (another user's, in a sticky folder) is named; a folder sync that
 // fails once the new font is in place says the font is saved, and the
-// session treats it so; and a save in place syncs the folder before its
-// first write into the font. Other users are real uids; the failing sync is
-// a real EIO that strace injects into fsync(2) of the font's folder alone.
+// session treats it so; a save in place syncs the folder before its first
+// write into the font; a close of the font that fails after a save in place
+// synced it says the font is saved; and a save in place whose overwrite and
+// undoing both fail leaves the font for the next save to end, which then
+// saves. Other users are real uids; the failing sync, close and writes are
+// a real EIO that strace injects into fsync(2) of the font's folder, or
+// close(2) or write(2) of the font, alone.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -177,6 +181,113 @@ TEST_P(FolderSync, ASaveInPlaceSyncsTheFolderBeforeItWritesTheFont) {
     }
   }
   EXPECT_GE(fontWrites, 2) << "both saves write the font in place";
+}
+
+// --- a font whose close fails after its sync -----------------------------------------
+
+// The number, among the closes of descriptors of the font, of the close of
+// the one a save in place opened to write it (O_RDWR), in a trace of
+// openat and close with paths (-y); 0 when there is none.
+int SavesCloseOf(const std::string& calls, const std::string& font) {
+  const std::string named = "<" + font + ">";
+  std::string fd;
+  int closes = 0;
+  for (size_t at = 0, end; at < calls.size(); at = end + 1) {
+    end = calls.find('\n', at);
+    if (end == std::string::npos) end = calls.size();
+    std::string call = calls.substr(at, end - at);
+    size_t returned = call.rfind(" = ");
+    if (call.rfind("openat(", 0) == 0 && call.find("O_RDWR") != std::string::npos && returned != std::string::npos &&
+        call.compare(call.size() - named.size(), named.size(), named) == 0)
+      fd = call.substr(returned + 3, call.size() - named.size() - returned - 3);
+    if (call.rfind("close(", 0) != 0 || call.find(named + ")") == std::string::npos) continue;
+    closes++;
+    if (!fd.empty() && call.rfind("close(" + fd + "<", 0) == 0) return closes;
+  }
+  return 0;
+}
+
+// Saves that need strace, as FolderSync's do.
+class FontClose : public FolderSync {};
+
+// The font's bytes are synced in place when its close fails: the font is
+// saved, Save goes, and the failure is said.
+TEST_P(FontClose, AFailedCloseAfterTheSyncInPlaceSaysTheFontIsSaved) {
+  const TwinProgram& program = GetParam();
+  Scene scene(program);
+  ASSERT_EQ(link(scene.Font.c_str(), (scene.Fonts + "/other.fnt").c_str()), 0);
+  const std::string trace = scene.Run + "/trace";
+  ProgramRun traced = RunCommandAs(
+      -1,
+      {"/usr/bin/strace", "-y", "-o", trace, "-e", "trace=openat,close", program.Binary, scene.Script(1), scene.Font},
+      scene.Env());
+  ASSERT_EQ(traced.Status, 0) << traced.Err;
+  Bytes text = ReadBytes(trace);
+  int nth = SavesCloseOf(std::string(text.begin(), text.end()), scene.Font);
+  ASSERT_GT(nth, 0) << "no save in place closed the font";
+  // Again from the original, the failure injected at that close alone.
+  WriteBytes(scene.Font, scene.Original);
+  unlink(scene.Backup.c_str());
+  ProgramRun run =
+      RunCommandAs(-1,
+                   {"/usr/bin/strace", "-o", "/dev/null", "-P", scene.Font, "-e", "trace=close", "-e",
+                    "inject=close:error=EIO:when=" + std::to_string(nth), program.Binary, scene.Script(1), scene.Font},
+                   scene.Env());
+  const std::string line = "saved, but closing the font failed: Input/output error";
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, scene.Font + ": " + line + "\n");
+  EXPECT_EQ(StatusOf(scene.Snapshot), AsShown(line));
+  EXPECT_FALSE(SaveShown(scene.Snapshot)) << "Save is still shown after the font was saved";
+  Bytes edited = scene.Edited;
+  edited[program.EditedByte] ^= 0x40;
+  EXPECT_TRUE(ReadBytes(scene.Font) == edited) << "the font lacks the edit";
+  EXPECT_TRUE(ReadBytes(scene.Backup) == scene.Original);
+  EXPECT_EQ(ListDir(scene.Fonts).size(), 3u) << "a hidden file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(TwinPrograms, FontClose, ::testing::ValuesIn(TwinPrograms),
+                         [](const ::testing::TestParamInfo<TwinProgram>& info) { return info.param.Name; });
+
+// --- a save in place left part-written ----------------------------------------------
+
+// wideglyf's font of 70 rows (210,858 bytes) is overwritten in four writes:
+// the second and third fail, so the overwrite stops with the font's first
+// piece new and the undoing cannot put it back. The next save ends that
+// save and, the font being as this run's own ending left it, saves.
+TEST(PartWrittenSave, TheNextSaveEndsItAndSaves) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  ScratchDir dir;
+  WideFont shape;
+  shape.Blocks = JisRows(70);
+  const Bytes original = MakeWideFont(shape);
+  const size_t firstRow = static_cast<size_t>(WideGlyphOffset(shape, 0)),
+               lastRow = static_cast<size_t>(WideGlyphOffset(shape, 70 * 94 - 1));
+  Bytes saved = original;
+  saved[firstRow] ^= 0x80;
+  saved[lastRow] ^= 0x80 | 0x40;
+  const std::string fonts = dir / "fonts", font = fonts + "/font.fnt", script = dir / "script";
+  ASSERT_EQ(mkdir(fonts.c_str(), 0755), 0);
+  WriteBytes(font, original);
+  ASSERT_EQ(link(font.c_str(), (fonts + "/other.fnt").c_str()), 0);
+  // Paint glyph 0 and the last glyph, Save, paint, Save, and Save once more
+  // (nothing left to save, unless the second press only warned).
+  const std::string text =
+      "mouse 104 104 1\nmouse 104 104 0\nkey CtrlEnd\nmouse 104 104 1\nmouse 104 104 0\n"
+      "mouse 420 325 1\nmouse 420 325 0\nmouse 112 104 1\nmouse 112 104 0\nmouse 420 325 1\nmouse 420 325 0\n"
+      "mouse 420 325 1\nmouse 420 325 0\nkey Esc\nkey Esc\n";
+  WriteBytes(script, Bytes(text.begin(), text.end()));
+  ProgramRun run = RunCommandAs(-1,
+                                {"/usr/bin/strace", "-o", "/dev/null", "-P", font, "-e", "trace=write", "-e",
+                                 "inject=write:error=EIO:when=2..3", WIDEGLYF_HEADLESS, script, font},
+                                {"TMPDIR=" + dir.Path, "ASAN_OPTIONS=detect_leaks=0"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, font +
+                         ": save failed: Input/output error (the font is part-written: the next start or save "
+                         "completes it)\n" +
+                         font + ": an interrupted save was completed\n");
+  EXPECT_TRUE(ReadBytes(font) == saved) << "the second save did not save";
+  EXPECT_TRUE(ReadBytes(fonts + "/font.bak") == original) << "the backup is not the original";
+  EXPECT_EQ(ListDir(fonts).size(), 3u) << "a hidden file was left";
 }
 
 INSTANTIATE_TEST_SUITE_P(TwinPrograms, FolderSync, ::testing::ValuesIn(TwinPrograms),
