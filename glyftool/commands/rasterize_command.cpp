@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "fontfile/file_io.h"
 #include "glyftool/commands/command_support.h"
@@ -43,15 +44,18 @@
 
 namespace {
 
-// The font file as FreeType reads it. A glyph's outline is read from
-// anywhere in the file (a code page's order is not the font's), whole and
+// The font file as FreeType reads it. A glyph's outline is read whole and
 // then again past its header: the last such read is kept for the second.
-// The small reads round it (an advance, a table's entry) come from blocks
-// kept of the tables they read, each block in the place its number gives it.
+// Glyphs are drawn in the font's order, so that each outline follows the
+// last: a read past the piece kept takes the next AheadBytes with it, and
+// the outlines after it come from there. The small reads round them (an
+// advance, a table's entry) come from blocks kept of the tables they read,
+// each block in the place its number gives it.
 struct FontFileBlocks {
   static constexpr size_t BlockBytes = size_t{4} << 10;
   static constexpr size_t Blocks = 128;
   static constexpr size_t SmallBytes = 64;
+  static constexpr size_t AheadBytes = size_t{64} << 10;
   int Fd = -1;
   uint64_t Size = 0;
   // Why a read failed, or came short of what the file held when it was
@@ -59,8 +63,9 @@ struct FontFileBlocks {
   std::string Failure;
   std::vector<uint8_t> Data = std::vector<uint8_t>(BlockBytes * Blocks);
   std::vector<int64_t> Held = std::vector<int64_t>(Blocks, -1);
-  // The last read of SmallBytes to BlockBytes: its bytes from LastAt on.
-  std::vector<uint8_t> Last = std::vector<uint8_t>(BlockBytes);
+  // The last read of SmallBytes to BlockBytes, with what was read ahead of
+  // it: its bytes from LastAt on.
+  std::vector<uint8_t> Last = std::vector<uint8_t>(AheadBytes);
   uint64_t LastAt = 0;
   size_t LastBytes = 0;
   ~FontFileBlocks() {
@@ -101,9 +106,14 @@ unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char
   }
   if (count >= FontFileBlocks::SmallBytes) {
     if (offset < file.LastAt || offset + count > file.LastAt + file.LastBytes) {
+      bool follows = file.LastBytes > 0 && offset >= file.LastAt &&
+                     offset <= file.LastAt + file.LastBytes + FontFileBlocks::AheadBytes;
+      size_t wanted = count;
+      if (follows && offset < file.Size)
+        wanted = static_cast<size_t>(std::max<uint64_t>(count, std::min<uint64_t>(FontFileBlocks::AheadBytes, file.Size - offset)));
       file.LastBytes = 0;
       size_t got = 0;
-      if (!file.ReadPiece(file.Last.data(), count, offset, got)) return 0;
+      if (!file.ReadPiece(file.Last.data(), wanted, offset, got)) return 0;
       file.LastAt = offset;
       file.LastBytes = got;
     }
@@ -414,11 +424,14 @@ void DrawCodes(Rasterizing& job) {
   job.Drawn.clear();
   job.DrawnBits.clear();
   job.Lacking.clear();
-  // Code points drawn, by code point.
-  std::vector<bool> done;
-  auto isDone = [&done](int32_t codePoint) {
-    return codePoint >= 0 && static_cast<size_t>(codePoint) < done.size() && done[static_cast<size_t>(codePoint)];
+  // Each code's code point and glyph, in the codes' order.
+  struct Wanted {
+    int32_t Code;
+    int32_t CodePoint;
+    FT_UInt Index;
   };
+  std::vector<Wanted> wanted;
+  wanted.reserve(job.Codes.size());
   for (int32_t code : job.Codes) {
     int32_t codePoint = CodePointOfCode(job, code);
     FT_UInt index = codePoint >= 0 ? FT_Get_Char_Index(job.Font.Face, static_cast<FT_ULong>(codePoint)) : 0;
@@ -427,15 +440,48 @@ void DrawCodes(Rasterizing& job) {
       if (alias != job.Chosen.AliasOf.end() && (index = FT_Get_Char_Index(job.Font.Face, alias->second)) != 0)
         codePoint = static_cast<int32_t>(alias->second);
     }
-    DrawnGlyph drawn;
-    if (index == 0 || (!isDone(codePoint) && !DrawGlyph(job, index, static_cast<uint32_t>(codePoint), drawn))) {
-      job.Lacking.push_back(HexCode(code));
+    wanted.push_back({code, codePoint, index});
+  }
+  // Each code point drawn once, in the order of the font's glyphs, which is
+  // the order of their outlines in the file: read one after another, not
+  // from anywhere in it (a code page's order is not the font's).
+  std::vector<size_t> order;
+  order.reserve(wanted.size());
+  for (size_t i = 0; i < wanted.size(); i++)
+    if (wanted[i].Index != 0) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return wanted[a].Index != wanted[b].Index ? wanted[a].Index < wanted[b].Index
+                                              : wanted[a].CodePoint < wanted[b].CodePoint;
+  });
+  // What each drawing came to (1 drawn, -1 FreeType could not), kept at
+  // the first of the codes that want it; firstFor leads each code there.
+  std::vector<int8_t> outcome(wanted.size(), 0);
+  std::vector<DrawnGlyph> drawings(wanted.size());
+  std::vector<size_t> firstFor(wanted.size(), 0);
+  size_t first = 0;
+  for (size_t n = 0; n < order.size(); n++) {
+    size_t i = order[n];
+    const Wanted& before = wanted[first];
+    if (n == 0 || before.Index != wanted[i].Index || before.CodePoint != wanted[i].CodePoint) {
+      first = i;
+      outcome[i] = DrawGlyph(job, wanted[i].Index, static_cast<uint32_t>(wanted[i].CodePoint), drawings[i]) ? 1 : -1;
+    }
+    firstFor[i] = first;
+  }
+  // The codes in their order again: the first code of a code point takes its
+  // glyph, later codes of it have it already, codes without one lack it.
+  std::vector<bool> done;
+  for (size_t i = 0; i < wanted.size(); i++) {
+    const Wanted& code = wanted[i];
+    if (code.Index == 0 || outcome[firstFor[i]] < 0) {
+      job.Lacking.push_back(HexCode(code.Code));
       continue;
     }
-    if (isDone(codePoint)) continue;
-    if (static_cast<size_t>(codePoint) >= done.size()) done.resize(std::max<size_t>(0x10000, codePoint + size_t{1}));
-    done[static_cast<size_t>(codePoint)] = true;
-    job.Drawn.push_back(drawn);
+    size_t codePoint = static_cast<size_t>(code.CodePoint);
+    if (codePoint < done.size() && done[codePoint]) continue;
+    if (codePoint >= done.size()) done.resize(std::max<size_t>(0x10000, codePoint + 1));
+    done[codePoint] = true;
+    job.Drawn.push_back(drawings[firstFor[i]]);
   }
 }
 
