@@ -1281,21 +1281,31 @@ TEST_F(EditingSession, ALongFileNameLosesItsStartAndStaysOnItsRow) {
 namespace {
 
 // Keys that change nothing leave the reason where the user can read it; a
-// change, or a press, takes it away. The font's folder is taken away before
-// the save, so that the save fails.
+// change, or a press, takes it away. A page turn (wideglyf's two pages; keys
+// slimglyf has no pages for) loads other glyphs and changes none. The font's
+// folder is taken away before the save, so that the save fails.
 TEST_F(EditingSession, AFailedSavesReasonStaysThroughKeysThatChangeNothing) {
   const std::string reason = "font gone from disk: Save again to write it anew";
   struct Ending {
     const char* What;
-    SessionStep Step;
-    bool Clears;
+    std::vector<SessionStep> Steps;
+    bool Clears;     // by the last step; the reason stays through those before
+    uint32_t Turns;  // the pages wideglyf loads on the way
   };
   const Ending endings[] = {
-      {"a selection moved", Key(KeyRight), false},
-      {"guides switched on", Key('G'), false},
-      {"a code digit typed", Key('1'), false},
-      {"the glyph inverted", Key(KeyAltI), true},
-      {"a press nowhere", On(Nowhere, 1), true},
+      {"a selection moved", {Key(KeyRight)}, false, 0},
+      {"guides switched on", {Key('G')}, false, 0},
+      {"a code digit typed", {Key('1')}, false, 0},
+      {"the glyph inverted", {Key(KeyAltI)}, true, 0},
+      {"a press nowhere", {On(Nowhere, 1)}, true, 0},
+      {"PgDn", {Key(KeyPgDn)}, false, 1},
+      {"PgUp", {Key(KeyPgDn), Key(KeyPgUp)}, false, 2},
+      {"End", {Key(KeyEnd)}, false, 1},
+      {"Home", {Key(KeyPgDn), Key(KeyHome)}, false, 2},
+      {"Ctrl-End", {Key(KeyCtrlEnd)}, false, 1},
+      {"Ctrl-Home", {Key(KeyCtrlEnd), Key(KeyCtrlHome)}, false, 2},
+      {"a code typed on the next page", {Key('2'), Key('1'), Key('6'), Key('1'), Key(KeyEnter)}, false, 1},
+      {"a glyph of the next page inverted", {Key(KeyPgDn), Key(KeyAltI)}, true, 1},
   };
   for (const Program* p : BothPrograms)
     for (const Ending& e : endings) {
@@ -1309,19 +1319,25 @@ TEST_F(EditingSession, AFailedSavesReasonStaysThroughKeysThatChangeNothing) {
       size_t save = session.Steps.size();
       session.Steps.push_back(Key(KeyCtrlS));
       session.Steps.push_back(Key(KeyRight));
-      session.Steps.push_back(e.Step);
+      session.Steps.insert(session.Steps.end(), e.Steps.begin(), e.Steps.end());
       session.Steps.push_back(On(Nowhere, 0));
       std::vector<std::string> rows;
+      uint32_t loadsAtSave = 0;
       session.OnRead = [&](size_t read) {
         if (read == save) rename(folder.c_str(), (folder + "-away").c_str());
+        if (read == save) loadsAtSave = PageLoads;
         if (read > save) rows.push_back(ScreenText(StatusRow, 0, StatusColumns));
       };
       std::string font = folder + "/font.fnt";
       RunSession(session, p->Entry, {font});
-      ASSERT_GE(rows.size(), 3u);
+      ASSERT_GE(rows.size(), 2 + e.Steps.size());
+      EXPECT_EQ(PageLoads - loadsAtSave, p == &Wide ? e.Turns : 0u) << "pages loaded";
       EXPECT_EQ(rows[0], StatusRowOf(reason)) << "after the save";
       EXPECT_EQ(rows[1], StatusRowOf(reason)) << "after a key that changes nothing";
-      EXPECT_EQ(rows[2], StatusRowOf(e.Clears ? "" : reason));
+      for (size_t i = 0; i < e.Steps.size(); i++) {
+        bool cleared = e.Clears && i + 1 == e.Steps.size();
+        EXPECT_EQ(rows[2 + i], StatusRowOf(cleared ? "" : reason)) << "after step " << i;
+      }
     }
 }
 
