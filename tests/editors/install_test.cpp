@@ -11,11 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "core/help_screen.h"
 #include "core/startup_lines.h"
 #include "fontfile/font_format.h"
 #include "tests/support/test_support.h"
@@ -103,6 +105,60 @@ TEST(Install, TheManualPagesFormatWithoutWarnings) {
     ProgramRun groff = RunCommand({ToolPath("groff"), "-man", "-Tutf8", "-ww", "-z", tree.Usr + "/share/man/man1/" + page});
     EXPECT_EQ(groff.Status, 0) << page;
     EXPECT_EQ(groff.Err, "") << page;
+  }
+}
+
+// The keys a help line names (the text before its description, two spaces
+// on): "Ctrl-C, X, V" names Ctrl-C, Ctrl-X and Ctrl-V, "0-9 A-F, Enter"
+// names 0-9, A-F and Enter.
+std::vector<std::string> KeysOfHelpLine(const std::string& line) {
+  std::string keys = line.substr(0, line.find("  "));
+  std::vector<std::string> names;
+  std::string modifier;
+  size_t from = 0;
+  while (from < keys.size()) {
+    size_t end = keys.find_first_of(", ", from);
+    if (end == std::string::npos) end = keys.size();
+    std::string name = keys.substr(from, end - from);
+    from = end + 1;
+    if (name.empty()) continue;
+    size_t dash = name.find('-');
+    bool modified = name.rfind("Ctrl-", 0) == 0 || name.rfind("Alt-", 0) == 0;
+    if (modified) modifier = name.substr(0, dash + 1);
+    names.push_back(modified || modifier.empty() ? name : modifier + name);
+  }
+  return names;
+}
+
+// True when text holds word, with neither a letter, a digit, '+' nor '-' next to it.
+bool HoldsWord(const std::string& text, const std::string& word) {
+  auto apart = [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-'; };
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+    if ((at == 0 || apart(text[at - 1])) && (at + word.size() == text.size() || apart(text[at + word.size()])))
+      return true;
+  return false;
+}
+
+// Each editor's manual page names every key its F1 panel (and --help) lists.
+TEST(Install, TheManualPagesNameEveryKeyOfTheHelpPanel) {
+  PackageTree tree;
+  struct Case {
+    const char* Page;
+    bool Pages;
+    int16_t CodeRadix;
+  };
+  const Case cases[] = {{"slimglyf.1", false, 10}, {"wideglyf.1", true, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Page);
+    // Plain text on lines too long to break or hyphenate a key's name.
+    ProgramRun groff = RunCommand({ToolPath("groff"), "-man", "-Tascii", "-P-cbou", "-rLL=5000n", "-rHY=0",
+                                   tree.Usr + "/share/man/man1/" + c.Page});
+    ASSERT_EQ(groff.Status, 0) << groff.Err;
+    std::vector<std::string> lines = KeyHelpLines(c.Pages, c.CodeRadix);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+      for (const std::string& key : KeysOfHelpLine(line))
+        EXPECT_TRUE(HoldsWord(groff.Out, key)) << key << " of " << line;
   }
 }
 
