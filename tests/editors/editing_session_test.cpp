@@ -872,6 +872,51 @@ TEST_F(EditingSession, F1ShowsTheKeysAndButtonsUntilTheNextKeyOrPressWhichDoesNo
     }
 }
 
+// A glyph taller than the panel's rows of text: its grid (at most 32 rows of
+// squares) and its preview reach lower, and the panel covers them down to
+// their last pixel row, where the views before F1 had pixels set. Every
+// pixel of the glyphs is set, so every square and preview pixel shows.
+TEST_F(EditingSession, F1CoversTheGridAndThePreviewOfATallGlyph) {
+  const struct {
+    const char* What;
+    const Program* P;
+    int XSize, YSize;
+    int LastRow;  // the lowest pixel row of the grid's frame or the preview
+  } cases[] = {
+      {"32x32: the frame", &Wide, 32, 32, 356},
+      {"32x31", &Slim, 32, 31, 348},
+      {"8x124: the preview", &Slim, 8, 124, 423},
+      {"64x127, the largest", &Wide, 64, 127, 426},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.P->Name) + " " + c.What);
+    auto set = [](int, int) { return uint8_t{0xFF}; };
+    WideFont wide;
+    wide.XSize = c.XSize;
+    wide.YSize = c.YSize;
+    wide.Blocks = JisRows(1);
+    Bytes font = c.P == &Wide ? MakeWideFont(wide, set) : MakeHalfWidthFont(c.XSize, c.YSize, set);
+    std::vector<SessionStep> steps = {At(320, 240), Key(KeyF1), At(320, 240), Key(KeyRight), At(320, 240)};
+    Outcome out = Run(*c.P, font, steps);
+    EXPECT_EQ(out.Status, 0);
+    ASSERT_EQ(out.Reads.size(), steps.size());
+    const Read &before = out.Reads[0], &help = out.Reads[2], &after = out.Reads[4];
+    ASSERT_EQ(help.Text(2, 1, 40), "KEYS (the next key or press closes this)");
+    // Inside the panel's outline, below its last text row.
+    int shown = 0;
+    for (int x = 3; x <= 381; x++) shown += before.Pixel(x, c.LastRow) ? 1 : 0;
+    EXPECT_GT(shown, 0) << "the views reach row " << c.LastRow;
+    for (int y = 16 * 21 + 1; y <= c.LastRow; y++)
+      for (int x = 3; x <= 381; x++)
+        if (help.Pixel(x, y)) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " shows under the panel";
+          y = c.LastRow;
+          break;
+        }
+    EXPECT_TRUE(after.Screen == before.Screen) << "the screen as it was";
+  }
+}
+
 // --- the code line stays on row 3 ---------------------------------------------
 
 TEST_F(EditingSession, ThePointerPositionNeverOverwritesTheCodeLine) {
