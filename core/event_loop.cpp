@@ -211,16 +211,24 @@ bool Press(Pass& pass, const MouseState& mouse, bool newPress, const EditorView&
   }
 }
 
-// The glyphs a view shows, and where: a change of either is a change the user made.
+// The glyphs a view shows, where, and which load of the view's cells put
+// them there.
 struct ViewBytes {
   const uint8_t* Base = nullptr;
+  uint32_t Loads = 0;
   std::vector<uint8_t> Glyphs;
-  bool operator==(const ViewBytes& other) const { return Base == other.Base && Glyphs == other.Glyphs; }
 };
+
+// A change the user made: other bytes, or the bytes elsewhere, under the same
+// load. A page turn puts other glyphs in the cells and changes none of them.
+bool UserChanged(const ViewBytes& before, const ViewBytes& after) {
+  return before.Loads == after.Loads && (before.Base != after.Base || before.Glyphs != after.Glyphs);
+}
 
 ViewBytes ViewBytesOf(const EditorView& view) {
   ViewBytes bytes;
   bytes.Base = view.GlyphBase;
+  bytes.Loads = PageLoadsOf(view);
   if (view.GlyphBase != nullptr)
     bytes.Glyphs.assign(view.GlyphBase, view.GlyphBase + static_cast<size_t>(view.GlyphCount) * view.Geometry.GlyphBytes);
   return bytes;
@@ -259,11 +267,12 @@ void RunPass(Pass& pass, const EditorView& view) {
   }
   if (newPress && CancelCodeTyping() != 0) pass.Redraw = 1;
   if (key != NoKey) {
-    // A failure's reason shown before the key is old news once it changes something.
+    // A failure's reason shown before the key is old news once it changes
+    // a glyph; a page turn changes none.
     bool lasting = StatusLineLasting != 0;
     ViewBytes before = lasting ? ViewBytesOf(view) : ViewBytes();
     pass.Redraw = DispatchKey(key);
-    if (lasting && StatusLineLasting != 0 && !(ViewBytesOf(view) == before)) ClearStatusLine();
+    if (lasting && StatusLineLasting != 0 && UserChanged(before, ViewBytesOf(view))) ClearStatusLine();
     if (pass.Redraw == 1) HideUndoOnNewSelection(pass);
   }
   if (mouse.Left == 1 && !Press(pass, mouse, newPress, view)) return;

@@ -87,8 +87,22 @@ void DrawCharTable(int16_t first, int16_t last) {
   }
 }
 
+namespace {
+
+// The frame starts 2 pixels above and left of the grid's first square.
+constexpr int16_t GridFrameTop = GridTop - 2;
+int16_t GridFrameHeight() { return static_cast<int16_t>(8 * GridRows() + 3); }
+
+}  // namespace
+
 void DrawGridFrame() {
-  OutlineBox(98, 98, static_cast<int16_t>(8 * GridColumns() + 2), static_cast<int16_t>(8 * GridRows() + 3));
+  OutlineBox(GridLeft - 2, GridFrameTop, static_cast<int16_t>(8 * GridColumns() + 2), GridFrameHeight());
+}
+
+int16_t GlyphViewsBottom() {
+  int16_t grid = static_cast<int16_t>(GridFrameTop + GridFrameHeight());
+  int16_t preview = static_cast<int16_t>(PreviewTop + YSize());
+  return grid > preview ? grid : preview;
 }
 
 void HighlightCell(int16_t index) {

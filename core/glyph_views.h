@@ -41,6 +41,10 @@ CellPoint CellOrigin(int16_t index);
 void PrintInfoPanel(const FontHeader& header, const std::string& fileName);
 void DrawCharTable(int16_t first, int16_t last);
 void DrawGridFrame();
+// The first pixel row below both the grid's frame and the preview: a panel
+// over them reaches it. A tall glyph's frame reaches into the table band,
+// and its preview further still (to row 427 for 127 rows).
+int16_t GlyphViewsBottom();
 void HighlightCell(int16_t index);
 void DrawGlyphGrid(int16_t index);
 // G: guides on, or off again; 1, the grid to be redrawn.

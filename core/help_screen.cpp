@@ -10,6 +10,7 @@
 #include "core/device.h"
 #include "core/drawing.h"
 #include "core/editor_view.h"
+#include "core/glyph_views.h"
 #include "core/screen.h"
 
 int16_t HelpShown = 0;
@@ -83,9 +84,14 @@ int16_t ShowHelp() {
   std::vector<std::string> lines = {"KEYS (the next key or press closes this)"};
   for (const std::string& line : KeyHelpLines(View.Pages != nullptr, View.CodeRadix)) lines.push_back(line);
   for (const std::string& line : ButtonHelpLines()) lines.push_back(line);
+  // Down past the last text row, and past the grid and the preview of a
+  // glyph taller than that: what shows below the panel would seem to be
+  // part of it.
+  int16_t bottom = static_cast<int16_t>(16 * (HelpLastRow + 1));
+  if (GlyphViewsBottom() > bottom) bottom = GlyphViewsBottom();
   MouseHide();
-  FillBox(0, 16, 384, 16 * (HelpLastRow + 1) - 16, FillClear);
-  OutlineBox(2, 22, 380, static_cast<int16_t>(16 * (HelpLastRow + 1) - 22 + 2));
+  FillBox(0, 16, 384, static_cast<int16_t>(bottom - 16), FillClear);
+  OutlineBox(2, 22, 380, static_cast<int16_t>(bottom - 22 + 2));
   int16_t row = HelpFirstRow;
   for (const std::string& line : lines) {
     if (row > HelpLastRow) break;

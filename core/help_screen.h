@@ -1,6 +1,7 @@
 // Help on screen: F1 shows the program's keys and buttons in a panel over
-// the information panel and the grid; the next key or press closes it, doing
-// nothing else, and the screen comes back as it was.
+// the information panel, the grid and the preview, however tall the glyph;
+// the next key or press closes it, doing nothing else, and the screen comes
+// back as it was.
 #pragma once
 
 #include <cstdint>

@@ -872,6 +872,51 @@ TEST_F(EditingSession, F1ShowsTheKeysAndButtonsUntilTheNextKeyOrPressWhichDoesNo
     }
 }
 
+// A glyph taller than the panel's rows of text: its grid (at most 32 rows of
+// squares) and its preview reach lower, and the panel covers them down to
+// their last pixel row, where the views before F1 had pixels set. Every
+// pixel of the glyphs is set, so every square and preview pixel shows.
+TEST_F(EditingSession, F1CoversTheGridAndThePreviewOfATallGlyph) {
+  const struct {
+    const char* What;
+    const Program* P;
+    int XSize, YSize;
+    int LastRow;  // the lowest pixel row of the grid's frame or the preview
+  } cases[] = {
+      {"32x32: the frame", &Wide, 32, 32, 356},
+      {"32x31", &Slim, 32, 31, 348},
+      {"8x124: the preview", &Slim, 8, 124, 423},
+      {"64x127, the largest", &Wide, 64, 127, 426},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.P->Name) + " " + c.What);
+    auto set = [](int, int) { return uint8_t{0xFF}; };
+    WideFont wide;
+    wide.XSize = c.XSize;
+    wide.YSize = c.YSize;
+    wide.Blocks = JisRows(1);
+    Bytes font = c.P == &Wide ? MakeWideFont(wide, set) : MakeHalfWidthFont(c.XSize, c.YSize, set);
+    std::vector<SessionStep> steps = {At(320, 240), Key(KeyF1), At(320, 240), Key(KeyRight), At(320, 240)};
+    Outcome out = Run(*c.P, font, steps);
+    EXPECT_EQ(out.Status, 0);
+    ASSERT_EQ(out.Reads.size(), steps.size());
+    const Read &before = out.Reads[0], &help = out.Reads[2], &after = out.Reads[4];
+    ASSERT_EQ(help.Text(2, 1, 40), "KEYS (the next key or press closes this)");
+    // Inside the panel's outline, below its last text row.
+    int shown = 0;
+    for (int x = 3; x <= 381; x++) shown += before.Pixel(x, c.LastRow) ? 1 : 0;
+    EXPECT_GT(shown, 0) << "the views reach row " << c.LastRow;
+    for (int y = 16 * 21 + 1; y <= c.LastRow; y++)
+      for (int x = 3; x <= 381; x++)
+        if (help.Pixel(x, y)) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " shows under the panel";
+          y = c.LastRow;
+          break;
+        }
+    EXPECT_TRUE(after.Screen == before.Screen) << "the screen as it was";
+  }
+}
+
 // --- the code line stays on row 3 ---------------------------------------------
 
 TEST_F(EditingSession, ThePointerPositionNeverOverwritesTheCodeLine) {
@@ -1281,21 +1326,31 @@ TEST_F(EditingSession, ALongFileNameLosesItsStartAndStaysOnItsRow) {
 namespace {
 
 // Keys that change nothing leave the reason where the user can read it; a
-// change, or a press, takes it away. The font's folder is taken away before
-// the save, so that the save fails.
+// change, or a press, takes it away. A page turn (wideglyf's two pages; keys
+// slimglyf has no pages for) loads other glyphs and changes none. The font's
+// folder is taken away before the save, so that the save fails.
 TEST_F(EditingSession, AFailedSavesReasonStaysThroughKeysThatChangeNothing) {
   const std::string reason = "font gone from disk: Save again to write it anew";
   struct Ending {
     const char* What;
-    SessionStep Step;
-    bool Clears;
+    std::vector<SessionStep> Steps;
+    bool Clears;     // by the last step; the reason stays through those before
+    uint32_t Turns;  // the pages wideglyf loads on the way
   };
   const Ending endings[] = {
-      {"a selection moved", Key(KeyRight), false},
-      {"guides switched on", Key('G'), false},
-      {"a code digit typed", Key('1'), false},
-      {"the glyph inverted", Key(KeyAltI), true},
-      {"a press nowhere", On(Nowhere, 1), true},
+      {"a selection moved", {Key(KeyRight)}, false, 0},
+      {"guides switched on", {Key('G')}, false, 0},
+      {"a code digit typed", {Key('1')}, false, 0},
+      {"the glyph inverted", {Key(KeyAltI)}, true, 0},
+      {"a press nowhere", {On(Nowhere, 1)}, true, 0},
+      {"PgDn", {Key(KeyPgDn)}, false, 1},
+      {"PgUp", {Key(KeyPgDn), Key(KeyPgUp)}, false, 2},
+      {"End", {Key(KeyEnd)}, false, 1},
+      {"Home", {Key(KeyPgDn), Key(KeyHome)}, false, 2},
+      {"Ctrl-End", {Key(KeyCtrlEnd)}, false, 1},
+      {"Ctrl-Home", {Key(KeyCtrlEnd), Key(KeyCtrlHome)}, false, 2},
+      {"a code typed on the next page", {Key('2'), Key('1'), Key('6'), Key('1'), Key(KeyEnter)}, false, 1},
+      {"a glyph of the next page inverted", {Key(KeyPgDn), Key(KeyAltI)}, true, 1},
   };
   for (const Program* p : BothPrograms)
     for (const Ending& e : endings) {
@@ -1309,19 +1364,25 @@ TEST_F(EditingSession, AFailedSavesReasonStaysThroughKeysThatChangeNothing) {
       size_t save = session.Steps.size();
       session.Steps.push_back(Key(KeyCtrlS));
       session.Steps.push_back(Key(KeyRight));
-      session.Steps.push_back(e.Step);
+      session.Steps.insert(session.Steps.end(), e.Steps.begin(), e.Steps.end());
       session.Steps.push_back(On(Nowhere, 0));
       std::vector<std::string> rows;
+      uint32_t loadsAtSave = 0;
       session.OnRead = [&](size_t read) {
         if (read == save) rename(folder.c_str(), (folder + "-away").c_str());
+        if (read == save) loadsAtSave = PageLoads;
         if (read > save) rows.push_back(ScreenText(StatusRow, 0, StatusColumns));
       };
       std::string font = folder + "/font.fnt";
       RunSession(session, p->Entry, {font});
-      ASSERT_GE(rows.size(), 3u);
+      ASSERT_GE(rows.size(), 2 + e.Steps.size());
+      EXPECT_EQ(PageLoads - loadsAtSave, p == &Wide ? e.Turns : 0u) << "pages loaded";
       EXPECT_EQ(rows[0], StatusRowOf(reason)) << "after the save";
       EXPECT_EQ(rows[1], StatusRowOf(reason)) << "after a key that changes nothing";
-      EXPECT_EQ(rows[2], StatusRowOf(e.Clears ? "" : reason));
+      for (size_t i = 0; i < e.Steps.size(); i++) {
+        bool cleared = e.Clears && i + 1 == e.Steps.size();
+        EXPECT_EQ(rows[2 + i], StatusRowOf(cleared ? "" : reason)) << "after step " << i;
+      }
     }
 }
 

@@ -11,11 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "core/help_screen.h"
 #include "core/startup_lines.h"
 #include "fontfile/font_format.h"
 #include "tests/support/test_support.h"
@@ -106,6 +108,60 @@ TEST(Install, TheManualPagesFormatWithoutWarnings) {
   }
 }
 
+// The keys a help line names (the text before its description, two spaces
+// on): "Ctrl-C, X, V" names Ctrl-C, Ctrl-X and Ctrl-V, "0-9 A-F, Enter"
+// names 0-9, A-F and Enter.
+std::vector<std::string> KeysOfHelpLine(const std::string& line) {
+  std::string keys = line.substr(0, line.find("  "));
+  std::vector<std::string> names;
+  std::string modifier;
+  size_t from = 0;
+  while (from < keys.size()) {
+    size_t end = keys.find_first_of(", ", from);
+    if (end == std::string::npos) end = keys.size();
+    std::string name = keys.substr(from, end - from);
+    from = end + 1;
+    if (name.empty()) continue;
+    size_t dash = name.find('-');
+    bool modified = name.rfind("Ctrl-", 0) == 0 || name.rfind("Alt-", 0) == 0;
+    if (modified) modifier = name.substr(0, dash + 1);
+    names.push_back(modified || modifier.empty() ? name : modifier + name);
+  }
+  return names;
+}
+
+// True when text holds word, with neither a letter, a digit, '+' nor '-' next to it.
+bool HoldsWord(const std::string& text, const std::string& word) {
+  auto apart = [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-'; };
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+    if ((at == 0 || apart(text[at - 1])) && (at + word.size() == text.size() || apart(text[at + word.size()])))
+      return true;
+  return false;
+}
+
+// Each editor's manual page names every key its F1 panel (and --help) lists.
+TEST(Install, TheManualPagesNameEveryKeyOfTheHelpPanel) {
+  PackageTree tree;
+  struct Case {
+    const char* Page;
+    bool Pages;
+    int16_t CodeRadix;
+  };
+  const Case cases[] = {{"slimglyf.1", false, 10}, {"wideglyf.1", true, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Page);
+    // Plain text on lines too long to break or hyphenate a key's name.
+    ProgramRun groff = RunCommand({ToolPath("groff"), "-man", "-Tascii", "-P-cbou", "-rLL=5000n", "-rHY=0",
+                                   tree.Usr + "/share/man/man1/" + c.Page});
+    ASSERT_EQ(groff.Status, 0) << groff.Err;
+    std::vector<std::string> lines = KeyHelpLines(c.Pages, c.CodeRadix);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+      for (const std::string& key : KeysOfHelpLine(line))
+        EXPECT_TRUE(HoldsWord(groff.Out, key)) << key << " of " << line;
+  }
+}
+
 TEST(Install, TheDesktopEntryAndTheFontTypeAreValid) {
   PackageTree tree;
   std::string entry = tree.Usr + "/share/applications/glyfedit.desktop";
@@ -127,8 +183,29 @@ TEST(Install, TheDesktopEntryAndTheFontTypeAreValid) {
   EXPECT_NE(xml.find("<glob pattern=\"*.fnt\""), std::string::npos) << xml;
 }
 
-// GIO, as a file manager asks it, with only the installed type and the system's.
-TEST(Install, TheDesktopTellsTheFontsByTheirCodeType) {
+// A 300 x 200 one-bit PNG: its header puts the width's top byte, 0, where a
+// font keeps CodeType, after "DR" where a font keeps its sizes.
+const Bytes Png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+                   0x52, 0x00, 0x00, 0x01, 0x2C, 0x00, 0x00, 0x00, 0xC8, 0x01, 0x00, 0x00, 0x00, 0x00, 0x7A,
+                   0xA4, 0xE1, 0xF8, 0x00, 0x00, 0x00, 0x1E, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0xED, 0xC1,
+                   0x31, 0x01, 0x00, 0x00, 0x00, 0xC2, 0xA0, 0xF5, 0x4F, 0x6D, 0x07, 0x6F, 0xA0, 0x00, 0x00,
+                   0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x37, 0x1E, 0x78, 0x00, 0x01, 0x5A, 0x33, 0xDA, 0x50,
+                   0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+// The start of a JFIF JPEG of the density given in dots per inch, up to the
+// end of its APP0 segment, then the end of the image: the densities stand
+// where a font keeps its sizes and code type.
+Bytes Jpeg(uint16_t dpi) {
+  uint8_t high = dpi >> 8, low = dpi & 0xFF;
+  return {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F',  'I',  'F',  0x00,
+          0x01, 0x01, 0x01, high, low,  high, low, 0x00, 0x00, 0xFF, 0xD9};
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// GIO, as a file manager asks it, with only the installed type and the
+// system's: the fonts the editors take, with a name or none, and no other file.
+TEST(Install, TheDesktopTellsTheFontsFromOtherFilesByTheirHeader) {
   PackageTree tree;
   ProgramRun update = RunCommand({ToolPath("update-mime-database"), tree.Usr + "/share/mime"});
   ASSERT_EQ(update.Status, 0) << update.Out << update.Err;
@@ -136,6 +213,9 @@ TEST(Install, TheDesktopTellsTheFontsByTheirCodeType) {
   Bytes wide = ReadBytes(tree.Usr + "/share/glyf/examples/wide16.fnt");
   ASSERT_FALSE(half.empty());
   ASSERT_FALSE(wide.empty());
+  // An ELF program; as an object file (e_type 1) it has the code type 1.
+  Bytes elf = ReadBytes(tree.Usr + "/bin/glyfedit");
+  ASSERT_GT(elf.size(), size_t(HeaderBytes));
   struct Case {
     const char* Name;
     Bytes File;
@@ -147,6 +227,20 @@ TEST(Install, TheDesktopTellsTheFontsByTheirCodeType) {
       {"named.fnt", half, true},
       {"codetype2", WithByte(half, CodeTypeOffset, 2), false},
       {"codetype255", WithByte(wide, CodeTypeOffset, 0xFF), false},
+      // The sizes the editors take, at their ends, and just outside them.
+      {"size127x1", WithByte(WithByte(half, CodeTypeOffset - 2, 127), CodeTypeOffset - 1, 1), true},
+      {"size1x127", WithByte(WithByte(wide, CodeTypeOffset - 2, 1), CodeTypeOffset - 1, 127), true},
+      {"width0", WithByte(half, CodeTypeOffset - 2, 0), false},
+      {"height0", WithByte(wide, CodeTypeOffset - 1, 0), false},
+      {"width128", WithByte(wide, CodeTypeOffset - 2, 128), false},
+      {"height255", WithByte(half, CodeTypeOffset - 1, 255), false},
+      // Other common files, with no name to tell them by.
+      {"picture", Png, false},
+      {"photo72dpi", Jpeg(72), false},
+      {"photo300dpi", Jpeg(300), false},
+      {"notes", Text("Shopping list\n- bread\n- milk\n- a bitmap font editor\n"), false},
+      {"program", elf, false},
+      {"object", WithByte(elf, CodeTypeOffset, 1), false},
   };
   ScratchDir work, home;
   for (const Case& c : cases) {
