@@ -757,24 +757,28 @@ std::string_view GlyphName(const GlyphSet& set, size_t index, bool unicode, char
 }
 
 // Other names for the glyphs whose name a glyph before them has (fonts give
-// one name to the glyphs of several codes), by glyph index: the name and
-// ".1", ".2", ... the first that no glyph has. A sorted list of glyph
+// one name to the glyphs of several codes), or a glyph the source named
+// where theirs was made, by glyph index: the name and ".1", ".2", ... the
+// first that no glyph has. A sorted list of glyph
 // indexes finds them, not a set of the names: a font has tens of thousands.
 std::vector<std::pair<uint32_t, std::string>> RenamedGlyphs(const GlyphSet& set, bool unicode) {
   std::vector<uint32_t> order(set.Glyphs.size());
   for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<uint32_t>(i);
   char madeA[32], madeB[32];
+  // Among glyphs of one name, one that the source named keeps it before one
+  // whose name was made.
+  auto made = [&](uint32_t glyph) { return NameOfGlyph(set, set.Glyphs[glyph]).empty(); };
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
     int compared = GlyphName(set, a, unicode, madeA).compare(GlyphName(set, b, unicode, madeB));
-    return compared < 0 || (compared == 0 && a < b);
+    return compared < 0 || (compared == 0 && (made(a) < made(b) || (made(a) == made(b) && a < b)));
   });
   std::vector<std::pair<uint32_t, std::string>> renamed;
-  std::set<std::string> made;  // the names given here
+  std::set<std::string> given;  // the names given here
   auto taken = [&](const std::string& name) {
     auto found = std::lower_bound(order.begin(), order.end(), name, [&](uint32_t glyph, const std::string& text) {
       return GlyphName(set, glyph, unicode, madeA) < text;
     });
-    return (found != order.end() && GlyphName(set, *found, unicode, madeA) == name) || made.count(name) > 0;
+    return (found != order.end() && GlyphName(set, *found, unicode, madeA) == name) || given.count(name) > 0;
   };
   for (size_t first = 0, next; first < order.size(); first = next) {
     std::string name(GlyphName(set, order[first], unicode, madeB));
@@ -784,7 +788,7 @@ std::vector<std::pair<uint32_t, std::string>> RenamedGlyphs(const GlyphSet& set,
       std::string other;
       do other = name + "." + std::to_string(++suffix);
       while (taken(other));
-      made.insert(other);
+      given.insert(other);
       renamed.emplace_back(order[next], std::move(other));
     }
   }
