@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string_view>
 
 #include "glyftool/encodings/encodings.h"
@@ -65,6 +66,23 @@ std::string_view TakeWord(std::string_view& text) {
   std::string_view word = text.substr(0, end);
   text.remove_prefix(end);
   return word;
+}
+
+// An XLFD name: -FOUNDRY-FAMILY-...-REGISTRY-ENCODING, 14 fields each led
+// by a dash and holding none.
+bool IsXlfd(std::string_view name) {
+  return !name.empty() && name[0] == '-' && std::count(name.begin(), name.end(), '-') == 14;
+}
+
+// The last two fields of an XLFD name, which name its charset; false for a
+// name of another form.
+bool XlfdCharset(std::string_view name, std::string& registry, std::string& encoding) {
+  if (!IsXlfd(name)) return false;
+  size_t last = name.rfind('-');
+  size_t before = name.rfind('-', last - 1);
+  registry = std::string(name.substr(before + 1, last - before - 1));
+  encoding = std::string(name.substr(last + 1));
+  return true;
 }
 
 // A decimal integer of at most 10 digits, optionally signed.
@@ -168,6 +186,8 @@ struct BdfGlyph {
   int32_t BoxX = 0;
   int32_t BoxY = 0;
   size_t PoolStart = 0;
+  int64_t ScalableWidth = NoScalableWidth;
+  uint32_t NameAt = 0;
 };
 
 struct BdfReading {
@@ -181,6 +201,12 @@ struct BdfReading {
   std::string FontName;
   std::string SizeLine;
   bool HasCodeType = false;
+  // Whether the properties named the charset, and whether the glyphs' codes
+  // have been read in the charset the font names, by its properties or else
+  // its FONT name.
+  bool HasRegistry = false;
+  bool HasCharsetEncoding = false;
+  bool CharsetSettled = false;
   // Glyphs of ENCODING -1, left out.
   int32_t Unnamed = 0;
   std::vector<BdfGlyph> Glyphs;
@@ -199,6 +225,22 @@ bool FailTruncated(BdfReading& reading, const char* missing) {
   return Fail(reading, std::string("truncated: no ") + missing);
 }
 
+// The charset the glyphs' codes are read in, once, before the first glyph:
+// the CHARSET_* properties', else the last two fields of an XLFD FONT name
+// (X names a font's charset there first; some fonts say it nowhere else).
+void SettleCharset(BdfReading& reading, GlyphSet& set) {
+  if (reading.CharsetSettled) return;
+  reading.CharsetSettled = true;
+  std::string registry, encoding;
+  if (XlfdCharset(reading.FontName, registry, encoding)) {
+    if (!reading.HasRegistry) set.Registry = registry;
+    if (!reading.HasCharsetEncoding) set.CharsetEncoding = encoding;
+  }
+  std::string upper = set.Registry;
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  reading.Unicode = upper == "ISO10646";
+}
+
 // One property line of STARTPROPERTIES: what the reader uses, the rest
 // passed over.
 bool ReadProperty(BdfReading& reading, std::string_view line, GlyphSet& set) {
@@ -212,10 +254,10 @@ bool ReadProperty(BdfReading& reading, std::string_view line, GlyphSet& set) {
     if (ParseQuoted(rest, text)) {
       if (name == "CHARSET_ENCODING") {
         set.CharsetEncoding = text;
+        reading.HasCharsetEncoding = true;
       } else {
         set.Registry = text;
-        for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-        reading.Unicode = text == "ISO10646";
+        reading.HasRegistry = true;
       }
     }
   } else if (name == "FAMILY_NAME") {
@@ -275,7 +317,8 @@ bool ReadBitmap(BdfReading& reading, const BdfGlyph& glyph) {
     reading.Pool[start + rowBytes - 1] &= padMask;
   }
   if (!TakeLine(reading.Cursor, line)) return FailTruncated(reading, "ENDCHAR");
-  if (TrimmedOf(line) != "ENDCHAR") return Fail(reading, "BITMAP has more rows than BBX says (" + std::to_string(rows) + ")");
+  if (TrimmedOf(line) != "ENDCHAR")
+    return Fail(reading, "BITMAP has more rows than BBX says (" + std::to_string(rows) + ")");
   return true;
 }
 
@@ -306,11 +349,12 @@ bool SetBox(BdfReading& reading, BdfGlyph& glyph, const int64_t* box) {
 // Takes in a glyph whose ENDCHAR was read: the font's rows grow to hold it.
 // A glyph of the text is kept in the reading; one of a BdfGlyphSource is
 // asked for again as the glyphs are built (keep false).
-bool KeepGlyph(BdfReading& reading, BdfGlyph& glyph, bool keep = true) {
+bool KeepGlyph(BdfReading& reading, BdfGlyph& glyph, GlyphSet& set, bool keep = true) {
   // Glyphs outside the font's encoding (ENCODING -1) have no code to keep
   // them by.
   if (glyph.Encoding < 0) {
     if (keep) reading.Pool.resize(glyph.PoolStart);
+    if (keep && glyph.NameAt > 0) set.Names.resize(glyph.NameAt - 1);
     reading.Unnamed++;
     return true;
   }
@@ -323,7 +367,8 @@ bool KeepGlyph(BdfReading& reading, BdfGlyph& glyph, bool keep = true) {
     if (right - left > MaxBdfPixels) return Fail(reading, "glyph wider than 1024 pixels");
     reading.Bottom = std::min<int64_t>(reading.Bottom, glyph.BoxY);
     reading.Top = std::max<int64_t>(reading.Top, glyph.BoxY + glyph.BoxHeight);
-    if (reading.Top - reading.Bottom > MaxBdfPixels) return Fail(reading, "the glyphs' rows span more than 1024 pixels");
+    if (reading.Top - reading.Bottom > MaxBdfPixels)
+      return Fail(reading, "the glyphs' rows span more than 1024 pixels");
   }
   if (keep) reading.Glyphs.push_back(glyph);
   return true;
@@ -342,8 +387,9 @@ bool SourceGlyph(BdfReading& reading, const BdfGlyphSource& source, size_t index
 }
 
 // From STARTCHAR to ENDCHAR.
-bool ReadGlyph(BdfReading& reading, std::string_view name) {
+bool ReadGlyph(BdfReading& reading, std::string_view name, GlyphSet& set) {
   BdfGlyph glyph;
+  glyph.NameAt = AddGlyphName(set, TrimmedOf(name));
   int32_t startLine = reading.Cursor.Line;
   bool hasEncoding = false;
   bool hasBox = false;
@@ -356,6 +402,10 @@ bool ReadGlyph(BdfReading& reading, std::string_view name) {
       if (!TakeIntegers(rest, values, 1, MaxEncoding)) return Fail(reading, BadEncoding);
       glyph.Encoding = values[0];
       hasEncoding = true;
+    } else if (keyword == "SWIDTH") {
+      // Kept as the source gave it; a BDF written computes one where it
+      // cannot be read, as where it is missing.
+      if (TakeIntegers(rest, values, 1, INT32_MAX)) glyph.ScalableWidth = values[0];
     } else if (keyword == "DWIDTH") {
       if (!TakeIntegers(rest, values, 1, INT64_MAX)) return Fail(reading, BadDwidth);
       if (!SetAdvance(reading, glyph, values[0])) return false;
@@ -373,7 +423,7 @@ bool ReadGlyph(BdfReading& reading, std::string_view name) {
                                   std::to_string(startLine) + ": no ENDCHAR";
         return false;
       }
-      return KeepGlyph(reading, glyph);
+      return KeepGlyph(reading, glyph, set);
     } else if (keyword == "ENDCHAR") {
       return Fail(reading, "ENDCHAR of a glyph without BITMAP");
     } else if (keyword == "STARTCHAR" || keyword == "ENDFONT") {
@@ -421,6 +471,8 @@ Glyph MakeGlyph(const BdfReading& reading, const BdfGlyph& source, const uint8_t
   glyph.BoxHeight = static_cast<int16_t>(source.BoxHeight);
   glyph.BoxX = static_cast<int16_t>(source.BoxX);
   glyph.BoxY = static_cast<int16_t>(source.BoxY);
+  glyph.ScalableWidth = static_cast<int32_t>(source.ScalableWidth);
+  glyph.NameAt = source.NameAt;
   if (reading.Unicode)
     glyph.Unicode.push_back(static_cast<uint32_t>(source.Encoding));
   else
@@ -431,16 +483,27 @@ Glyph MakeGlyph(const BdfReading& reading, const BdfGlyph& source, const uint8_t
 
 // The text's glyphs, then the source's: a source glyph's box rows are asked
 // for one glyph at a time, into one buffer.
-void BuildGlyphs(BdfReading& reading, const BdfGlyphSource* more, size_t moreKept, GlyphSet& set) {
+void BuildGlyphs(BdfReading& reading, BdfGlyphSource* more, size_t moreKept, GlyphSet& set) {
   set.Glyphs.reserve(reading.Glyphs.size() + moreKept);
-  for (const BdfGlyph& source : reading.Glyphs) set.Glyphs.push_back(MakeGlyph(reading, source, reading.Pool.data() + source.PoolStart));
+  for (const BdfGlyph& source : reading.Glyphs)
+    set.Glyphs.push_back(MakeGlyph(reading, source, reading.Pool.data() + source.PoolStart));
   if (more == nullptr) return;
+  // The source's names follow any of the text's.
+  size_t namesFrom = set.Names.size();
+  if (namesFrom == 0)
+    set.Names = more->TakeNames();
+  else
+    set.Names += more->TakeNames();
   std::vector<uint8_t> rows;
   for (size_t i = 0; i < more->Count(); i++) {
     BdfGlyph source;
     // Checked as the glyphs were taken in: no failure is left.
     SourceGlyph(reading, *more, i, source);
     if (source.Encoding < 0) continue;
+    int64_t scalable = more->ScalableWidth(i);
+    if (scalable >= -INT32_MAX && scalable <= INT32_MAX) source.ScalableWidth = scalable;
+    uint32_t nameAt = more->NameAt(i);
+    if (nameAt > 0 && namesFrom + nameAt < UINT32_MAX) source.NameAt = static_cast<uint32_t>(namesFrom + nameAt);
     rows.assign(static_cast<size_t>(RowBytesOf(source.BoxWidth)) * static_cast<size_t>(source.BoxHeight), 0);
     if (source.BoxWidth > 0 && source.BoxHeight > 0) more->Rows(i, rows.data());
     set.Glyphs.push_back(MakeGlyph(reading, source, rows.data()));
@@ -493,7 +556,8 @@ void FinishSet(const BdfReading& reading, GlyphSet& set) {
 
 // ENDFONT: every glyph CHARS says read, the font's rows taking in the
 // baseline, the glyphs built on them.
-bool EndFont(BdfReading& reading, int64_t declaredChars, const BdfGlyphSource* more, size_t moreKept, GlyphSet& set) {
+bool EndFont(BdfReading& reading, int64_t declaredChars, BdfGlyphSource* more, size_t moreKept, GlyphSet& set) {
+  SettleCharset(reading, set);
   if (declaredChars > 0)
     return Fail(reading, "CHARS says " + std::to_string(declaredChars) + " more glyphs than the font has");
   reading.Bottom = std::min<int64_t>(reading.Bottom, 0);
@@ -510,7 +574,7 @@ bool ReadBdf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& prob
   return ReadBdfText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), set, problem);
 }
 
-bool ReadBdfText(std::string_view bytes, GlyphSet& set, ReadProblem& problem, const BdfGlyphSource* glyphs) {
+bool ReadBdfText(std::string_view bytes, GlyphSet& set, ReadProblem& problem, BdfGlyphSource* glyphs) {
   set = GlyphSet();
   problem = ReadProblem();
   BdfReading reading;
@@ -541,8 +605,8 @@ bool ReadBdfText(std::string_view bytes, GlyphSet& set, ReadProblem& problem, co
     } else if (keyword == "SIZE") {
       reading.SizeLine = std::string(TrimmedOf(rest));
     } else if (keyword == "FONTBOUNDINGBOX") {
-      if (!TakeIntegers(rest, values, 4, MaxBdfOffset) || values[0] < 0 || values[1] < 0 ||
-          values[0] > MaxBdfPixels || values[1] > MaxBdfPixels)
+      if (!TakeIntegers(rest, values, 4, MaxBdfOffset) || values[0] < 0 || values[1] < 0 || values[0] > MaxBdfPixels ||
+          values[1] > MaxBdfPixels)
         return Fail(reading, "FONTBOUNDINGBOX is not a width, height and offsets up to 1024");
       reading.CellWidth = values[0];
       reading.CellHeight = values[1];
@@ -558,13 +622,15 @@ bool ReadBdfText(std::string_view bytes, GlyphSet& set, ReadProblem& problem, co
       declaredChars = values[0];
       // Reserved for the glyphs CHARS says, within what the file could hold
       // (a glyph takes a few lines), so that no count asks for more memory than the file's size.
-      reading.Glyphs.reserve(static_cast<size_t>(std::min<int64_t>(declaredChars, static_cast<int64_t>(bytes.size() / 32))));
+      reading.Glyphs.reserve(
+          static_cast<size_t>(std::min<int64_t>(declaredChars, static_cast<int64_t>(bytes.size() / 32))));
     } else if (keyword == "STARTCHAR") {
       if (!reading.HasCell) return Fail(reading, "STARTCHAR before FONTBOUNDINGBOX");
       if (declaredChars < 0) return Fail(reading, "STARTCHAR before CHARS");
       if (declaredChars == 0) return Fail(reading, "more glyphs than CHARS says");
       reading.HasGlyphs = true;
-      if (!ReadGlyph(reading, rest)) return false;
+      SettleCharset(reading, set);
+      if (!ReadGlyph(reading, rest, set)) return false;
       declaredChars--;
     } else if (keyword == "ENDFONT") {
       return EndFont(reading, declaredChars, nullptr, 0, set);
@@ -580,8 +646,9 @@ bool ReadBdfText(std::string_view bytes, GlyphSet& set, ReadProblem& problem, co
     if (declaredChars < 0) return Fail(reading, "STARTCHAR before CHARS");
     if (declaredChars == 0) return Fail(reading, "more glyphs than CHARS says");
     reading.HasGlyphs = true;
+    SettleCharset(reading, set);
     BdfGlyph glyph;
-    if (!SourceGlyph(reading, *glyphs, i, glyph) || !KeepGlyph(reading, glyph, false)) return false;
+    if (!SourceGlyph(reading, *glyphs, i, glyph) || !KeepGlyph(reading, glyph, set, false)) return false;
     kept += glyph.Encoding >= 0;
     declaredChars--;
   }
@@ -674,15 +741,59 @@ std::vector<std::string> HeaderProperties(const GlyphSet& set) {
   return lines;
 }
 
-std::string GlyphName(const Glyph& glyph, bool unicode, size_t index) {
-  char name[32];
+// A glyph's STARTCHAR name before it is made unique: the source's, else
+// one made of its code in made.
+std::string_view GlyphName(const GlyphSet& set, size_t index, bool unicode, char (&made)[32]) {
+  const Glyph& glyph = set.Glyphs[index];
+  std::string_view kept = NameOfGlyph(set, glyph);
+  if (!kept.empty()) return kept;
   if (unicode && !glyph.Unicode.empty())
-    std::snprintf(name, sizeof name, glyph.Unicode[0] > 0xFFFF ? "u%X" : "uni%04X", glyph.Unicode[0]);
+    std::snprintf(made, sizeof made, glyph.Unicode[0] > 0xFFFF ? "u%X" : "uni%04X", glyph.Unicode[0]);
   else if (glyph.Code >= 0)
-    std::snprintf(name, sizeof name, "code%04X", static_cast<unsigned>(glyph.Code));
+    std::snprintf(made, sizeof made, "code%04X", static_cast<unsigned>(glyph.Code));
   else
-    std::snprintf(name, sizeof name, "glyph%zu", index);
-  return name;
+    std::snprintf(made, sizeof made, "glyph%zu", index);
+  return made;
+}
+
+// Other names for the glyphs whose name a glyph before them has (fonts give
+// one name to the glyphs of several codes), or a glyph the source named
+// where theirs was made, by glyph index: the name and ".1", ".2", ... the
+// first that no glyph has. A sorted list of glyph
+// indexes finds them, not a set of the names: a font has tens of thousands.
+std::vector<std::pair<uint32_t, std::string>> RenamedGlyphs(const GlyphSet& set, bool unicode) {
+  std::vector<uint32_t> order(set.Glyphs.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<uint32_t>(i);
+  char madeA[32], madeB[32];
+  // Among glyphs of one name, one that the source named keeps it before one
+  // whose name was made.
+  auto made = [&](uint32_t glyph) { return NameOfGlyph(set, set.Glyphs[glyph]).empty(); };
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    int compared = GlyphName(set, a, unicode, madeA).compare(GlyphName(set, b, unicode, madeB));
+    return compared < 0 || (compared == 0 && (made(a) < made(b) || (made(a) == made(b) && a < b)));
+  });
+  std::vector<std::pair<uint32_t, std::string>> renamed;
+  std::set<std::string> given;  // the names given here
+  auto taken = [&](const std::string& name) {
+    auto found = std::lower_bound(order.begin(), order.end(), name, [&](uint32_t glyph, const std::string& text) {
+      return GlyphName(set, glyph, unicode, madeA) < text;
+    });
+    return (found != order.end() && GlyphName(set, *found, unicode, madeA) == name) || given.count(name) > 0;
+  };
+  for (size_t first = 0, next; first < order.size(); first = next) {
+    std::string name(GlyphName(set, order[first], unicode, madeB));
+    next = first + 1;
+    int suffix = 0;
+    for (; next < order.size() && GlyphName(set, order[next], unicode, madeB) == name; next++) {
+      std::string other;
+      do other = name + "." + std::to_string(++suffix);
+      while (taken(other));
+      given.insert(other);
+      renamed.emplace_back(order[next], std::move(other));
+    }
+  }
+  std::sort(renamed.begin(), renamed.end());
+  return renamed;
 }
 
 // The box a glyph is written with: the source's BBX where it still holds
@@ -697,7 +808,11 @@ WrittenBox BoxToWrite(const Glyph& glyph, int32_t ascent) {
   WrittenBox whole{glyph.Width, glyph.Height, -glyph.OriginX, ascent - glyph.Height, 0, 0};
   if (glyph.BoxWidth < 0 || glyph.Bits.size() != static_cast<size_t>(RowBytesOf(glyph.Width)) * glyph.Height)
     return whole;
-  WrittenBox box{glyph.BoxWidth, glyph.BoxHeight, glyph.BoxX, glyph.BoxY, glyph.OriginX + glyph.BoxX,
+  WrittenBox box{glyph.BoxWidth,
+                 glyph.BoxHeight,
+                 glyph.BoxX,
+                 glyph.BoxY,
+                 glyph.OriginX + glyph.BoxX,
                  ascent - (glyph.BoxY + glyph.BoxHeight)};
   if (box.Column < 0 || box.Row < 0 || box.Column + box.Width > glyph.Width || box.Row + box.Height > glyph.Height)
     return whole;
@@ -707,15 +822,41 @@ WrittenBox BoxToWrite(const Glyph& glyph, int32_t ascent) {
   return inside == LitPixels(glyph) ? box : whole;
 }
 
-// The FONT name: the source's, its charset fields set to what is written
-// when it is an XLFD name; else one made of the family and sizes.
+// A charset's name or encoding as an XLFD field: without the dashes that
+// would start another field (WenQuanYi's CHARSET_ENCODING is "-1").
+std::string CharsetField(const std::string& text) {
+  std::string field = text;
+  field.erase(std::remove(field.begin(), field.end(), '-'), field.end());
+  return field;
+}
+
+// The value of the source's property of that name, unquoted; "" when it has
+// none.
+std::string SourceProperty(const std::vector<std::string>& properties, std::string_view name) {
+  std::string value;
+  for (std::string_view line : properties) {
+    if (TakeWord(line) == name && ParseQuoted(line, value)) return value;
+  }
+  return "";
+}
+
+// The FONT name: the source's, as it was while the codes written are in the
+// charset the source named (in its properties, else in the name itself),
+// else with its charset fields set to what is written when it is an XLFD
+// name; one made of the family and sizes when the source had none.
 std::string FontNameToWrite(const GlyphSet& set, const std::string& made, const std::string& registry,
                             const std::string& encoding) {
   const std::string& name = set.FontName;
   if (name.empty()) return made;
-  if (std::count(name.begin(), name.end(), '-') != 14 || name[0] != '-') return name;
+  std::string ownRegistry, ownEncoding;
+  if (!XlfdCharset(name, ownRegistry, ownEncoding)) return name;
+  std::string saidRegistry = SourceProperty(set.Properties, "CHARSET_REGISTRY");
+  std::string saidEncoding = SourceProperty(set.Properties, "CHARSET_ENCODING");
+  if ((saidRegistry.empty() ? ownRegistry : saidRegistry) == registry &&
+      (saidEncoding.empty() ? ownEncoding : saidEncoding) == encoding)
+    return name;
   size_t cut = name.rfind('-', name.rfind('-') - 1);
-  return name.substr(0, cut + 1) + registry + "-" + encoding;
+  return name.substr(0, cut + 1) + CharsetField(registry) + "-" + CharsetField(encoding);
 }
 
 bool HasProperty(const std::vector<std::string>& properties, std::string_view name) {
@@ -755,17 +896,21 @@ bool BdfOf(const GlyphSet& set, const TakePiece& take) {
   }
   int32_t ascent = AscentOf(set, height);
   int32_t descent = height - ascent;
-  int64_t averageWidth = set.Glyphs.empty() ? width * 10 : (advanceSum * 10 + static_cast<int64_t>(set.Glyphs.size()) / 2) /
-                                                                static_cast<int64_t>(set.Glyphs.size());
+  int64_t averageWidth = set.Glyphs.empty() ? width * 10
+                                            : (advanceSum * 10 + static_cast<int64_t>(set.Glyphs.size()) / 2) /
+                                                  static_cast<int64_t>(set.Glyphs.size());
   std::string family = FamilyToWrite(set);
-  std::string registry = unicode ? "ISO10646" : set.Registry.empty() ? "FontSpecific" : set.Registry;
-  // A Unicode source's own CHARSET_ENCODING is kept (WenQuanYi says "-1").
+  // A Unicode source's own spelling of its registry and its own
+  // CHARSET_ENCODING are kept (WenQuanYi says "-1").
   std::string upperRegistry = set.Registry;
   for (char& c : upperRegistry) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  std::string registry = unicode                ? (upperRegistry == "ISO10646" ? set.Registry : "ISO10646")
+                         : set.Registry.empty() ? "FontSpecific"
+                                                : set.Registry;
   bool ownUnicode = upperRegistry == "ISO10646" && !set.CharsetEncoding.empty();
   std::string encoding = unicode ? (ownUnicode ? set.CharsetEncoding : "1")
                          : set.Registry.empty() || set.CharsetEncoding.empty() ? "0"
-                                                                                : set.CharsetEncoding;
+                                                                               : set.CharsetEncoding;
   const char* spacing = oneAdvance ? "C" : "P";
   // The charset goes into the FONT name as into its property: control
   // characters, which neither line can hold, shown as '?' in both alike.
@@ -773,6 +918,7 @@ bool BdfOf(const GlyphSet& set, const TakePiece& take) {
     for (char& c : *text)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
 
+  std::vector<std::pair<uint32_t, std::string>> renamedGlyphs = RenamedGlyphs(set, unicode);
   // The glyphs' boxes, and the font's box that holds them all.
   std::vector<WrittenBox> boxes;
   boxes.reserve(set.Glyphs.size());
@@ -837,7 +983,7 @@ bool BdfOf(const GlyphSet& set, const TakePiece& take) {
   AppendLine(out, "STARTFONT 2.1");
   std::string made = "-glyftool-" + XlfdField(family) + "-Medium-R-Normal--" + std::to_string(height) + "-" +
                      std::to_string(height * 10) + "-75-75-" + spacing + "-" + std::to_string(averageWidth) + "-" +
-                     registry + "-" + encoding;
+                     CharsetField(registry) + "-" + CharsetField(encoding);
   AppendLine(out, "FONT " + FontNameToWrite(set, made, registry, encoding));
   AppendLine(out, "SIZE " + (set.SizeLine.empty() ? std::to_string(height) + " 75 75" : set.SizeLine));
   AppendLine(out, "FONTBOUNDINGBOX " + std::to_string(right - left) + " " + std::to_string(top - bottom) + " " +
@@ -846,16 +992,23 @@ bool BdfOf(const GlyphSet& set, const TakePiece& take) {
   for (const std::string& line : properties) AppendLine(out, line);
   AppendLine(out, "ENDPROPERTIES");
   AppendLine(out, "CHARS " + std::to_string(set.Glyphs.size()));
-  char line[192];
+  char line[192], madeName[32];
+  auto renamed = renamedGlyphs.begin();
   for (size_t index = 0; index < set.Glyphs.size(); index++) {
     const Glyph& glyph = set.Glyphs[index];
     const WrittenBox& box = boxes[index];
     int64_t code = unicode ? (glyph.Unicode.empty() ? -1 : static_cast<int64_t>(glyph.Unicode[0])) : glyph.Code;
     int32_t advance = advanceOf(glyph);
-    int32_t swidth = height > 0 ? (advance * 1000 + height / 2) / height : 0;
-    std::snprintf(line, sizeof line, "STARTCHAR %s\nENCODING %lld\nSWIDTH %d 0\nDWIDTH %d 0\nBBX %d %d %d %d\nBITMAP\n",
-                  GlyphName(glyph, unicode, index).c_str(), static_cast<long long>(code), swidth, advance, box.Width,
-                  box.Height, box.X, box.Y);
+    // The source's scalable width goes with the advance it came with; a
+    // glyph without metrics of its own has lost both.
+    int32_t swidth = glyph.Advance >= 0 && glyph.ScalableWidth != NoScalableWidth ? glyph.ScalableWidth
+                     : height > 0 ? (advance * 1000 + height / 2) / height
+                                  : 0;
+    bool other = renamed != renamedGlyphs.end() && renamed->first == index;
+    AppendText(out, "STARTCHAR ");
+    AppendLine(out, other ? std::string_view((renamed++)->second) : GlyphName(set, index, unicode, madeName));
+    std::snprintf(line, sizeof line, "ENCODING %lld\nSWIDTH %d 0\nDWIDTH %d 0\nBBX %d %d %d %d\nBITMAP\n",
+                  static_cast<long long>(code), swidth, advance, box.Width, box.Height, box.X, box.Y);
     AppendText(out, line);
     size_t rowBytes = static_cast<size_t>(RowBytesOf(glyph.Width));
     size_t boxRowBytes = static_cast<size_t>(RowBytesOf(box.Width));

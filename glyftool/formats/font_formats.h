@@ -118,11 +118,18 @@ struct BdfGlyphSource {
   virtual bool Numbers(size_t glyph, int64_t (&numbers)[6], std::string& problem) const = 0;
   // Its box's rows, RowBytesOf(width) bytes each, leftmost pixel in bit 7.
   virtual void Rows(size_t glyph, uint8_t* rows) const = 0;
+  // Its SWIDTH, NoScalableWidth where the source gives none.
+  virtual int64_t ScalableWidth(size_t glyph) const = 0;
+  // Its STARTCHAR name, as 1 + where it starts in the source's names, 0 for
+  // none; the names, each NUL-ended, are handed over once to the set, which
+  // keeps them as they are rather than a copy of each.
+  virtual uint32_t NameAt(size_t glyph) const = 0;
+  virtual std::string TakeNames() = 0;
 };
 // The same for a BDF's text already in memory; with glyphs, the text is the
 // font's lines up to and with CHARS, and the glyphs follow it as if they
 // were its own, and then ENDFONT.
-bool ReadBdfText(std::string_view text, GlyphSet& set, ReadProblem& problem, const BdfGlyphSource* glyphs = nullptr);
+bool ReadBdfText(std::string_view text, GlyphSet& set, ReadProblem& problem, BdfGlyphSource* glyphs = nullptr);
 std::vector<uint8_t> WriteBdf(const GlyphSet& set);
 // Takes the next piece of a text being written; false stops the writing.
 using TakePiece = std::function<bool(const uint8_t* bytes, size_t size)>;
@@ -187,4 +194,3 @@ bool ReadPcf(const std::vector<uint8_t>& bytes, GlyphSet& set, ReadProblem& prob
 // The same for a plain PCF file of size bytes read through readAt where its
 // tables lie, so that its bitmaps, the bulk of it, are never held whole.
 bool ReadPcfPieces(const ReadAt& readAt, uint64_t size, GlyphSet& set, ReadProblem& problem);
-

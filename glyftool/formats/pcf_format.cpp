@@ -3,7 +3,8 @@
 // any of their layouts, the encodings and the accelerators, read with every
 // offset and count checked against the bytes. The file is read where its
 // tables lie: only the small tables and the bitmaps' offsets are held, and
-// the bitmap data is read glyph after glyph, a piece at a time.
+// the bitmap data is read glyph after glyph, a piece at a time. The glyphs'
+// names and scalable widths come from their tables, as pcf2bdf reads them.
 //
 // A PCF file is a BDF font compiled, and is read as the BDF it stands for
 // (what pcf2bdf writes, every property included): its header as that BDF's
@@ -30,6 +31,8 @@ enum PcfTableType : uint32_t {
   MetricsTable = 1 << 2,
   BitmapsTable = 1 << 3,
   EncodingsTable = 1 << 5,
+  ScalableWidthsTable = 1 << 6,
+  GlyphNamesTable = 1 << 7,
   BdfAcceleratorsTable = 1 << 8,
 };
 
@@ -82,8 +85,10 @@ struct TableReader {
   int16_t Int16() { return static_cast<int16_t>(Take(2)); }
   int32_t Int32() { return static_cast<int32_t>(Take(4)); }
   void Skip(size_t count) {
-    if (!Has(count)) Short = true;
-    else At += count;
+    if (!Has(count))
+      Short = true;
+    else
+      At += count;
   }
 };
 
@@ -126,6 +131,16 @@ struct PcfReading {
   mutable size_t WindowFrom = 0;
   mutable std::string ReadFailure;
   uint32_t BitmapFormat = 0;
+  // Each glyph's scalable width and the offset of its name in the names'
+  // strings, 32 bits apiece in the tables' byte order; null without the
+  // table.
+  const uint8_t* ScalableWidths = nullptr;
+  bool ScalableWidthsBigEndian = false;
+  const uint8_t* NameOffsets = nullptr;
+  bool NameOffsetsBigEndian = false;
+  // The names' strings, read apart from the table and kept as the set's
+  // names: each NUL-ended, as a glyph's name in a set.
+  std::string Names;
   // Code -> glyph index, in code order.
   std::vector<std::pair<int32_t, uint32_t>> Codes;
   bool HasBounds = false;
@@ -347,13 +362,73 @@ bool ReadBitmaps(PcfReading& reading) {
   return true;
 }
 
+// Entry index of a table of 32-bit numbers.
+uint32_t Entry32(const uint8_t* entries, bool bigEndian, size_t index) {
+  TableReader reader;
+  reader.Data = entries + index * 4;
+  reader.Size = 4;
+  reader.BigEndian = bigEndian;
+  return reader.Take(4);
+}
+
 // Where glyph index's bitmap starts in the bitmap data.
 size_t BitmapOffsetOf(const PcfReading& reading, size_t index) {
+  return Entry32(reading.BitmapOffsets, reading.BitmapOffsetsBigEndian, index);
+}
+
+// A table of a number for each glyph after its format word and count: its
+// entries, null when the font has no such table; false after Fail when it
+// is damaged.
+bool OpenGlyphTable(PcfReading& reading, uint32_t type, const char* what, TableReader& reader, const uint8_t*& entries,
+                    size_t most = SIZE_MAX) {
+  entries = nullptr;
+  const PcfTable* table = FindTable(reading, type);
+  if (table == nullptr) return true;
+  uint32_t format = 0;
+  if (!OpenTable(reading, *table, format, reader, most)) return false;
+  if ((format & FormatMask) != DefaultFormat) return Fail(reading, std::string(what) + " in an unknown format");
+  int32_t count = reader.Int32();
+  if (reader.Short || count < 0 || static_cast<size_t>(count) != reading.GlyphCount)
+    return Fail(reading, std::string("the ") + what + " table has " + std::to_string(count) + " glyphs, the metrics " +
+                             std::to_string(reading.GlyphCount));
+  if (!reader.Has(static_cast<size_t>(count) * 4)) return Fail(reading, std::string("truncated: the ") + what);
+  entries = reader.Data + reader.At;
+  reader.Skip(static_cast<size_t>(count) * 4);
+  return true;
+}
+
+bool ReadScalableWidths(PcfReading& reading) {
   TableReader reader;
-  reader.Data = reading.BitmapOffsets + index * 4;
-  reader.Size = 4;
-  reader.BigEndian = reading.BitmapOffsetsBigEndian;
-  return reader.Take(4);
+  if (!OpenGlyphTable(reading, ScalableWidthsTable, "scalable widths", reader, reading.ScalableWidths)) return false;
+  reading.ScalableWidthsBigEndian = reader.BigEndian;
+  return true;
+}
+
+// The names table: each glyph's offset into the strings that follow, every
+// offset checked to lie inside them. The strings are read on their own, the
+// table's head alone held.
+bool ReadGlyphNames(PcfReading& reading) {
+  const PcfTable* table = FindTable(reading, GlyphNamesTable);
+  if (table == nullptr) return true;
+  TableReader reader;
+  size_t head = 8 + reading.GlyphCount * 4 + 4;
+  if (table->Size < head) return Fail(reading, "truncated: the glyph names");
+  if (!OpenGlyphTable(reading, GlyphNamesTable, "glyph names", reader, reading.NameOffsets, head)) return false;
+  reading.NameOffsetsBigEndian = reader.BigEndian;
+  int32_t stringBytes = reader.Int32();
+  if (reader.Short || stringBytes < 0 || static_cast<size_t>(stringBytes) > table->Size - head)
+    return Fail(reading, "truncated: the glyph names' strings run off their table");
+  // One more NUL, so that the last name ends inside the names.
+  reading.Names.assign(static_cast<size_t>(stringBytes) + 1, '\0');
+  if (!ReadExactly(reading, table->Offset + head, static_cast<size_t>(stringBytes),
+                   reinterpret_cast<uint8_t*>(&reading.Names[0])))
+    return Fail(reading, reading.ReadFailure);
+  for (char& c : reading.Names)
+    if (c != '\0') c = GlyphNameCharacter(c);
+  for (size_t i = 0; i < reading.GlyphCount; i++)
+    if (Entry32(reading.NameOffsets, reading.NameOffsetsBigEndian, i) >= static_cast<uint32_t>(stringBytes) + 1u)
+      return Fail(reading, "the name of glyph " + std::to_string(i) + " lies outside the names' strings");
+  return true;
 }
 
 bool ReadEncodings(PcfReading& reading) {
@@ -373,12 +448,17 @@ bool ReadEncodings(PcfReading& reading) {
   size_t cells = static_cast<size_t>(lastCell - firstCell + 1);
   size_t entries = cells * static_cast<size_t>(lastRow - firstRow + 1);
   if (!reader.Has(entries * 2)) return Fail(reading, "truncated: the encodings run off their table");
+  // Counted first, so that the codes take what they need and no more.
+  TableReader counter = reader;
+  size_t codes = 0;
+  for (size_t i = 0; i < entries; i++) codes += counter.Take(2) != NoGlyph;
+  reading.Codes.reserve(codes);
   for (size_t i = 0; i < entries; i++) {
     uint32_t index = reader.Take(2);
     if (index == NoGlyph) continue;
     if (index >= reading.GlyphCount)
-      return Fail(reading, "an encoding names glyph " + std::to_string(index) + " of " +
-                               std::to_string(reading.GlyphCount));
+      return Fail(reading,
+                  "an encoding names glyph " + std::to_string(index) + " of " + std::to_string(reading.GlyphCount));
     int32_t code = (firstRow + static_cast<int32_t>(i / cells)) << 8 | (firstCell + static_cast<int32_t>(i % cells));
     reading.Codes.emplace_back(code, index);
   }
@@ -448,8 +528,7 @@ BitmapPlace PlaceOf(const PcfReading& reading, size_t index, int32_t width, int3
 // read failed; its place was checked to lie inside the data.
 const uint8_t* BitmapAt(const PcfReading& reading, const BitmapPlace& place) {
   size_t from = reading.WindowFrom, to = reading.WindowFrom + reading.Window.size();
-  if (place.Offset >= from && place.Offset + place.Bytes <= to)
-    return reading.Window.data() + (place.Offset - from);
+  if (place.Offset >= from && place.Offset + place.Bytes <= to) return reading.Window.data() + (place.Offset - from);
   size_t wanted = place.Bytes;
   if (place.Offset >= from && place.Offset <= to + WindowBytes) wanted = std::max(wanted, WindowBytes);
   wanted = std::min(wanted, reading.BitmapBytes - place.Offset);
@@ -538,8 +617,10 @@ std::string HeaderText(PcfReading& reading) {
   };
   if (reading.DefaultChar != NoGlyph && !named("DEFAULT_CHAR"))
     properties.push_back("DEFAULT_CHAR " + std::to_string(reading.DefaultChar));
-  if (reading.HasFontRows && !named("FONT_DESCENT")) properties.push_back("FONT_DESCENT " + std::to_string(reading.FontDescent));
-  if (reading.HasFontRows && !named("FONT_ASCENT")) properties.push_back("FONT_ASCENT " + std::to_string(reading.FontAscent));
+  if (reading.HasFontRows && !named("FONT_DESCENT"))
+    properties.push_back("FONT_DESCENT " + std::to_string(reading.FontDescent));
+  if (reading.HasFontRows && !named("FONT_ASCENT"))
+    properties.push_back("FONT_ASCENT " + std::to_string(reading.FontAscent));
   FindBounds(reading);
   const PcfMetrics& low = reading.MinBounds;
   const PcfMetrics& high = reading.MaxBounds;
@@ -590,6 +671,18 @@ struct PcfGlyphs : BdfGlyphSource {
     PcfMetrics m = MetricsOf(*Reading, index);
     GlyphRows(*Reading, index, m.Right - m.Left, m.Ascent + m.Descent, rows);
   }
+  uint32_t NameAt(size_t glyph) const override {
+    if (Reading->NameOffsets == nullptr) return 0;
+    // An empty name reads as none.
+    return Entry32(Reading->NameOffsets, Reading->NameOffsetsBigEndian, Reading->Codes[glyph].second) + 1;
+  }
+  std::string TakeNames() override { return std::move(Names); }
+  std::string Names;
+  int64_t ScalableWidth(size_t glyph) const override {
+    if (Reading->ScalableWidths == nullptr) return NoScalableWidth;
+    uint32_t index = Reading->Codes[glyph].second;
+    return static_cast<int32_t>(Entry32(Reading->ScalableWidths, Reading->ScalableWidthsBigEndian, index));
+  }
 };
 
 }  // namespace
@@ -601,12 +694,14 @@ bool ReadPcfPieces(const ReadAt& readAt, uint64_t size, GlyphSet& set, ReadProbl
   reading.File = &readAt;
   reading.FileSize = size;
   if (!ReadTableOfContents(reading) || !ReadProperties(reading) || !ReadMetrics(reading) || !ReadBitmaps(reading) ||
-      !ReadEncodings(reading) || !ReadAccelerators(reading)) {
+      !ReadEncodings(reading) || !ReadAccelerators(reading) || !ReadScalableWidths(reading) ||
+      !ReadGlyphNames(reading)) {
     problem.Text = reading.Problem;
     return false;
   }
   PcfGlyphs glyphs;
   glyphs.Reading = &reading;
+  glyphs.Names = std::move(reading.Names);
   ReadProblem bdfProblem;
   bool read = ReadBdfText(HeaderText(reading), set, bdfProblem, &glyphs);
   if (read && reading.ReadFailure.empty()) return true;

@@ -1,8 +1,9 @@
-// Glyph pixels, cell sizes and look-ups of a GlyphSet.
+// Glyph pixels, names, cell sizes and look-ups of a GlyphSet.
 #include "glyftool/model/glyph_set.h"
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 
 Glyph BlankGlyph(int32_t code, int16_t width, int16_t height) {
   Glyph glyph;
@@ -33,6 +34,23 @@ int32_t AscentOf(const GlyphSet& set, int32_t height) {
   return height - (height + 4) / 8;
 }
 
+uint32_t AddGlyphName(GlyphSet& set, std::string_view name) {
+  name = name.substr(0, MaxGlyphName);
+  if (name.empty() || set.Names.size() + name.size() + 1 >= UINT32_MAX) return 0;
+  uint32_t at = static_cast<uint32_t>(set.Names.size() + 1);
+  for (char c : name) set.Names += GlyphNameCharacter(c);
+  set.Names += '\0';
+  return at;
+}
+
+std::string_view NameOfGlyph(const GlyphSet& set, const Glyph& glyph) {
+  if (glyph.NameAt == 0 || glyph.NameAt > set.Names.size()) return {};
+  const char* start = set.Names.data() + glyph.NameAt - 1;
+  const void* end = std::memchr(start, 0, set.Names.size() - (glyph.NameAt - 1));
+  size_t size = end == nullptr ? set.Names.size() - (glyph.NameAt - 1) : static_cast<const char*>(end) - start;
+  return std::string_view(start, std::min(size, MaxGlyphName));
+}
+
 int32_t LitPixels(const Glyph& glyph) {
   int32_t lit = 0;
   for (uint8_t byte : glyph.Bits) lit += static_cast<int32_t>(std::bitset<8>(byte).count());
@@ -56,8 +74,9 @@ namespace {
 // Sorted by key, the first glyph of each key kept.
 void SortKeys(std::vector<GlyphKey>& keys) {
   // By glyph index among equal keys, as a stable sort would leave them, without its buffer.
-  std::sort(keys.begin(), keys.end(),
-            [](const GlyphKey& a, const GlyphKey& b) { return a.Key < b.Key || (a.Key == b.Key && a.Index < b.Index); });
+  std::sort(keys.begin(), keys.end(), [](const GlyphKey& a, const GlyphKey& b) {
+    return a.Key < b.Key || (a.Key == b.Key && a.Index < b.Index);
+  });
   keys.erase(std::unique(keys.begin(), keys.end(), [](const GlyphKey& a, const GlyphKey& b) { return a.Key == b.Key; }),
              keys.end());
   keys.shrink_to_fit();
@@ -100,4 +119,6 @@ const Glyph* GlyphWithUnicode(const GlyphSet& set, const GlyphLookup& lookup, ui
   return found == nullptr ? nullptr : &set.Glyphs[found->Index];
 }
 
-bool DrawsCodePoint(const GlyphLookup& lookup, uint32_t codePoint) { return FindKey(lookup.ByUnicode, codePoint) != nullptr; }
+bool DrawsCodePoint(const GlyphLookup& lookup, uint32_t codePoint) {
+  return FindKey(lookup.ByUnicode, codePoint) != nullptr;
+}

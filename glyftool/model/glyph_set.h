@@ -12,10 +12,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fontfile/font_format.h"
 #include "glyftool/model/small_vector.h"
+
+// A glyph's scalable width where the source gave none.
+constexpr int32_t NoScalableWidth = INT32_MIN;
 
 // Row-major bits, top row first, each row (Width + 7) / 8 bytes with bit 7 of
 // its first byte the leftmost pixel and the pad bits clear: the editors'
@@ -46,6 +50,14 @@ struct Glyph {
   int16_t BoxHeight = 0;
   int16_t BoxX = 0;
   int16_t BoxY = 0;
+  // The scalable width the source gave the glyph (BDF's SWIDTH, PCF's
+  // scalable widths), kept for a BDF written with the advance it came with;
+  // NoScalableWidth when the source gave none.
+  int32_t ScalableWidth = NoScalableWidth;
+  // Where the glyph's name (BDF's STARTCHAR, PCF's glyph names) starts in its
+  // set's Names, plus one; 0 when the source named it not. A name apiece
+  // would be a heap block apiece in a font of tens of thousands of glyphs.
+  uint32_t NameAt = 0;
 };
 
 // True when a glyph has metrics of its own that a cell of that width would
@@ -72,6 +84,8 @@ struct GlyphSet {
   FontHeader Header{};
   std::vector<CodeBlock> Blocks;
   std::vector<uint8_t> Trailing;
+  // The glyphs' names, each ended by a NUL, as NameAt finds them.
+  std::string Names;
   // A name for the font in formats that have one (BDF's FONT, for example).
   std::string Family;
   // The character set the source names its codes in, as BDF's and PCF's
@@ -118,6 +132,25 @@ void SetPixel(Glyph& glyph, int32_t x, int32_t y, bool lit);
 // at 0), else seven eighths of the height, rounded, as a cell font's
 // baseline usually lies.
 int32_t AscentOf(const GlyphSet& set, int32_t height);
+
+// Names longer than this are cut: a BDF line stays well below the 1024
+// characters of X's reader.
+constexpr size_t MaxGlyphName = 200;
+
+// Keeps a glyph's name in the set's Names and gives the NameAt that finds
+// it: as one word of a BDF STARTCHAR line, blanks and control characters
+// made '_', cut at MaxGlyphName; 0, no name, for an empty name or one past
+// what 32 bits find.
+uint32_t AddGlyphName(GlyphSet& set, std::string_view name);
+// A character of a glyph's name as the set keeps it: blanks and control
+// characters, which no STARTCHAR word holds, made '_'.
+inline char GlyphNameCharacter(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return byte <= 0x20 || byte == 0x7F ? '_' : c;
+}
+// The glyph's name in the set, "" when it has none (or its NameAt lies
+// outside the set's Names, as for a glyph from another set).
+std::string_view NameOfGlyph(const GlyphSet& set, const Glyph& glyph);
 
 // Lit pixels of a glyph.
 int32_t LitPixels(const Glyph& glyph);

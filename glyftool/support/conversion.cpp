@@ -417,6 +417,7 @@ GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account,
   named.FontName = from.FontName;
   named.SizeLine = from.SizeLine;
   named.Properties = from.Properties;
+  named.Names = spent != nullptr ? std::move(spent->Names) : std::string(from.Names);
   named.Registry = from.Registry;
   named.CharsetEncoding = from.CharsetEncoding;
   // How each glyph is named: by code point, by a code of the encoding given

@@ -1,9 +1,10 @@
 // A small BDF reader of the tests' own, written apart from glyftool's so that
 // what glyftool writes is read back by code that shares none of its
-// mistakes: the font's bounding box, its properties as name and raw value
-// text, and each glyph's code, advance, box and lit pixels measured from the
-// glyph's origin (x to the right, y up), so that how the rows are padded or
-// how the hex digits are cased plays no part in a comparison.
+// mistakes: the font's FONT name and bounding box, its properties as name
+// and raw value text, and each glyph's name, code, scalable width, advance,
+// box and lit pixels measured from the glyph's origin (x to the right, y
+// up), so that how the rows are padded or how the hex digits are cased plays
+// no part in a comparison.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,8 @@ struct Glyph {
   int32_t Encoding = -1;
   std::string Name;
   int AdvanceX = 0, AdvanceY = 0;
+  // SWIDTH's first number, as written; empty when the glyph has none.
+  std::string ScalableX;
   Box Bbx;
   // Lit pixels as (x, y) from the origin; the top row of the box is at
   // y = Bbx.Y + Bbx.Height - 1.
@@ -35,13 +38,14 @@ struct Glyph {
 };
 
 struct Font {
+  std::string Name;  // the FONT line's name
   Box Bounds;
   std::map<std::string, std::string> Properties;  // value as written, quotes kept
-  std::map<int32_t, Glyph> Glyphs;                 // by ENCODING
-  int Unencoded = 0;                               // glyphs of ENCODING -1
-  int Duplicates = 0;                              // a second glyph for a code already read
+  std::map<int32_t, Glyph> Glyphs;                // by ENCODING
+  int Unencoded = 0;                              // glyphs of ENCODING -1
+  int Duplicates = 0;                             // a second glyph for a code already read
   int DeclaredChars = -1;
-  std::string Error;                               // empty when the file read whole
+  std::string Error;  // empty when the file read whole
 };
 
 // The rest of the line after its first word, spaces around it dropped.
@@ -105,6 +109,8 @@ inline Font Read(const std::string& text) {
     } else if (inGlyph) {
       if (keyword == "ENCODING") {
         words >> glyph.Encoding;
+      } else if (keyword == "SWIDTH") {
+        words >> glyph.ScalableX;
       } else if (keyword == "DWIDTH") {
         words >> glyph.AdvanceX >> glyph.AdvanceY;
       } else if (keyword == "BBX") {
@@ -116,6 +122,8 @@ inline Font Read(const std::string& text) {
         fail("glyph " + glyph.Name + " has no BITMAP");
         inGlyph = false;
       }
+    } else if (keyword == "FONT") {
+      font.Name = RestOfLine(line);
     } else if (keyword == "FONTBOUNDINGBOX") {
       words >> font.Bounds.Width >> font.Bounds.Height >> font.Bounds.X >> font.Bounds.Y;
     } else if (keyword == "STARTPROPERTIES") {

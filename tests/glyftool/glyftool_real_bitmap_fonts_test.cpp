@@ -6,8 +6,9 @@
 // read back with the tests' own BDF reader, so that every glyph's code,
 // advance, box and pixels are compared as X itself would place them: a glyph
 // that moved or changed its advance is a fault even when every pixel is
-// there. A test whose font or tool is not installed is skipped, naming the
-// package.
+// there. What names the font and its glyphs (FONT, the charset, each
+// STARTCHAR and SWIDTH) must come through as pcf2bdf reads it too. A test whose font or tool is not installed is
+// skipped, naming the package.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -130,14 +131,39 @@ struct Faults {
 };
 
 // The properties pcf2bdf writes that a converted font must keep as they were.
-const char* const KeptProperties[] = {"FOUNDRY",       "FAMILY_NAME",      "COPYRIGHT",        "NOTICE",
-                                      "PIXEL_SIZE",    "POINT_SIZE",       "WEIGHT_NAME",      "SLANT",
-                                      "SPACING",       "CHARSET_REGISTRY", "CHARSET_ENCODING", "FONT_ASCENT",
-                                      "FONT_DESCENT"};
+const char* const KeptProperties[] = {"FOUNDRY",          "FAMILY_NAME", "COPYRIGHT",   "NOTICE",  "PIXEL_SIZE",
+                                      "POINT_SIZE",       "WEIGHT_NAME", "SLANT",       "SPACING", "CHARSET_REGISTRY",
+                                      "CHARSET_ENCODING", "FONT_ASCENT", "FONT_DESCENT"};
 
-// ours holds the glyphs of theirs, glyph for glyph, and its properties.
+// The font's CHARSET_REGISTRY and CHARSET_ENCODING, as "REGISTRY-ENCODING".
+std::string Registry(const Font& font) {
+  auto value = [&](const char* name) {
+    auto found = font.Properties.find(name);
+    return found == font.Properties.end() ? std::string() : bdf_reference::Unquoted(found->second);
+  };
+  return value("CHARSET_REGISTRY") + "-" + value("CHARSET_ENCODING");
+}
+
+// The charset an XLFD name names in its last two fields, as "REGISTRY-ENCODING";
+// "" for a name of another form.
+std::string XlfdCharset(const std::string& name) {
+  if (name.empty() || name[0] != '-' || std::count(name.begin(), name.end(), '-') != 14) return "";
+  return name.substr(name.rfind('-', name.rfind('-') - 1) + 1);
+}
+
+// ours holds the glyphs of theirs, glyph for glyph, each under its name and
+// with its scalable width, and its FONT name and properties. A name theirs
+// gives several glyphs stays with the first (in code order, as both write
+// them), and the others take it with a "." and a number after it, so that
+// every name of ours is a glyph's alone.
 void ExpectSameFont(const Font& theirs, const Font& ours) {
-  Faults codes, glyphs, properties;
+  Faults codes, glyphs, names, widths, properties;
+  std::map<std::string, int32_t> firstWithName;
+  for (const auto& entry : theirs.Glyphs) firstWithName.emplace(entry.second.Name, entry.first);
+  std::map<std::string, int> oursNamed;
+  for (const auto& entry : ours.Glyphs) oursNamed[entry.second.Name]++;
+  for (const auto& entry : oursNamed)
+    if (entry.second > 1) names.Add("ours names " + std::to_string(entry.second) + " glyphs " + entry.first);
   for (const auto& entry : theirs.Glyphs) {
     const RefGlyph* other = At(ours, entry.first);
     if (other == nullptr) {
@@ -146,9 +172,28 @@ void ExpectSameFont(const Font& theirs, const Font& ours) {
     }
     std::string difference = GlyphDifference(entry.second, *other);
     if (!difference.empty()) glyphs.Add(difference);
+    const std::string& name = entry.second.Name;
+    bool first = firstWithName[name] == entry.first;
+    std::string suffix = other->Name.size() > name.size() + 1 ? other->Name.substr(name.size() + 1) : "";
+    bool numbered = other->Name.compare(0, name.size() + 1, name + ".") == 0 && !suffix.empty() &&
+                    suffix.find_first_not_of("0123456789") == std::string::npos;
+    if (first ? other->Name != name : !numbered)
+      names.Add(Hex(entry.first) + " STARTCHAR " + name + (first ? "" : " (not its first glyph)") + " against ours " +
+                other->Name);
+    if (other->ScalableX != entry.second.ScalableX)
+      widths.Add(Hex(entry.first) + " SWIDTH " + entry.second.ScalableX + " against ours " + other->ScalableX);
   }
   for (const auto& entry : ours.Glyphs)
     if (At(theirs, entry.first) == nullptr) codes.Add(Hex(entry.first) + " only in ours");
+  if (ours.Name != theirs.Name) properties.Add("FONT " + theirs.Name + " against ours " + ours.Name);
+  // A font that names its charset in its FONT name alone is read in it, and
+  // says it in the properties too.
+  std::string charset = XlfdCharset(theirs.Name);
+  if (!charset.empty() && theirs.Properties.count("CHARSET_REGISTRY") == 0 &&
+      theirs.Properties.count("CHARSET_ENCODING") == 0) {
+    std::string said = Registry(ours);
+    if (said != charset) properties.Add("FONT's charset " + charset + " against ours' CHARSET_* " + said);
+  }
   for (const char* name : KeptProperties) {
     auto expected = theirs.Properties.find(name);
     if (expected == theirs.Properties.end()) continue;
@@ -160,6 +205,8 @@ void ExpectSameFont(const Font& theirs, const Font& ours) {
   }
   EXPECT_EQ(codes.Total, 0) << "codes not the same:" << codes.First;
   EXPECT_EQ(glyphs.Total, 0) << "glyphs that differ:" << glyphs.First;
+  EXPECT_EQ(names.Total, 0) << "names not kept:" << names.First;
+  EXPECT_EQ(widths.Total, 0) << "scalable widths not kept:" << widths.First;
   EXPECT_EQ(properties.Total, 0) << "properties not kept:" << properties.First;
 }
 
@@ -186,8 +233,10 @@ struct RealFont {
 };
 
 // Fixed and proportional cells, zero-width combining marks and ink past the
-// advance (ClearlyU), a licence NOTICE (Terminus), 2-byte registries, and
-// more glyphs than a 16-bit signed count holds (WenQuanYi).
+// advance (ClearlyU), a licence NOTICE (Terminus), 2-byte registries, a
+// charset named only in the FONT name (Taipei's Big5.ETen), glyph names
+// shared by several codes (Helvetica, ClearlyU), and more glyphs than a
+// 16-bit signed count holds under a CHARSET_ENCODING of "-1" (WenQuanYi).
 const RealFont RealFonts[] = {
     {"Fixed6x13", Misc + "6x13.pcf.gz", "xfonts-base", 4000},
     {"ClearlyU12", Misc + "cu12.pcf.gz", "xfonts-base", 8000},
@@ -198,6 +247,7 @@ const RealFont RealFonts[] = {
     {"SongGb2312", Misc + "gb16st.pcf.gz", "xfonts-base", 7500},
     {"MinchoKsc5601", Misc + "hanglm16.pcf.gz", "xfonts-base", 8000},
     {"Cns11643", Misc + "cns1-16.pcf.gz", "xfonts-intl-chinese", 6000},
+    {"TaipeiBig5", Misc + "taipei16.pcf.gz", "xfonts-intl-chinese", 13000},
     {"WenQuanYi12", Misc + "wenquanyi_12pt.pcf", "xfonts-wqy", 41295},
 };
 
@@ -277,8 +327,9 @@ TEST(RealBitmapFonts, APcfOf40000GlyphsReadsAsPcf2bdfReadsIt) {
   std::string made = ManyGlyphsBdf(count);
   WriteBytes(dir / "many.bdf", Bytes(made.begin(), made.end()));
   // bdftopcf's complaints go to a file: a full pipe would stop it.
-  ProgramRun compile = RunCommand({"/bin/sh", "-c", "bdftopcf -o '" + dir / "many.pcf" + "' '" + dir / "many.bdf" +
-                                                        "' 2>'" + dir / "bdftopcf.log" + "'"});
+  ProgramRun compile = RunCommand(
+      {"/bin/sh", "-c",
+       "bdftopcf -o '" + dir / "many.pcf" + "' '" + dir / "many.bdf" + "' 2>'" + dir / "bdftopcf.log" + "'"});
   ASSERT_EQ(compile.Status, 0) << TextOf(dir / "bdftopcf.log");
   ASSERT_EQ(TextOf(dir / "bdftopcf.log"), "");
   ASSERT_NO_FATAL_FAILURE(Pcf2bdf(dir / "many.pcf", dir / "theirs.bdf"));
@@ -411,14 +462,6 @@ INSTANTIATE_TEST_SUITE_P(ConsoleSetup, ConsoleFontToBdf,
 
 // --- registries and encodings -----------------------------------------------------
 
-std::string Registry(const Font& font) {
-  auto value = [&](const char* name) {
-    auto found = font.Properties.find(name);
-    return found == font.Properties.end() ? std::string() : bdf_reference::Unquoted(found->second);
-  };
-  return value("CHARSET_REGISTRY") + "-" + value("CHARSET_ENCODING");
-}
-
 bool IsShiftJis(int32_t code) {
   int lead = code >> 8, trail = code & 0xFF;
   return ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF)) && trail >= 0x40 && trail <= 0xFC &&
@@ -511,8 +554,8 @@ TEST(RealBitmapFonts, AUnicodeFontInACodePageNamesTheCodePage) {
   EXPECT_NE(registry.find("437"), std::string::npos) << registry;
   EXPECT_EQ(registry.find("ISO10646"), std::string::npos) << registry;
   // Code page 437's letters, box drawing and shades at their bytes.
-  const std::pair<int32_t, int32_t> known[] = {{0x41, 0x41}, {0x82, 0xE9}, {0xB0, 0x2591}, {0xC9, 0x2554},
-                                               {0xE1, 0xDF}};
+  const std::pair<int32_t, int32_t> known[] = {
+      {0x41, 0x41}, {0x82, 0xE9}, {0xB0, 0x2591}, {0xC9, 0x2554}, {0xE1, 0xDF}};
   for (const auto& pair : known) {
     SCOPED_TRACE(Hex(pair.first) + " from U+" + Hex(pair.second).substr(2));
     const RefGlyph* expected = At(theirs, pair.second);
