@@ -919,14 +919,12 @@ bool BdfOf(const GlyphSet& set, const TakePiece& take) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
 
   std::vector<std::pair<uint32_t, std::string>> renamedGlyphs = RenamedGlyphs(set, unicode);
-  // The glyphs' boxes, and the font's box that holds them all.
-  std::vector<WrittenBox> boxes;
-  boxes.reserve(set.Glyphs.size());
+  // The font's box that holds the glyphs' boxes; each glyph's box is worked
+  // out again as it is written, rather than held for every glyph.
   int32_t left = 0, bottom = 0, right = 0, top = 0;
   for (const Glyph& glyph : set.Glyphs) {
-    boxes.push_back(BoxToWrite(glyph, ascent));
-    const WrittenBox& box = boxes.back();
-    if (boxes.size() == 1) {
+    WrittenBox box = BoxToWrite(glyph, ascent);
+    if (&glyph == &set.Glyphs.front()) {
       left = box.X, bottom = box.Y, right = box.X + box.Width, top = box.Y + box.Height;
       continue;
     }
@@ -996,7 +994,7 @@ bool BdfOf(const GlyphSet& set, const TakePiece& take) {
   auto renamed = renamedGlyphs.begin();
   for (size_t index = 0; index < set.Glyphs.size(); index++) {
     const Glyph& glyph = set.Glyphs[index];
-    const WrittenBox& box = boxes[index];
+    WrittenBox box = BoxToWrite(glyph, ascent);
     int64_t code = unicode ? (glyph.Unicode.empty() ? -1 : static_cast<int64_t>(glyph.Unicode[0])) : glyph.Code;
     int32_t advance = advanceOf(glyph);
     // The source's scalable width goes with the advance it came with; a

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <map>
 #include <set>
-#include <unordered_set>
 
 #include "fontfile/font_limits.h"
 #include "glyftool/model/utf8.h"
@@ -466,10 +465,8 @@ GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account,
       codesOf[index].push_back(code);
     }
   }
-  std::unordered_set<int64_t> taken;
   std::vector<int64_t> names;
   std::vector<size_t> namesFrom(from.Glyphs.size() + 1, 0);
-  bool oneNameEach = true;
   for (size_t i = 0; i < from.Glyphs.size(); i++) {
     namesFrom[i] = names.size();
     if (source.SetAside[i]) continue;
@@ -492,16 +489,48 @@ GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account,
     for (size_t n = namesFrom[i]; n < names.size(); n++) {
       int64_t& name = names[n];
       if (how == Naming::EncodingCodes && name >= 0) name -= charset.Offset;
-      if (name < 0 || !taken.insert(name).second) name = -1;
+      if (name < 0) name = -1;
     }
-    // Names that came to nothing at the end are no names at all.
-    while (names.size() > namesFrom[i] && names.back() < 0) names.pop_back();
+  }
+  namesFrom[from.Glyphs.size()] = names.size();
+  // A name goes to the first glyph that has it, the rest lose it: found by
+  // sorting where the names stand, which a font of tens of thousands of
+  // glyphs can afford where a set of them all could not.
+  {
+    std::vector<uint32_t> at;
+    at.reserve(names.size());
+    for (size_t n = 0; n < names.size(); n++)
+      if (names[n] >= 0) at.push_back(static_cast<uint32_t>(n));
+    std::sort(at.begin(), at.end(), [&names](uint32_t a, uint32_t b) {
+      return names[a] != names[b] ? names[a] < names[b] : a < b;
+    });
+    int64_t first = -1;
+    for (uint32_t n : at) {
+      if (names[n] == first) {
+        names[n] = -1;
+        continue;
+      }
+      first = names[n];
+    }
+  }
+  // Each glyph's names, those that came to nothing at its end dropped: they
+  // are no names at all.
+  bool oneNameEach = true;
+  size_t namesKept = 0;
+  for (size_t i = 0; i < from.Glyphs.size(); i++) {
+    size_t begin = namesFrom[i], end = namesFrom[i + 1];
+    while (end > begin && names[end - 1] < 0) end--;
+    namesFrom[i] = namesKept;
     size_t placed = 0;
-    for (size_t n = namesFrom[i]; n < names.size(); n++) placed += names[n] >= 0 ? 1 : 0;
+    for (size_t n = begin; n < end; n++) {
+      placed += names[n] >= 0 ? 1 : 0;
+      names[namesKept++] = names[n];
+    }
     if (placed > 0) source.Used[i] = true;
     oneNameEach = oneNameEach && placed <= 1;
   }
-  namesFrom[from.Glyphs.size()] = names.size();
+  names.resize(namesKept);
+  namesFrom[from.Glyphs.size()] = namesKept;
   CountUnplaced(source, account);
 
   auto name = [&](Glyph& glyph, int64_t to) {
