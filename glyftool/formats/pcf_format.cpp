@@ -182,7 +182,8 @@ bool ReadExactly(const PcfReading& reading, uint64_t offset, size_t size, uint8_
 // The file's bytes from offset on, size of them, held while the reading
 // lasts; null after Fail when they could not be read.
 const uint8_t* Hold(PcfReading& reading, uint64_t offset, size_t size) {
-  std::vector<uint8_t> bytes(size);
+  // Never empty, so that even none of the bytes held is told from a failure.
+  std::vector<uint8_t> bytes(std::max<size_t>(size, 1));
   if (!ReadExactly(reading, offset, size, bytes.data())) {
     Fail(reading, reading.ReadFailure);
     return nullptr;

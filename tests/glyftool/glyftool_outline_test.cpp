@@ -296,10 +296,12 @@ TEST(PcfInput, BdftopcfLayoutsReadBackAsTheOriginal) {
   // Cut anywhere, the file is refused (never read past its end) and convert
   // names it and writes nothing.
   Bytes pcf = ReadBytes(dir / "ours.pcf");
-  for (size_t cut : {size_t{3}, size_t{20}, pcf.size() / 3, pcf.size() / 2, pcf.size() * 3 / 4}) {
+  for (size_t cut : {size_t{0}, size_t{3}, size_t{20}, pcf.size() / 3, pcf.size() / 2, pcf.size() * 3 / 4}) {
     Bytes shortened(pcf.begin(), pcf.begin() + static_cast<ptrdiff_t>(cut));
     GlyphSet set;
+    problem = ReadProblem();
     EXPECT_FALSE(ReadPcf(shortened, set, problem)) << cut;
+    EXPECT_NE(problem.Text, "") << "refused without a reason, cut at " << cut;
   }
   Bytes damaged(pcf.begin(), pcf.begin() + static_cast<ptrdiff_t>(pcf.size() / 2));
   WriteBytes(dir / "cut.pcf", damaged);
