@@ -823,10 +823,13 @@ WrittenBox BoxToWrite(const Glyph& glyph, int32_t ascent) {
 }
 
 // A charset's name or encoding as an XLFD field: without the dashes that
-// would start another field (WenQuanYi's CHARSET_ENCODING is "-1").
+// would start another field (WenQuanYi's CHARSET_ENCODING is "-1"), and
+// with no blank, which would end the FONT line, where a reader drops it:
+// a blank is shown as '?', as a control character is.
 std::string CharsetField(const std::string& text) {
   std::string field = text;
   field.erase(std::remove(field.begin(), field.end(), '-'), field.end());
+  std::replace_if(field.begin(), field.end(), [](char c) { return c == ' ' || c == '\t'; }, '?');
   return field;
 }
 
