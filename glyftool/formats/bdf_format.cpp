@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string_view>
 
@@ -759,37 +760,57 @@ std::string_view GlyphName(const GlyphSet& set, size_t index, bool unicode, char
 // Other names for the glyphs whose name a glyph before them has (fonts give
 // one name to the glyphs of several codes), or a glyph the source named
 // where theirs was made, by glyph index: the name and ".1", ".2", ... the
-// first that no glyph has. A sorted list of glyph
-// indexes finds them, not a set of the names: a font has tens of thousands.
+// first that no glyph has. The glyphs are sorted by a hash of their names,
+// each name made once, not by the names themselves nor in a set of them: a
+// font has tens of thousands, and a made name costs a formatting.
 std::vector<std::pair<uint32_t, std::string>> RenamedGlyphs(const GlyphSet& set, bool unicode) {
-  std::vector<uint32_t> order(set.Glyphs.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<uint32_t>(i);
-  char madeA[32], madeB[32];
+  size_t count = set.Glyphs.size();
+  char made[32], other[32];
+  std::hash<std::string_view> hash;
+  std::vector<size_t> hashOf(count);
+  for (size_t i = 0; i < count; i++) hashOf[i] = hash(GlyphName(set, i, unicode, made));
+  auto isMade = [&](uint32_t glyph) { return NameOfGlyph(set, set.Glyphs[glyph]).empty(); };
+  std::vector<uint32_t> order(count);
+  for (size_t i = 0; i < count; i++) order[i] = static_cast<uint32_t>(i);
   // Among glyphs of one name, one that the source named keeps it before one
-  // whose name was made.
-  auto made = [&](uint32_t glyph) { return NameOfGlyph(set, set.Glyphs[glyph]).empty(); };
+  // whose name was made, then the first.
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    int compared = GlyphName(set, a, unicode, madeA).compare(GlyphName(set, b, unicode, madeB));
-    return compared < 0 || (compared == 0 && (made(a) < made(b) || (made(a) == made(b) && a < b)));
+    if (hashOf[a] != hashOf[b]) return hashOf[a] < hashOf[b];
+    if (isMade(a) != isMade(b)) return isMade(b);
+    return a < b;
   });
   std::vector<std::pair<uint32_t, std::string>> renamed;
   std::set<std::string> given;  // the names given here
   auto taken = [&](const std::string& name) {
-    auto found = std::lower_bound(order.begin(), order.end(), name, [&](uint32_t glyph, const std::string& text) {
-      return GlyphName(set, glyph, unicode, madeA) < text;
-    });
-    return (found != order.end() && GlyphName(set, *found, unicode, madeA) == name) || given.count(name) > 0;
+    size_t wanted = hash(name);
+    auto found = std::lower_bound(order.begin(), order.end(), wanted,
+                                  [&](uint32_t glyph, size_t value) { return hashOf[glyph] < value; });
+    for (; found != order.end() && hashOf[*found] == wanted; ++found)
+      if (GlyphName(set, *found, unicode, other) == name) return true;
+    return given.count(name) > 0;
   };
-  for (size_t first = 0, next; first < order.size(); first = next) {
-    std::string name(GlyphName(set, order[first], unicode, madeB));
+  for (size_t first = 0, next; first < count; first = next) {
     next = first + 1;
-    int suffix = 0;
-    for (; next < order.size() && GlyphName(set, order[next], unicode, madeB) == name; next++) {
-      std::string other;
-      do other = name + "." + std::to_string(++suffix);
-      while (taken(other));
-      given.insert(other);
-      renamed.emplace_back(order[next], std::move(other));
+    while (next < count && hashOf[order[next]] == hashOf[order[first]]) next++;
+    if (next - first == 1) continue;
+    // Glyphs of one hash: each takes its name unless one before it in the
+    // run has that very name (a hash may be shared by names that differ).
+    std::vector<std::string> seen;
+    std::vector<int> suffixes;
+    for (size_t k = first; k < next; k++) {
+      std::string name(GlyphName(set, order[k], unicode, made));
+      auto before = std::find(seen.begin(), seen.end(), name);
+      if (before == seen.end()) {
+        seen.push_back(name);
+        suffixes.push_back(0);
+        continue;
+      }
+      int& suffix = suffixes[static_cast<size_t>(before - seen.begin())];
+      std::string renaming;
+      do renaming = name + "." + std::to_string(++suffix);
+      while (taken(renaming));
+      given.insert(renaming);
+      renamed.emplace_back(order[k], std::move(renaming));
     }
   }
   std::sort(renamed.begin(), renamed.end());
@@ -816,10 +837,22 @@ WrittenBox BoxToWrite(const Glyph& glyph, int32_t ascent) {
                  ascent - (glyph.BoxY + glyph.BoxHeight)};
   if (box.Column < 0 || box.Row < 0 || box.Column + box.Width > glyph.Width || box.Row + box.Height > glyph.Height)
     return whole;
-  int32_t inside = 0;
-  for (int32_t y = box.Row; y < box.Row + box.Height; y++)
-    for (int32_t x = box.Column; x < box.Column + box.Width; x++) inside += PixelAt(glyph, x, y);
-  return inside == LitPixels(glyph) ? box : whole;
+  // Every lit pixel inside the box, checked a byte at a time: each glyph's
+  // box is worked out twice, and most of a glyph's bytes are blank.
+  size_t rowBytes = static_cast<size_t>(RowBytesOf(glyph.Width));
+  for (int32_t y = 0; y < glyph.Height; y++) {
+    const uint8_t* row = glyph.Bits.data() + static_cast<size_t>(y) * rowBytes;
+    bool rowInside = y >= box.Row && y < box.Row + box.Height;
+    for (size_t i = 0; i < rowBytes; i++) {
+      if (row[i] == 0) continue;
+      if (!rowInside) return whole;
+      int32_t first = static_cast<int32_t>(8 * i);
+      int32_t from = std::max(box.Column - first, 0), to = std::min(box.Column + box.Width - first, 8);
+      unsigned inside = from < to ? (0xFFu >> from) & (0xFFu << (8 - to)) & 0xFFu : 0u;
+      if ((row[i] & ~inside) != 0) return whole;
+    }
+  }
+  return box;
 }
 
 // A charset's name or encoding as an XLFD field: without the dashes that
