@@ -79,6 +79,20 @@ std::string AsShown(const std::string& line) {
   return shown.substr(0, shown.find_last_not_of(' ') + 1);
 }
 
+// A save that put the font in place and then failed a last step: the run
+// ends well and says the step, on row 5 too, Save is gone, the font holds
+// the edit and the backup the original.
+void ExpectSavedBut(const Scene& scene, const TwinProgram& program, const ProgramRun& run, const std::string& line) {
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, scene.Font + ": " + line + "\n");
+  EXPECT_EQ(StatusOf(scene.Snapshot), AsShown(line));
+  EXPECT_FALSE(SaveShown(scene.Snapshot)) << "Save is still shown after the font was saved";
+  Bytes edited = scene.Edited;
+  edited[program.EditedByte] ^= 0x40;
+  EXPECT_TRUE(ReadBytes(scene.Font) == edited) << "the font lacks the edit";
+  EXPECT_TRUE(ReadBytes(scene.Backup) == scene.Original);
+}
+
 // --- an old backup that may not be replaced ---------------------------------------
 
 // The saver's own font, saved by rename, and the same with a second hard
@@ -135,15 +149,7 @@ TEST_P(FolderSync, AFailedSyncAfterTheRenameSaysTheFontIsSaved) {
                                 {"/usr/bin/strace", "-o", "/dev/null", "-P", scene.Fonts, "-e", "trace=fsync", "-e",
                                  "inject=fsync:error=EIO:when=1", program.Binary, scene.Script(1), scene.Font},
                                 scene.Env());
-  const std::string line = "saved, but syncing the folder failed: Input/output error";
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Err, scene.Font + ": " + line + "\n");
-  EXPECT_EQ(StatusOf(scene.Snapshot), AsShown(line));
-  EXPECT_FALSE(SaveShown(scene.Snapshot)) << "Save is still shown after the font was saved";
-  Bytes edited = scene.Edited;
-  edited[program.EditedByte] ^= 0x40;
-  EXPECT_TRUE(ReadBytes(scene.Font) == edited) << "the font lacks the edit";
-  EXPECT_TRUE(ReadBytes(scene.Backup) == scene.Original);
+  ExpectSavedBut(scene, program, run, "saved, but syncing the folder failed: Input/output error");
 }
 
 // Every name a save in place makes in the folder (its copies, the backup's
@@ -233,15 +239,7 @@ TEST_P(FontClose, AFailedCloseAfterTheSyncInPlaceSaysTheFontIsSaved) {
                    {"/usr/bin/strace", "-o", "/dev/null", "-P", scene.Font, "-e", "trace=close", "-e",
                     "inject=close:error=EIO:when=" + std::to_string(nth), program.Binary, scene.Script(1), scene.Font},
                    scene.Env());
-  const std::string line = "saved, but closing the font failed: Input/output error";
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Err, scene.Font + ": " + line + "\n");
-  EXPECT_EQ(StatusOf(scene.Snapshot), AsShown(line));
-  EXPECT_FALSE(SaveShown(scene.Snapshot)) << "Save is still shown after the font was saved";
-  Bytes edited = scene.Edited;
-  edited[program.EditedByte] ^= 0x40;
-  EXPECT_TRUE(ReadBytes(scene.Font) == edited) << "the font lacks the edit";
-  EXPECT_TRUE(ReadBytes(scene.Backup) == scene.Original);
+  ExpectSavedBut(scene, program, run, "saved, but closing the font failed: Input/output error");
   EXPECT_EQ(ListDir(scene.Fonts).size(), 3u) << "a hidden file was left";
 }
 
