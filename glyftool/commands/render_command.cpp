@@ -72,7 +72,7 @@ bool LoadSampleFonts(const RenderOptions& options, Sample& sample) {
     font.Lookup = IndexGlyphs(set);
     // A font that says which code point each glyph draws (a PSF's Unicode
     // table) is looked up by them: its positions are no code of the encoding.
-    font.Role = !font.Lookup.ByUnicode.empty()         ? FontRole::ByUnicode
+    font.Role = HasCodePoints(font.Lookup)         ? FontRole::ByUnicode
                 : set.Codes == CodeSpace::ByteCodes    ? FontRole::Half
                 : set.Codes == CodeSpace::TwoByteCodes ? FontRole::Wide
                                                        : FontRole::ByUnicode;

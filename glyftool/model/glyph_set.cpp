@@ -92,17 +92,22 @@ const GlyphKey* FindKey(const std::vector<GlyphKey>& keys, uint32_t key) {
 GlyphLookup IndexGlyphs(const GlyphSet& set) {
   GlyphLookup lookup;
   size_t codes = 0, codePoints = 0;
-  for (const Glyph& glyph : set.Glyphs) {
+  bool inOrder = !set.Glyphs.empty();
+  for (size_t i = 0; i < set.Glyphs.size(); i++) {
+    const Glyph& glyph = set.Glyphs[i];
     codes += glyph.Code >= 0;
     codePoints += glyph.Unicode.size();
+    inOrder = inOrder && glyph.Unicode.size() == 1 && (i == 0 || set.Glyphs[i - 1].Unicode[0] < glyph.Unicode[0]);
   }
+  lookup.InCodePointOrder = inOrder;
   lookup.ByCode.reserve(codes);
-  lookup.ByUnicode.reserve(codePoints);
+  if (!inOrder) lookup.ByUnicode.reserve(codePoints);
   for (size_t i = 0; i < set.Glyphs.size(); i++) {
     const Glyph& glyph = set.Glyphs[i];
     uint32_t index = static_cast<uint32_t>(i);
     if (glyph.Code >= 0) lookup.ByCode.push_back({static_cast<uint32_t>(glyph.Code), index});
-    for (uint32_t codePoint : glyph.Unicode) lookup.ByUnicode.push_back({codePoint, index});
+    if (!inOrder)
+      for (uint32_t codePoint : glyph.Unicode) lookup.ByUnicode.push_back({codePoint, index});
   }
   SortKeys(lookup.ByCode);
   SortKeys(lookup.ByUnicode);
@@ -115,10 +120,17 @@ const Glyph* GlyphWithCode(const GlyphSet& set, const GlyphLookup& lookup, int32
 }
 
 const Glyph* GlyphWithUnicode(const GlyphSet& set, const GlyphLookup& lookup, uint32_t codePoint) {
+  if (lookup.InCodePointOrder) {
+    auto found = std::lower_bound(set.Glyphs.begin(), set.Glyphs.end(), codePoint,
+                                  [](const Glyph& glyph, uint32_t value) { return glyph.Unicode[0] < value; });
+    return found == set.Glyphs.end() || found->Unicode[0] != codePoint ? nullptr : &*found;
+  }
   const GlyphKey* found = FindKey(lookup.ByUnicode, codePoint);
   return found == nullptr ? nullptr : &set.Glyphs[found->Index];
 }
 
-bool DrawsCodePoint(const GlyphLookup& lookup, uint32_t codePoint) {
-  return FindKey(lookup.ByUnicode, codePoint) != nullptr;
+bool DrawsCodePoint(const GlyphSet& set, const GlyphLookup& lookup, uint32_t codePoint) {
+  return GlyphWithUnicode(set, lookup, codePoint) != nullptr;
 }
+
+bool HasCodePoints(const GlyphLookup& lookup) { return lookup.InCodePointOrder || !lookup.ByUnicode.empty(); }

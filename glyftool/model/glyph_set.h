@@ -170,6 +170,10 @@ struct GlyphKey {
 struct GlyphLookup {
   std::vector<GlyphKey> ByCode;
   std::vector<GlyphKey> ByUnicode;
+  // Where every glyph draws one code point and the glyphs stand in their
+  // order (a .hex font, Unifont's 57,086 glyphs), the set is its own index
+  // by code point, and ByUnicode stays empty.
+  bool InCodePointOrder = false;
 };
 GlyphLookup IndexGlyphs(const GlyphSet& set);
 
@@ -177,4 +181,6 @@ GlyphLookup IndexGlyphs(const GlyphSet& set);
 const Glyph* GlyphWithCode(const GlyphSet& set, const GlyphLookup& lookup, int32_t code);
 const Glyph* GlyphWithUnicode(const GlyphSet& set, const GlyphLookup& lookup, uint32_t codePoint);
 // True when some glyph draws the code point.
-bool DrawsCodePoint(const GlyphLookup& lookup, uint32_t codePoint);
+bool DrawsCodePoint(const GlyphSet& set, const GlyphLookup& lookup, uint32_t codePoint);
+// True when some glyph of the set draws a code point at all.
+bool HasCodePoints(const GlyphLookup& lookup);

@@ -106,7 +106,7 @@ SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming) {
   source.Set = &set;
   source.Lookup = IndexGlyphs(set);
   source.ByUnicode =
-      set.Codes == CodeSpace::UnicodeOnly || (naming.Chosen != nullptr && !source.Lookup.ByUnicode.empty());
+      set.Codes == CodeSpace::UnicodeOnly || (naming.Chosen != nullptr && HasCodePoints(source.Lookup));
   source.Used.assign(set.Glyphs.size(), false);
   source.SetAside.assign(set.Glyphs.size(), false);
   return source;
@@ -282,9 +282,9 @@ std::vector<int32_t> TwoByteCodesOf(SourceGlyphs& source, CodeNaming& naming, in
     for (int32_t code : DefinedCodes(*naming.Chosen)) {
       if (code < lowest) continue;
       int32_t codePoint = UnicodeOfCode(*naming.Chosen, code);
-      bool drawn = codePoint >= 0 && DrawsCodePoint(source.Lookup, static_cast<uint32_t>(codePoint));
+      bool drawn = codePoint >= 0 && DrawsCodePoint(*source.Set, source.Lookup, static_cast<uint32_t>(codePoint));
       auto alias = naming.Chosen->AliasOf.find(code);
-      if (!drawn && alias != naming.Chosen->AliasOf.end()) drawn = DrawsCodePoint(source.Lookup, alias->second);
+      if (!drawn && alias != naming.Chosen->AliasOf.end()) drawn = DrawsCodePoint(*source.Set, source.Lookup, alias->second);
       if (drawn) codes.push_back(code);
     }
   } else {
@@ -424,7 +424,7 @@ GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account,
   enum class Naming { CodePoints, EncodingCodes, OwnCodes } how = Naming::OwnCodes;
   XCharset charset;
   bool positionsWithTable = !from.HasHeader && from.Registry.empty() && from.Codes != CodeSpace::UnicodeOnly &&
-                            !source.Lookup.ByUnicode.empty();
+                            HasCodePoints(source.Lookup);
   if (naming.Chosen != nullptr && naming.Chosen->Name != "ucs2") {
     how = Naming::EncodingCodes;
     charset = XCharsetOf(naming.Chosen->Name);
