@@ -226,7 +226,11 @@ bool OpenOutlineFont(const RasterizeOptions& options, FreeTypeFace& font, int32_
   }
   if (error != 0) {
     font.Face = nullptr;
-    SayProblem(options.Font, 0, "FreeType cannot open it as an outline font (" + FreeTypeProblem(error) + ")");
+    // A read that failed is the reason, not the format FreeType then saw.
+    if (!font.File.Failure.empty())
+      SayProblem(options.Font, 0, "could not be read: " + font.File.Failure);
+    else
+      SayProblem(options.Font, 0, "FreeType cannot open it as an outline font (" + FreeTypeProblem(error) + ")");
     return false;
   }
   if (!FT_IS_SCALABLE(font.Face)) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -182,6 +183,55 @@ TEST(GlyftoolOutputs, AnInterruptedSaveIsEndedBeforeTheFontIsRead) {
       EXPECT_NE(run.Out.find("NEW"), std::string::npos) << run.Out;
     } else {
       EXPECT_EQ(ReadBytes(font), torn);
+    }
+  }
+}
+
+// A font read in pieces (a plain PCF, a .hex, an outline font) whose disk
+// fails at a read after the first: the command ends with the reason and
+// status 2, and writes nothing, whichever read fails.
+TEST(GlyftoolInputs, AReadThatFailsPartWayEndsTheCommandWithTheReason) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  auto shell = [](const std::string& command) { return RunCommand({"/bin/sh", "-c", command}); };
+  if (shell("command -v bdftopcf >/dev/null").Status != 0) GTEST_SKIP() << "bdftopcf is not installed (xfonts-utils)";
+  const std::string outline = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  ScratchDir dir;
+  // X's compiler takes the BDF as glyftool writes it.
+  WriteText(dir / "source.bdf", ProportionalBdf());
+  ASSERT_EQ(Tool({"convert", dir / "source.bdf", "-o", dir / "font.bdf"}).Status, 0);
+  ASSERT_EQ(shell("bdftopcf -o '" + dir / "font.pcf" + "' '" + dir / "font.bdf" + "' 2>/dev/null").Status, 0);
+  // A .hex long enough to be read in many pieces.
+  std::string hex;
+  for (int code = 0x4E00; code < 0x4E00 + 20000; code++) {
+    char line[48];
+    std::snprintf(line, sizeof line, "%04X:%032X\n", code, code);
+    hex += line;
+  }
+  WriteText(dir / "font.hex", hex);
+  struct Case {
+    std::string Name, Font;
+    std::vector<std::string> Command;  // the font goes first, the output last
+  };
+  std::vector<Case> cases = {{"PCF", dir / "font.pcf", {"convert"}},
+                             {"hex", dir / "font.hex", {"convert"}}};
+  if (FileExists(outline)) cases.push_back({"outline font", outline, {"rasterize"}});
+  for (const Case& c : cases) {
+    for (int failing : {2, 3}) {
+      SCOPED_TRACE(c.Name + ", read " + std::to_string(failing));
+      std::string out = dir / (c.Name == "outline font" ? "drawn.fnt" : "out.bdf");
+      // The leak check cannot run under a tracer.
+      std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f",
+                                       "-o", "/dev/null", "-P", c.Font, "-e",
+                                       "trace=pread64,read", "-e",
+                                       "inject=pread64,read:error=EIO:when=" + std::to_string(failing), GlyftoolPath()};
+      argv.insert(argv.end(), c.Command.begin(), c.Command.end());
+      argv.push_back(c.Font);
+      if (c.Name == "outline font") argv.insert(argv.end(), {"--px", "16", "--codes", "0x20-0x7E"});
+      argv.insert(argv.end(), {"-o", out});
+      ProgramRun run = RunCommand(argv);
+      EXPECT_EQ(run.Status, 2) << run.Err;
+      EXPECT_NE(run.Err.find("Input/output error"), std::string::npos) << run.Err;
+      EXPECT_FALSE(FileExists(out)) << "a file was written from a font not wholly read";
     }
   }
 }
