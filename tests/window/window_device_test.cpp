@@ -2,7 +2,7 @@
 // pixel under a window point) directly, and the real window through
 // device-probe under an X display, driven with xdotool. The window tests skip
 // when DISPLAY is unset; run them under Xvfb:
-//   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest -L window
+//   xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L window
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
