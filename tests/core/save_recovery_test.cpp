@@ -83,7 +83,10 @@ const RecoveryCase Cases[] = {
     {"MarkerSumAltered",
      [](auto&, auto&, auto&, auto& marker) {
        Bytes text = ReadBytes(marker);
-       text[text.size() - 2] ^= 1;
+       // Another hex digit, so that the line still reads as a checksum, a
+       // wrong one.
+       uint8_t& digit = text[text.size() - 2];
+       digit = digit == '0' ? '1' : '0';
        WriteBytes(marker, text);
      },
      nullptr, 'x', true, true},
