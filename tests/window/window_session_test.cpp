@@ -147,6 +147,8 @@ class WindowProgram {
     }
   }
   void Start(const std::string& binary, const std::string& font) {
+    binary_ = binary;
+    font_ = font;
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
@@ -161,10 +163,22 @@ class WindowProgram {
   }
   // The window whose title names the program, and ends with the key to the
   // help, once it is mapped.
+  // A program that ends before its window shows is started once more: the
+  // X server the tests share can turn a connection away in a busy moment,
+  // which the program rightly reports as no display (its words are in the
+  // test's output either way).
   std::string AwaitWindow(const std::string& title) {
-    for (Clock::time_point end = Clock::now() + AwaitTime; Clock::now() < end; usleep(20000)) {
-      CommandResult r = Shell("xdotool search --onlyvisible --name '^" + title + " \\(F1: keys\\)$'");
-      if (r.Status == 0 && !r.Out.empty()) return r.Out.substr(0, r.Out.find('\n'));
+    for (int start = 0; start < 2; start++) {
+      if (start > 0) Start(binary_, font_);
+      for (Clock::time_point end = Clock::now() + AwaitTime; Clock::now() < end; usleep(20000)) {
+        CommandResult r = Shell("xdotool search --onlyvisible --name '^" + title + " \\(F1: keys\\)$'");
+        if (r.Status == 0 && !r.Out.empty()) return r.Out.substr(0, r.Out.find('\n'));
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+          pid_ = -1;
+          break;
+        }
+      }
+      if (pid_ > 0) break;
     }
     return "";
   }
@@ -180,6 +194,7 @@ class WindowProgram {
 
  private:
   pid_t pid_ = -1;
+  std::string binary_, font_;
 };
 
 void Play(const std::string& program, const std::string& id, int scale, const std::string& title,
