@@ -97,12 +97,11 @@ FileResult MakeSyncedCopy(int in, const struct stat& font, const FontFolder& fol
   return made;
 }
 
-namespace {
-
-// The old backup stands in the way.
 FileResult CannotReplace(const std::string& backup, int error) {
   return Failure("cannot replace " + backup + ": " + std::strerror(error), error);
 }
+
+namespace {
 
 // The font's bytes, synced, under the backup name.
 FileResult CopyToBackup(const FontFolder& folder, const std::string& backup) {

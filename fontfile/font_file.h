@@ -30,6 +30,9 @@ std::string WithExtension(const std::string& fileName, const char* extension);
 // name's stem cut short where that would be longer than a name may be.
 std::string BackupNameFor(const std::string& fileName);
 
+// "cannot replace NAME: REASON": an old backup stands in the way.
+FileResult CannotReplace(const std::string& backup, int error);
+
 // The folder part of a name, with its last "/"; empty for a bare name.
 std::string FolderPrefix(const std::string& name);
 

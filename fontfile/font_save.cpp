@@ -318,8 +318,7 @@ Attempt SaveInPlace(const FontFolder& folder, const std::string& target, const s
   if (!ready) return fail(SaveFailure(ready));
   if (first) {
     if (renameat(folder.Fd.Get(), marker.OldCopy.c_str(), folder.Fd.Get(), backupName.c_str()) != 0) {
-      int error = errno;
-      return fail(SaveFailure(Failure("cannot replace " + backupName + ": " + std::strerror(error), error)));
+      return fail(SaveFailure(CannotReplace(backupName, errno)));
     }
     marker.OldCopy = backupName;
     marker.OldIsBackup = true;

@@ -57,14 +57,16 @@ std::string TempFolder() {
 // The working copy's name, for the line that says why it could not be made.
 std::string WorkingCopyName;
 
-// Created exclusively with mode 0600 and unlinked at once, the file is private
-// to this run and vanishes with its last descriptor, however the run ends.
+// Made with mode 0600 and no name, or where the file system cannot, created
+// exclusively and unlinked at once: the file is private to this run and
+// vanishes with its last descriptor, however the run ends.
 int CreateWorkingCopy() {
-  std::string name = TempFolder() + "/wideglyf-XXXXXX";
+  std::string folder = TempFolder();
+  std::string name = folder + "/wideglyf-XXXXXX";
   WorkingCopyName = name;
   // A file that never has a name cannot be left behind by any end of the
   // program, even a kill.
-  int fd = open(TempFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
   // Where the file system makes no such file, no signal that ends the
   // program is taken between the named file's creation and its unlinking.

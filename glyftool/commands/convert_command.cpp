@@ -226,7 +226,7 @@ bool ReadAsUnicode(Conversion& job) {
   if (charset.Preset.empty() || !LoadEncoding(charset.Preset, registry, problem) || !registry.TwoByte) return false;
   if (!LoadEncoding("ucs2", job.Chosen, problem)) return false;
   job.Naming.Chosen = &job.Chosen;
-  NameByRegistry(job.Source.Set, job.Naming, job.Counts);
+  NameThroughCharset(job.Source.Set, charset, registry, job.Naming, job.Counts);
   return true;
 }
 
@@ -328,7 +328,7 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     case FontFormat::Unknown:
       return ExitUsage;
   }
-  if (target != FontFormat::Bdf) CountUnplaced(source, job.Counts);
+  CountUnplaced(source, job.Counts);
   if (NothingToWrite(job, target, output)) return ExitNotWritten;
   if (!WriteResult(job, output, std::move(bytes))) return ExitNotWritten;
   return Accounted(job, output);

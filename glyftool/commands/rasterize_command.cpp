@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "fontfile/file_io.h"
+#include "fontfile/font_format.h"
 #include "glyftool/commands/command_support.h"
 #include "glyftool/commands/commands.h"
 #include "glyftool/support/display_fonts.h"
@@ -176,12 +177,6 @@ std::string FreeTypeProblem(FT_Error error) {
   std::snprintf(line, sizeof line, "FreeType error 0x%02X%s%s", static_cast<unsigned>(error), text ? ": " : "",
                 text ? text : "");
   return line;
-}
-
-std::string CodePointName(uint32_t codePoint) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", codePoint);
-  return text;
 }
 
 // Sizes the face; false after saying why.
@@ -387,7 +382,7 @@ bool DrawGlyph(Rasterizing& job, FT_UInt index, uint32_t codePoint, DrawnGlyph& 
   drawn.At = job.DrawnBits.size();
   size_t rowBytes = static_cast<size_t>(RowBytesOf(drawn.Width));
   job.DrawnBits.resize(drawn.At + rowBytes * static_cast<size_t>(drawn.Rows), 0);
-  uint8_t padMask = drawn.Width % 8 == 0 ? 0xFF : static_cast<uint8_t>(0xFF << (8 - drawn.Width % 8));
+  uint8_t padMask = PadMask(static_cast<int8_t>(drawn.Width % 8));
   for (int32_t y = 0; y < drawn.Rows; y++) {
     const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
     uint8_t* to = job.DrawnBits.data() + drawn.At + static_cast<size_t>(y) * rowBytes;

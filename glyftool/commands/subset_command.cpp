@@ -17,12 +17,6 @@
 
 namespace {
 
-std::string CodePointName(uint32_t codePoint) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", codePoint);
-  return text;
-}
-
 // What a subset asks for and what it could not find.
 struct Wanted {
   std::vector<int32_t> Codes;

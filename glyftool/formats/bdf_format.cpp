@@ -22,6 +22,8 @@
 // origin the cell changes, and clips and counts what the cell cannot hold.
 #include "glyftool/formats/font_formats.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -229,6 +231,9 @@ bool FailTruncated(BdfReading& reading, const char* missing) {
 // The charset the glyphs' codes are read in, once, before the first glyph:
 // the CHARSET_* properties', else the last two fields of an XLFD FONT name
 // (X names a font's charset there first; some fonts say it nowhere else).
+// True for the registry of Unicode fonts, however it is spelled.
+bool IsIso10646(const std::string& registry) { return strcasecmp(registry.c_str(), "ISO10646") == 0; }
+
 void SettleCharset(BdfReading& reading, GlyphSet& set) {
   if (reading.CharsetSettled) return;
   reading.CharsetSettled = true;
@@ -237,9 +242,18 @@ void SettleCharset(BdfReading& reading, GlyphSet& set) {
     if (!reading.HasRegistry) set.Registry = registry;
     if (!reading.HasCharsetEncoding) set.CharsetEncoding = encoding;
   }
-  std::string upper = set.Registry;
-  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  reading.Unicode = upper == "ISO10646";
+  reading.Unicode = IsIso10646(set.Registry);
+}
+
+// Where a glyph starts, of the text or of a BdfGlyphSource: the font's
+// lines before it must have said its box and how many glyphs follow.
+bool StartGlyph(BdfReading& reading, int64_t declaredChars, GlyphSet& set) {
+  if (!reading.HasCell) return Fail(reading, "STARTCHAR before FONTBOUNDINGBOX");
+  if (declaredChars < 0) return Fail(reading, "STARTCHAR before CHARS");
+  if (declaredChars == 0) return Fail(reading, "more glyphs than CHARS says");
+  reading.HasGlyphs = true;
+  SettleCharset(reading, set);
+  return true;
 }
 
 // One property line of STARTPROPERTIES: what the reader uses, the rest
@@ -626,12 +640,7 @@ bool ReadBdfText(std::string_view bytes, GlyphSet& set, ReadProblem& problem, Bd
       reading.Glyphs.reserve(
           static_cast<size_t>(std::min<int64_t>(declaredChars, static_cast<int64_t>(bytes.size() / 32))));
     } else if (keyword == "STARTCHAR") {
-      if (!reading.HasCell) return Fail(reading, "STARTCHAR before FONTBOUNDINGBOX");
-      if (declaredChars < 0) return Fail(reading, "STARTCHAR before CHARS");
-      if (declaredChars == 0) return Fail(reading, "more glyphs than CHARS says");
-      reading.HasGlyphs = true;
-      SettleCharset(reading, set);
-      if (!ReadGlyph(reading, rest, set)) return false;
+      if (!StartGlyph(reading, declaredChars, set) || !ReadGlyph(reading, rest, set)) return false;
       declaredChars--;
     } else if (keyword == "ENDFONT") {
       return EndFont(reading, declaredChars, nullptr, 0, set);
@@ -643,11 +652,7 @@ bool ReadBdfText(std::string_view bytes, GlyphSet& set, ReadProblem& problem, Bd
   // The source's glyphs, where the text's STARTCHAR lines would stand.
   size_t kept = 0;
   for (size_t i = 0; i < glyphs->Count(); i++) {
-    if (!reading.HasCell) return Fail(reading, "STARTCHAR before FONTBOUNDINGBOX");
-    if (declaredChars < 0) return Fail(reading, "STARTCHAR before CHARS");
-    if (declaredChars == 0) return Fail(reading, "more glyphs than CHARS says");
-    reading.HasGlyphs = true;
-    SettleCharset(reading, set);
+    if (!StartGlyph(reading, declaredChars, set)) return false;
     BdfGlyph glyph;
     if (!SourceGlyph(reading, *glyphs, i, glyph) || !KeepGlyph(reading, glyph, set, false)) return false;
     kept += glyph.Encoding >= 0;
@@ -913,7 +918,7 @@ bool HasProperty(const std::vector<std::string>& properties, std::string_view na
 // how the codes written are to be read.
 namespace {
 
-// The BDF of the set, all in one buffer reserved near its size.
+// The BDF of the set, handed to take a piece of some 64 KiB at a time.
 bool BdfOf(const GlyphSet& set, const TakePiece& take) {
   bool unicode = set.Codes == CodeSpace::UnicodeOnly;
   int32_t width = 0, height = 0;
@@ -938,12 +943,11 @@ bool BdfOf(const GlyphSet& set, const TakePiece& take) {
   std::string family = FamilyToWrite(set);
   // A Unicode source's own spelling of its registry and its own
   // CHARSET_ENCODING are kept (WenQuanYi says "-1").
-  std::string upperRegistry = set.Registry;
-  for (char& c : upperRegistry) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  std::string registry = unicode                ? (upperRegistry == "ISO10646" ? set.Registry : "ISO10646")
+  bool ownIso10646 = IsIso10646(set.Registry);
+  std::string registry = unicode                ? (ownIso10646 ? set.Registry : "ISO10646")
                          : set.Registry.empty() ? "FontSpecific"
                                                 : set.Registry;
-  bool ownUnicode = upperRegistry == "ISO10646" && !set.CharsetEncoding.empty();
+  bool ownUnicode = ownIso10646 && !set.CharsetEncoding.empty();
   std::string encoding = unicode ? (ownUnicode ? set.CharsetEncoding : "1")
                          : set.Registry.empty() || set.CharsetEncoding.empty() ? "0"
                                                                                : set.CharsetEncoding;

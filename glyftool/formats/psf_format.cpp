@@ -54,12 +54,6 @@ void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
   PutLe16(out, value >> 16);
 }
 
-std::string CodePointName(uint32_t codePoint) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", codePoint);
-  return text;
-}
-
 bool Fail(ReadProblem& problem, std::string text) {
   problem.Line = 0;
   problem.Text = std::move(text);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdio>
 #include <cstring>
 
 Glyph BlankGlyph(int32_t code, int16_t width, int16_t height) {
@@ -12,6 +13,12 @@ Glyph BlankGlyph(int32_t code, int16_t width, int16_t height) {
   glyph.Height = height;
   glyph.Bits.assign(static_cast<size_t>(RowBytesOf(width)) * height, 0);
   return glyph;
+}
+
+std::string CodePointName(uint32_t codePoint) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", codePoint);
+  return text;
 }
 
 bool PixelAt(const Glyph& glyph, int32_t x, int32_t y) {

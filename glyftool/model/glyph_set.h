@@ -60,6 +60,9 @@ struct Glyph {
   uint32_t NameAt = 0;
 };
 
+// "U+0041": a code point as every message of the tool names it.
+std::string CodePointName(uint32_t codePoint);
+
 // True when a glyph has metrics of its own that a cell of that width would
 // change: an advance other than the width, or its origin not at column 0.
 bool CellChangesMetrics(const Glyph& glyph, int32_t cellWidth);

@@ -1,8 +1,9 @@
 // Finding, fitting and counting glyphs on their way from one format to another.
 #include "glyftool/support/conversion.h"
 
+#include <strings.h>
+
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -15,12 +16,6 @@ namespace {
 
 // Names a note lists before it says "...".
 constexpr size_t NamedInNote = 8;
-
-std::string CodePointName(uint32_t codePoint) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", codePoint);
-  return text;
-}
 
 void NoteIdentity(CodeNaming& naming, Account& account) {
   if (naming.IdentityNoted) return;
@@ -74,7 +69,11 @@ void NameByRegistry(GlyphSet& set, const CodeNaming& naming, Account& account) {
   if (charset.Preset.empty() || (charset.Preset == naming.Chosen->Name && charset.Offset == 0)) return;
   Encoding registry;
   std::string problem;
-  if (!LoadEncoding(charset.Preset, registry, problem)) return;
+  if (LoadEncoding(charset.Preset, registry, problem)) NameThroughCharset(set, charset, registry, naming, account);
+}
+
+void NameThroughCharset(GlyphSet& set, const XCharset& charset, const Encoding& registry, const CodeNaming& naming,
+                        Account& account) {
   int32_t named = 0;
   for (Glyph& glyph : set.Glyphs) {
     if (glyph.Code < 0 || !glyph.Unicode.empty()) continue;
@@ -90,11 +89,11 @@ void NameByRegistry(GlyphSet& set, const CodeNaming& naming, Account& account) {
 
 std::string UnreadableCharset(const GlyphSet& set, const CodeNaming& naming) {
   if (naming.Chosen == nullptr || set.Codes == CodeSpace::UnicodeOnly || set.Registry.empty()) return "";
-  std::string registry = set.Registry, encoding = set.CharsetEncoding;
-  for (std::string* text : {&registry, &encoding})
-    for (char& c : *text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const char* registry = set.Registry.c_str();
   // A font-specific charset's codes are whatever the user says they are.
-  if (registry == "ISO10646" || registry == "FONTSPECIFIC" || encoding == "FONTSPECIFIC") return "";
+  if (strcasecmp(registry, "ISO10646") == 0 || strcasecmp(registry, "FONTSPECIFIC") == 0 ||
+      strcasecmp(set.CharsetEncoding.c_str(), "FONTSPECIFIC") == 0)
+    return "";
   if (!XCharsetNamed(set.Registry, set.CharsetEncoding).Preset.empty()) return "";
   return "the source's codes are in " + set.Registry + "-" + set.CharsetEncoding +
          ", which no encoding preset reads: they are neither " + naming.Chosen->Name +

@@ -48,6 +48,9 @@ SourceGlyphs PrepareSource(const GlyphSet& set, const CodeNaming& naming);
 // that it finds its code in that encoding, and a note says so. Nothing is
 // done for other registries.
 void NameByRegistry(GlyphSet& set, const CodeNaming& naming, Account& account);
+// The same through the charset's table, already loaded.
+void NameThroughCharset(GlyphSet& set, const XCharset& charset, const Encoding& registry, const CodeNaming& naming,
+                        Account& account);
 // Why the source's codes cannot meet the encoding named: they are codes of an
 // X charset other than Unicode that no preset reads (CNS11643.1992-1), so
 // they are neither the encoding's codes nor code points. Empty when they can:

@@ -121,12 +121,6 @@ bool IsIdentifierChar(char c, bool first) {
   return letter || (!first && c >= '0' && c <= '9');
 }
 
-std::string CodePointName(uint32_t codePoint) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", codePoint);
-  return text;
-}
-
 // The fields of GFXglyph and GFXfont: uint16_t bitmapOffset, first and last;
 // uint8_t width, height, xAdvance and yAdvance; int8_t xOffset and yOffset.
 constexpr int64_t GfxMaxEntries = 0xFFFF;

@@ -45,16 +45,21 @@ TEST(PointerButtons, ABurstLongerThanTheQueueNeverJoinsTwoClicks) {
     }
     // One more press, still held at the read.
     PressButtons(b, 1, 999, 0, true);
-    std::vector<ButtonsReport> reads = ReadAll(b, 999, 0);
+    // The last read, past the queue, at another point: the press queued
+    // last must have been reported where it was, not merely the button held.
+    std::vector<ButtonsReport> reads = ReadAll(b, 555, 0);
+    ASSERT_GE(reads.size(), 2u);
     uint8_t before = 0;
     for (size_t i = 0; i + 1 < reads.size(); i++) {
       EXPECT_NE(reads[i].Buttons, before) << "read " << i << " repeats the buttons before it";
       // A click is pressed and let go at one point.
-      if (reads[i].Buttons == 0) EXPECT_EQ(reads[i].X, reads[i - 1].X) << "read " << i;
+      if (i > 0 && reads[i].Buttons == 0) EXPECT_EQ(reads[i].X, reads[i - 1].X) << "read " << i;
       before = reads[i].Buttons;
     }
+    const ButtonsReport& lastPress = reads[reads.size() - 2];
+    EXPECT_EQ(lastPress.Buttons, 1) << "the last press is reported";
+    EXPECT_EQ(lastPress.X, 999) << "the last press is reported where it was";
     EXPECT_EQ(reads.back().Buttons, 1) << "the button held is reported held";
-    EXPECT_EQ(reads.back().X, 999);
   }
 }
 

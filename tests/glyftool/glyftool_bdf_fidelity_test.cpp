@@ -138,7 +138,8 @@ TEST(BdfFidelity, ScalableWidthsAreTheSourcesWhileTheirAdvancesAre) {
   // A glyph that lost its own metrics (put into a cell) lost its width too.
   set.Glyphs[0].Advance = -1;
   written = NamesAndWidths(TextOf(WriteBdf(set)));
-  EXPECT_EQ(written[0x41].second, std::to_string((set.Glyphs[0].Width * 1000 + 6) / 12));
+  // 9 pixels of 12, as its width is now its advance: 750, not the source's 722.
+  EXPECT_EQ(written[0x41].second, "750");
 }
 
 // True for an XLFD name: 14 fields, each after a dash.

@@ -34,20 +34,24 @@ TEST(GlyphLookup, FindsTheFirstGlyphThatDrawsACodePointAsASearchDoes) {
   struct Case {
     const char* Name;
     std::vector<std::vector<uint32_t>> CodePoints;
+    bool OwnIndex;  // one code point a glyph, in order: no index is made
   };
   const Case cases[] = {
-      {"in order, one each", {{0x20}, {0x41}, {0x42}, {0x4E00}, {0x1F600}}},
-      {"one glyph", {{7}}},
-      {"out of order", {{0x42}, {0x41}, {0x43}}},
-      {"a code point twice", {{0x41}, {0x41}, {0x42}}},
-      {"a glyph of two code points", {{0x41}, {0x42, 0x391}, {0x43}}},
-      {"a glyph of none", {{0x41}, {}, {0x43}}},
-      {"none at all", {}},
+      {"in order, one each", {{0x20}, {0x41}, {0x42}, {0x4E00}, {0x1F600}}, true},
+      {"one glyph", {{7}}, true},
+      {"out of order", {{0x42}, {0x41}, {0x43}}, false},
+      {"a code point twice", {{0x41}, {0x41}, {0x42}}, false},
+      {"a glyph of two code points", {{0x41}, {0x42, 0x391}, {0x43}}, false},
+      {"a glyph of none", {{0x41}, {}, {0x43}}, false},
+      {"none at all", {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     GlyphSet set = SetOf(c.CodePoints);
     GlyphLookup lookup = IndexGlyphs(set);
+    // Both ways are taken: the set as its own index, and the index.
+    EXPECT_EQ(lookup.InCodePointOrder, c.OwnIndex);
+    EXPECT_EQ(lookup.ByUnicode.empty(), c.OwnIndex || c.CodePoints.empty());
     bool any = false;
     for (const auto& points : c.CodePoints) any = any || !points.empty();
     EXPECT_EQ(HasCodePoints(lookup), any);
