@@ -168,20 +168,26 @@ OwnedFd OpenCopy(const FontFolder& folder, const std::string& name) {
   return OwnedFd(openat(folder.Fd.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
+// Locks the marker open in held, waiting for a live save that holds it;
+// true when the file locked is still the one of that name (a save that
+// ended meanwhile took its marker away, and another may have put a new one
+// there).
+bool LockedAsNamed(const FontFolder& folder, const std::string& name, const OwnedFd& held) {
+  while (flock(held.Get(), LOCK_EX) != 0 && errno == EINTR) {
+  }
+  struct stat locked, named;
+  return fstat(held.Get(), &locked) == 0 &&
+         fstatat(folder.Fd.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && locked.st_dev == named.st_dev &&
+         locked.st_ino == named.st_ino && S_ISREG(locked.st_mode);
+}
+
 // The marker open and locked as held, once no live save holds it; fails
 // when there is none (ENOENT) or it cannot be read.
 FileResult HoldMarker(const FontFolder& folder, const std::string& name, OwnedFd& held) {
   for (int tries = 0; tries < 20; tries++) {
     held = OpenCopy(folder, name);
     if (!held.IsOpen()) return SystemFailure(errno);
-    while (flock(held.Get(), LOCK_EX) != 0 && errno == EINTR) {
-    }
-    // A save that ended meanwhile took its marker with it, and another may
-    // have put a new one there.
-    struct stat locked, named;
-    if (fstat(held.Get(), &locked) == 0 && fstatat(folder.Fd.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino && S_ISREG(locked.st_mode))
-      return FileResult();
+    if (LockedAsNamed(folder, name, held)) return FileResult();
     held.Close();
   }
   return SystemFailure(ENOENT);
@@ -213,15 +219,19 @@ Recovery EndSave(const FontFolder& folder, const std::string& markerName, const 
     result.Unfinished = true;
     return result;
   };
+  // The marker, and the copies it names, go with the line said.
+  auto ended = [&](const std::string& line) {
+    result.Line = line;
+    RemoveMarker(folder, markerName, result);
+    RemoveCopies(folder, marker);
+    return result;
+  };
   OwnedFd font(openat(folder.Fd.Get(), folder.Base.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info;
   if (!font.IsOpen() && errno != ENOENT) return unfinished("the font: " + SystemFailure(errno).Reason);
   if (!font.IsOpen() || fstat(font.Get(), &info) != 0 || info.st_dev != marker.Device || info.st_ino != marker.Inode) {
     font.Close();
-    result.Line = "a stale save marker was removed: the font is not the file it names";
-    RemoveMarker(folder, markerName, result);
-    RemoveCopies(folder, marker);
-    return result;
+    return ended("a stale save marker was removed: the font is not the file it names");
   }
   OwnedFd renewed = OpenCopy(folder, marker.NewCopy), old = OpenCopy(folder, marker.OldCopy);
   bool newWhole = Holds(renewed.Get(), marker.NewLength, marker.NewSum);
@@ -236,47 +246,42 @@ Recovery EndSave(const FontFolder& folder, const std::string& markerName, const 
   };
   if (!isNew && !isOld && newWhole && oldWhole && !IsPartWritten(font.Get(), renewed.Get(), old.Get(), marker)) {
     closeAll();
-    result.Line = "a stale save marker was removed: the font was written since";
-    RemoveMarker(folder, markerName, result);
-    RemoveCopies(folder, marker);
-    return result;
+    return ended("a stale save marker was removed: the font was written since");
   }
   FileResult written;
+  std::string line;
   if (isNew || (newWhole && (written = WriteOver(font.Get(), renewed.Get(), marker.NewLength)))) {
-    result.Line = "an interrupted save was completed";
+    line = "an interrupted save was completed";
   } else if (isOld) {
-    result.Line = "an interrupted save left the font as it was";
+    line = "an interrupted save left the font as it was";
   } else if (oldWhole && (written = WriteOver(font.Get(), old.Get(), marker.OldLength))) {
-    result.Line = "an interrupted save was undone: the font is as it was before it";
+    line = "an interrupted save was undone: the font is as it was before it";
   } else {
     closeAll();
     return unfinished(newWhole || oldWhole ? written.Reason : "neither copy is whole");
   }
   closeAll();
   result.EndedNewCopy = marker.NewCopy;
-  RemoveMarker(folder, markerName, result);
-  RemoveCopies(folder, marker);
-  return result;
+  return ended(line);
 }
 
 Recovery RecoverIn(const FontFolder& folder) {
   Recovery result;
   std::string markerName = SaveMarkerName(folder.Base);
+  // A marker that cannot be read stays, and stops every save until dealt with.
+  auto unreadable = [&](const FileResult& why) {
+    result.Line = "an interrupted save may have left the font part-written: " + markerName + ": " + why.Reason;
+    result.Unfinished = true;
+    return result;
+  };
   OwnedFd held;
   if (FileResult locked = HoldMarker(folder, markerName, held); !locked) {
     if (locked.Error == ENOENT || locked.Error == ENOTDIR) return result;
-    result.Line = "an interrupted save may have left the font part-written: " + markerName + ": " + locked.Reason;
-    result.Unfinished = true;
-    return result;
+    return unreadable(locked);
   }
   std::string text(LongestMarker + 1, '\0');
   size_t got = 0;
-  FileResult read = ReadUpTo(held.Get(), &text[0], text.size(), 0, got);
-  if (!read) {
-    result.Line = "an interrupted save may have left the font part-written: " + markerName + ": " + read.Reason;
-    result.Unfinished = true;
-    return result;
-  }
+  if (FileResult read = ReadUpTo(held.Get(), &text[0], text.size(), 0, got); !read) return unreadable(read);
   text.resize(got);
   SaveMarker marker;
   MarkerState state = ReadMarker(text, marker);
@@ -304,12 +309,8 @@ FileResult PutSaveMarker(const FontFolder& folder, const SaveMarker& marker, con
   for (int tries = 0; tries < 20; tries++) {
     held = OwnedFd(openat(folder.Fd.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!held.IsOpen()) return SystemFailure(errno);
-    while (flock(held.Get(), LOCK_EX) != 0 && errno == EINTR) {
-    }
     // A start that looked at it while it was empty took it away as unfinished.
-    struct stat locked, named;
-    if (fstat(held.Get(), &locked) != 0 || fstatat(folder.Fd.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        locked.st_ino != named.st_ino) {
+    if (!LockedAsNamed(folder, name, held)) {
       held.Close();
       continue;
     }
