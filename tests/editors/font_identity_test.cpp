@@ -233,27 +233,12 @@ class FontIdentity : public ::testing::TestWithParam<std::tuple<TwinProgram, Cas
 
   // Runs the editor in the scratch folder as saver (or as this process's user).
   ProgramRun RunEditor(const TwinProgram& program, const std::string& opened, int saver) {
-    std::string out = run + "/stdout", err = run + "/stderr", script = run + "/script";
-    pid_t pid = fork();
-    if (pid == 0) {
-      int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 || chdir(dir.Path.c_str()) != 0)
-        _exit(126);
-      if (saver != TestUser && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(saver)) != 0 ||
-                         setuid(static_cast<uid_t>(saver)) != 0))
-        _exit(125);
+    std::string script = run + "/script";
+    return RunInChildAs(saver, [&]() {
+      if (chdir(dir.Path.c_str()) != 0) return 126;
       execl(program.Binary, program.Binary, script.c_str(), opened.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ProgramRun result;
-    Bytes printed = ReadBytes(out), errors = ReadBytes(err);
-    result.Out.assign(printed.begin(), printed.end());
-    result.Err.assign(errors.begin(), errors.end());
-    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+      return 127;
+    });
   }
 
   ScratchDir dir;
