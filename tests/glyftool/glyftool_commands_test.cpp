@@ -491,24 +491,32 @@ TEST(GlyftoolWrites, AWriteThatFailsAnywhereLeavesTheOldFileWholeAndSaysWhy) {
   struct Case {
     const char* What;
     bool InPlace;
+    const char* Output;  // a BDF goes out in pieces as it is made
   };
-  for (const Case& c : {Case{"over another file", false}, Case{"over the input, in place", true}}) {
+  for (const Case& c : {Case{"over another file", false, "out.fnt"}, Case{"over the input, in place", true, "out.fnt"},
+                        Case{"a BDF over another file", false, "out.bdf"}}) {
     SCOPED_TRACE(c.What);
+    bool bdf = std::string(c.Output) == "out.bdf";
     int faults = 0;
     for (int n = 1; n < 50; n++) {
       ScratchDir dir;
       Bytes old = HalfFixture();
       WriteBytes(dir / "in.fnt", WideFixture());
-      WriteBytes(dir / "out.fnt", old);
-      std::string input = c.InPlace ? dir / "out.fnt" : dir / "in.fnt";
-      std::vector<std::string> args = {"convert", input, "-o", dir / "out.fnt", "--name", "NEW"};
+      WriteBytes(dir / c.Output, old);
+      std::string input = c.InPlace ? dir / c.Output : dir / "in.fnt";
+      std::vector<std::string> args = {"convert", input, "-o", dir / c.Output, "--name", "NEW"};
       if (c.InPlace) args.push_back("--in-place");
       std::string marker = dir / "fired";
       ProgramRun run = ToolFailingWrite(n, marker, args);
       if (!FileExists(marker)) {
         // Past the last write: the font is the new one, whole.
         EXPECT_EQ(run.Status, 0) << run.Err;
-        EXPECT_EQ(ReadOwn(dir / "out.fnt").Header.Name[0], 'N');
+        if (bdf) {
+          Bytes text = ReadBytes(dir / c.Output);
+          EXPECT_NE(std::string(text.begin(), text.end()).find("ENDFONT\n"), std::string::npos);
+        } else {
+          EXPECT_EQ(ReadOwn(dir / c.Output).Header.Name[0], 'N');
+        }
         break;
       }
       faults++;
@@ -516,10 +524,10 @@ TEST(GlyftoolWrites, AWriteThatFailsAnywhereLeavesTheOldFileWholeAndSaysWhy) {
       EXPECT_EQ(run.Status, 4) << run.Out;
       EXPECT_NE(run.Err.find("not written: "), std::string::npos) << run.Err;
       EXPECT_NE(run.Err.find("Input/output error"), std::string::npos) << run.Err;
-      EXPECT_EQ(ReadBytes(dir / "out.fnt"), old);
+      EXPECT_EQ(ReadBytes(dir / c.Output), old);
       std::vector<std::string> left = ListDir(dir.Path);
       std::sort(left.begin(), left.end());
-      std::vector<std::string> expected = {"fired", "in.fnt", "out.fnt"};
+      std::vector<std::string> expected = {"fired", "in.fnt", c.Output};
       // A backup made before the failing write stays beside the font.
       if (c.InPlace && FileExists(dir / "out.bak")) {
         EXPECT_EQ(ReadBytes(dir / "out.bak"), old);
@@ -557,6 +565,19 @@ TEST(GlyftoolWrites, AFileOfAnotherUserOrBehindALinkKeepsWhatMakesItThatFile) {
   EXPECT_EQ(info.st_uid, Owner);
   EXPECT_EQ(info.st_mode & 07777, 0666u);
   EXPECT_EQ(ReadBytes(theirs), ReadBytes(dir / "in.fnt"));
+  // A BDF goes out in pieces, its length known only once written: written in
+  // place over a longer file of theirs, it is the BDF and no byte more.
+  ASSERT_EQ(Tool({"convert", dir / "in.fnt", "-o", dir / "mine.bdf"}).Status, 0);
+  std::string theirsBdf = shared + "/theirs.bdf";
+  WriteBytes(theirsBdf, Bytes(ReadBytes(dir / "mine.bdf").size() * 3, 'x'));
+  ASSERT_EQ(chown(theirsBdf.c_str(), Owner, Owner), 0);
+  ASSERT_EQ(chmod(theirsBdf.c_str(), 0666), 0);
+  asWriter = RunCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", GlyftoolPath(),
+                         "convert", dir / "in.fnt", "-o", theirsBdf});
+  ASSERT_EQ(asWriter.Status, 0) << asWriter.Out << asWriter.Err;
+  ASSERT_EQ(stat(theirsBdf.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, Owner);
+  EXPECT_TRUE(ReadBytes(theirsBdf) == ReadBytes(dir / "mine.bdf"));
   // A font named through a symbolic link: the link stays, its target is written.
   ASSERT_EQ(mkdir((dir / "fonts").c_str(), 0755), 0);
   WriteBytes(dir / "fonts/real.fnt", old);
