@@ -496,6 +496,22 @@ TEST(WindowSession, HelpAsTheHeadlessTwin) {
   RunBothWays("wideglyf", WIDEGLYF_WINDOW, WIDEGLYF_HEADLESS, ReadBytes(SAMPLE_FONTS "/wide16.fnt"), a);
 }
 
+// The panel over a glyph 124 rows tall covers its grid and its preview, and
+// closing it gives the screen back, in the window as in the twin.
+TEST(WindowSession, HelpOverATallGlyphAsTheHeadlessTwin) {
+  Bytes font = MakeHalfWidthFont(8, 124, [](int g, int k) { return static_cast<uint8_t>(k % 3 == 0 ? 0xF0 : g); });
+  std::vector<Action> a;
+  a.push_back(MoveTo(300, 20));  // the pointer where both know it
+  a.push_back(Press("F1", KeyF1));
+  a.push_back(Press("Escape", KeyEsc));
+  a.push_back(Press("alt+Right", KeyAltRight));  // an edit, so that a save follows
+  a.push_back(Press("F1", KeyF1));
+  Click(a, 400, 324);  // closes the panel, and does nothing else
+  Click(a, 400, 324);  // Save
+  a.push_back(MoveTo(300, 20));
+  RunBothWays("slimglyf", SLIMGLYF_WINDOW, SLIMGLYF_HEADLESS, font, a);
+}
+
 TEST(WindowSession, WideglyfTurnsPagesEditsAndSavesAsItsHeadlessTwin) {
   std::vector<Action> a;
   a.push_back(Press("Next", KeyPgDn));                  // PgDn
