@@ -262,14 +262,18 @@ async function savedDownloads(name, count, from = 0) {
 
 // Runs the session in the page and in the twin and compares every step's
 // picture, the title's mark, and the files they leave.
+// sample is 'half' or 'wide', or a font of the test's own ({name, bytes}),
+// dropped on the page.
 async function runBothWays(program, sample, actions, saves) {
-  const fontName = sample === 'half' ? 'half8x16.fnt' : 'wide16.fnt';
+  const own = typeof sample === 'object';
+  const fontName = own ? sample.name : sample === 'half' ? 'half8x16.fnt' : 'wide16.fnt';
   const backupName = fontName.replace(/\.fnt$/, '.bak');
-  const font = fs.readFileSync(path.join(samplesDir, fontName));
+  const font = own ? sample.bytes : fs.readFileSync(path.join(samplesDir, fontName));
   const twin = runTwin(program, fontName, font, actions);
   const before = downloads.length;
 
-  const page = await openPage('?font=' + sample);
+  const page = await openPage(own ? '' : '?font=' + sample);
+  if (own) await offerFont(page, 'drop', fontName, font);
   await waitFor(page, () => window.glyfPage.run && window.glyfPage.run.frames > 0, null, 'the first frame');
   assert.strictEqual(await page.evaluate(() => window.glyfPage.run.program), program);
   const box = await (await page.$('#screen')).boundingBox();
@@ -446,6 +450,17 @@ test('slimglyf in the page goes to a typed code as the headless twin', async () 
     press('Escape', Keys.Esc), press('3', 51), press('0', 48), press('0', 48), press('Enter', Keys.Enter),
     press('1', 49), ...click(45, 370), ...click(400, 324), moveTo(300, 20)];
   await runBothWays('slimglyf', 'half', a, 1);
+});
+
+// The panel over a glyph 124 rows tall covers its grid and its preview, and
+// closing it gives the screen back, in the page as in the twin.
+test('help over a tall glyph in the page as the headless twin', async () => {
+  const glyphs = Buffer.alloc(256 * 124);
+  for (let i = 0; i < glyphs.length; i++) glyphs[i] = (i % 124) % 3 === 0 ? 0xF0 : Math.floor(i / 124);
+  const font = Buffer.concat([headerOf('TALLID', 'TALLFONT', 8, 124, 0), glyphs]);
+  const a = [moveTo(300, 20), press('F1', 315), press('Escape', Keys.Esc), press('ArrowRight', Keys.AltRight, ['Alt']),
+    press('F1', 315), ...click(400, 324), ...click(400, 324), moveTo(300, 20)];
+  await runBothWays('slimglyf', {name: 'tall.fnt', bytes: font}, a, 1);
 });
 
 test('help in the page as the headless twin', async () => {
