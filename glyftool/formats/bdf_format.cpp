@@ -232,7 +232,10 @@ bool FailTruncated(BdfReading& reading, const char* missing) {
 // the CHARSET_* properties', else the last two fields of an XLFD FONT name
 // (X names a font's charset there first; some fonts say it nowhere else).
 // True for the registry of Unicode fonts, however it is spelled.
-bool IsIso10646(const std::string& registry) { return strcasecmp(registry.c_str(), "ISO10646") == 0; }
+bool IsIso10646(const std::string& registry) {
+  // The whole value, not the C string up to a NUL it may hold.
+  return registry.size() == 8 && strcasecmp(registry.c_str(), "ISO10646") == 0;
+}
 
 void SettleCharset(BdfReading& reading, GlyphSet& set) {
   if (reading.CharsetSettled) return;

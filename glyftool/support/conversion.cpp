@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -89,10 +90,12 @@ void NameThroughCharset(GlyphSet& set, const XCharset& charset, const Encoding& 
 
 std::string UnreadableCharset(const GlyphSet& set, const CodeNaming& naming) {
   if (naming.Chosen == nullptr || set.Codes == CodeSpace::UnicodeOnly || set.Registry.empty()) return "";
-  const char* registry = set.Registry.c_str();
+  // The whole values, not the C strings up to a NUL they may hold.
+  auto is = [](const std::string& value, const char* word) {
+    return value.size() == std::strlen(word) && strcasecmp(value.c_str(), word) == 0;
+  };
   // A font-specific charset's codes are whatever the user says they are.
-  if (strcasecmp(registry, "ISO10646") == 0 || strcasecmp(registry, "FONTSPECIFIC") == 0 ||
-      strcasecmp(set.CharsetEncoding.c_str(), "FONTSPECIFIC") == 0)
+  if (is(set.Registry, "ISO10646") || is(set.Registry, "FONTSPECIFIC") || is(set.CharsetEncoding, "FONTSPECIFIC"))
     return "";
   if (!XCharsetNamed(set.Registry, set.CharsetEncoding).Preset.empty()) return "";
   return "the source's codes are in " + set.Registry + "-" + set.CharsetEncoding +
