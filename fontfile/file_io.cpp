@@ -1,5 +1,5 @@
-// Checked file descriptor I/O, the copy in 65000-byte pieces (in the kernel or
-// through a buffer) and the checksum.
+// Checked file descriptor I/O, the copies (in the kernel, or through a buffer
+// in 65000-byte pieces) and the checksum.
 #include "fontfile/file_io.h"
 
 #include <cerrno>
@@ -57,6 +57,10 @@ namespace {
 
 constexpr off_t WritebackStep = 1 << 20;
 
+// The pipe a copy in the kernel goes through: larger pieces than this copy no
+// faster.
+constexpr int PipeBytes = 256 << 10;
+
 }  // namespace
 
 namespace {
@@ -93,6 +97,44 @@ bool KernelCannotCopy(int error) {
   return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
 }
 
+// Moves what it can of the first count bytes of source to the same offsets in
+// destination by splicing them through a pipe of PipeBytes, and gives in done
+// how many reached the destination. The kernel then copies each byte once,
+// from the source's pages into the destination's, a large piece at a time:
+// with copy_file_range's own pipe of 64 KiB the destination would be built
+// of smaller pages, which also take longer to drop when the copy is removed.
+// Fails only on a write's or a read's own failure; a system or file that
+// cannot splice (no pipe, ENOSYS, EINVAL), or a source that ends early,
+// leaves the rest for the caller to move otherwise.
+FileResult SpliceThroughPipe(int source, int destination, int32_t count, loff_t& done) {
+  done = 0;
+  int pipe[2];
+  if (pipe2(pipe, O_CLOEXEC) != 0) return FileResult();
+  // A pipe larger than the user may have keeps its first size: only slower.
+  fcntl(pipe[1], F_SETPIPE_SZ, PipeBytes);
+  FileResult result;
+  loff_t in = 0;
+  while (done < count) {
+    ssize_t held = splice(source, &in, pipe[1], nullptr, static_cast<size_t>(count - done), SPLICE_F_MOVE);
+    if (held < 0 && errno == EINTR) continue;
+    if (held < 0 && !KernelCannotCopy(errno)) result = SystemFailure(errno);
+    if (held <= 0) break;
+    while (held > 0) {
+      ssize_t put = splice(pipe[0], nullptr, destination, &done, static_cast<size_t>(held), SPLICE_F_MOVE);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0 && !KernelCannotCopy(errno)) result = SystemFailure(errno);
+      // The destination's offset says what is there; what the pipe still
+      // holds is read again by whatever copies the rest.
+      if (put <= 0) break;
+      held -= put;
+    }
+    if (held > 0) break;
+  }
+  close(pipe[0]);
+  close(pipe[1]);
+  return result;
+}
+
 }  // namespace
 
 FileResult CopyStream(int source, int destination, int32_t count, bool startWriteback) {
@@ -100,8 +142,10 @@ FileResult CopyStream(int source, int destination, int32_t count, bool startWrit
 }
 
 FileResult CopyInKernel(int source, int destination, int32_t count) {
-  loff_t in = 0;
   loff_t out = 0;
+  if (FileResult spliced = SpliceThroughPipe(source, destination, count, out); !spliced) return spliced;
+  loff_t in = out;
+  count -= static_cast<int32_t>(out);
   // All that is left is asked for at once, as cp does: the kernel moves it
   // in one call where it can, and a call costs as much as the bytes it moves
   // would through a piece of ours.

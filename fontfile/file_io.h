@@ -27,11 +27,12 @@ constexpr int32_t CopyBufferBytes = 65000;
 // or the source ended early.
 FileResult CopyStream(int source, int destination, int32_t count, bool startWriteback = false);
 
-// The same copy, with the same checks, moved by the kernel
-// (copy_file_range) with no pass through a buffer of ours. Where the kernel
-// cannot copy between the two files (EXDEV, ENOSYS, EINVAL, EOPNOTSUPP) or
-// moves nothing before the end, the rest goes by read and write as in
-// CopyStream, which also tells a source that ended early.
+// The same copy, with the same checks, moved by the kernel with no pass
+// through a buffer of ours: spliced through a pipe, else (a file system or a
+// system that cannot splice) by copy_file_range. Where the kernel cannot copy
+// between the two files (EXDEV, ENOSYS, EINVAL, EOPNOTSUPP) or moves nothing
+// before the end, the rest goes by read and write as in CopyStream, which
+// also tells a source that ended early.
 FileResult CopyInKernel(int source, int destination, int32_t count);
 
 // A checksum of the first count bytes of the file, read from offset 0 in

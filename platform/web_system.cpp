@@ -1,9 +1,9 @@
 // What the browser's memory file system lacks beside the calls the editors
 // make of a Linux system: extended attributes, which it keeps none of (so a
 // save has none to copy), the hint to start writing a file out, which has
-// nowhere to write to, and copying between files in the kernel, which is
-// done here between the two files' bytes in the page's memory, with no pass
-// through the program's own.
+// nowhere to write to, splicing through a pipe, and copying between files in
+// the kernel, which is done here between the two files' bytes in the page's
+// memory, with no pass through the program's own.
 #include <emscripten.h>
 #include <fcntl.h>
 #include <sys/types.h>
@@ -97,6 +97,13 @@ int fremovexattr(int, const char*) {
 }
 
 int sync_file_range(int, off_t, off_t, unsigned) { return 0; }
+
+// Its pipes carry no file's pages: a copy goes by copy_file_range below,
+// which shares the bytes.
+ssize_t splice(int, off_t*, int, off_t*, size_t, unsigned) {
+  errno = ENOSYS;
+  return -1;
+}
 
 ssize_t copy_file_range(int in, off_t* inAt, int out, off_t* outAt, size_t count, unsigned flags) {
   if (flags != 0) {

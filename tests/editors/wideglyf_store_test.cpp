@@ -2,14 +2,54 @@
 // write-backs, and saves, on fonts of realistic sizes made here.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "core/button_bar.h"
 #include "core/editing.h"
 #include "tests/support/wideglyf_fixtures.h"
 #include "wideglyf/code_table.h"
 #include "wideglyf/paged_font_store.h"
+
+// How the kernel takes the start-up copy: this program's own splice and
+// copy_file_range stand before the C library's, and refuse as a system or a
+// file system without them would.
+struct KernelRefusal {
+  int SpliceAfter = -1;  // pieces written to a file before splice refuses; -1 never
+  int SpliceErrno = ENOSYS;
+  bool CopyRangeRefuses = false;
+  int SplicedPieces = 0, CopyRangeCalls = 0;
+};
+KernelRefusal Refusal;
+
+extern "C" ssize_t splice(int in, loff_t* inAt, int out, loff_t* outAt, size_t count, unsigned flags) {
+  static auto real = reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>(
+      dlsym(RTLD_NEXT, "splice"));
+  struct stat info;
+  bool intoFile = fstat(out, &info) == 0 && S_ISREG(info.st_mode);
+  if (intoFile && Refusal.SpliceAfter >= 0 && Refusal.SplicedPieces >= Refusal.SpliceAfter) {
+    errno = Refusal.SpliceErrno;
+    return -1;
+  }
+  ssize_t n = real(in, inAt, out, outAt, count, flags);
+  if (intoFile && n > 0) Refusal.SplicedPieces++;
+  return n;
+}
+
+extern "C" ssize_t copy_file_range(int in, loff_t* inAt, int out, loff_t* outAt, size_t count, unsigned flags) {
+  static auto real = reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>(
+      dlsym(RTLD_NEXT, "copy_file_range"));
+  Refusal.CopyRangeCalls++;
+  if (Refusal.CopyRangeRefuses) {
+    errno = EXDEV;
+    return -1;
+  }
+  return real(in, inAt, out, outAt, count, flags);
+}
 
 namespace {
 
@@ -35,7 +75,40 @@ TEST_P(WideCopyLengths, TheCopyAndTheSaveHoldExactlyTheFile) {
   EXPECT_EQ(ReadBytes(dir / "font.bak"), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(AroundTheCopyBuffer, WideCopyLengths, ::testing::Values(64999, 65000, 65001, 130000));
+INSTANTIATE_TEST_SUITE_P(AroundTheCopyBuffer, WideCopyLengths,
+                         ::testing::Values(64999, 65000, 65001, 130000, 262143, 262144, 262145));
+
+// Whichever way the kernel can take it, the working copy holds every byte of
+// the font, and the store goes on from where a refusal stopped the copy.
+TEST_F(WideStoreTest, TheCopyIsExactWhateverTheKernelRefuses) {
+  struct Case {
+    const char* What;
+    KernelRefusal Refuse;
+    bool Spliced, ByCopyRange;
+  } cases[] = {
+      {"spliced whole", {}, true, false},
+      {"no splice on this system", {0, ENOSYS, false}, false, true},
+      {"the file system stops splicing after a piece", {1, EINVAL, false}, true, true},
+      {"neither splice nor copy_file_range", {0, EINVAL, true}, false, true},
+      {"a piece spliced, then read and write", {1, EINVAL, true}, true, true},
+  };
+  WideFont font;
+  // Three pipes' worth and a tail: 18750 glyphs of 32 bytes.
+  font.Blocks = {{0x2121, 0x2121 + 9374}, {0x5021, 0x5021 + 9374}};
+  font.Extra = Bytes(7, 0xA5);
+  const Bytes bytes = MakeWideFont(font);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Refusal = c.Refuse;
+    Open(bytes);
+    KernelRefusal seen = Refusal;
+    Refusal = KernelRefusal();
+    EXPECT_EQ(WorkingCopyBytes(), original);
+    EXPECT_EQ(lseek(LoadedFont->WorkingCopy, 0, SEEK_CUR), static_cast<off_t>(bytes.size()));
+    EXPECT_EQ(seen.SplicedPieces > 0, c.Spliced);
+    EXPECT_EQ(seen.CopyRangeCalls > 0, c.ByCopyRange);
+  }
+}
 
 TEST_F(WideStoreTest, EditsOnTheLastPartialPageSaveToTheFileLengthAndSpareTheTrailingBytes) {
   // 20 pixels wide: each row's third byte has 4 pad bits. The bytes after the

@@ -177,8 +177,8 @@ struct Program {
 };
 
 // slimglyf: 16x16 glyphs, 8,209 bytes, past 8 KiB. wideglyf: 16x16 glyphs
-// under 70 rows of 94 codes, 210,858 bytes, four pieces of its start-up copy
-// and of each save.
+// under 70 rows of 94 codes, 210,858 bytes: one piece of its start-up copy
+// and four of each save.
 Program Slimglyf() {
   return {"slimglyf", SLIMGLYF_HEADLESS,
           MakeHalfWidthFont(16, 16, [](int g, int k) { return static_cast<uint8_t>(g * 5 + k * 11 + 3); }), 17};
@@ -356,7 +356,7 @@ TEST(PageWriteBackFails, ThePageStaysAndALaterSaveHasTheEdit) {
   ChildSetup setup;
   setup.Preload = true;
   // The turn's write-back is the run's first pwrite; the start-up copy writes
-  // with copy_file_range (or write).
+  // by splice (or copy_file_range, or write).
   setup.Env = {{"TMPDIR", scene.Tmp},
                {"GLYF_FAIL_WRITE", "1"},
                {"GLYF_FAIL_CALLS", "pwrite"},

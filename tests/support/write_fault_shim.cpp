@@ -7,9 +7,9 @@
 //   GLYF_FAIL_WRITE=N       the call to fail, counting from 1 (unset: none)
 //   GLYF_FAIL_ERRNO=E       its errno (default EIO)
 //   GLYF_FAIL_CALLS=pwrite  count only pwrite and pwrite64 (or "write" for
-//                           write, writev and copy_file_range, which writes
-//                           the destination as write does); unset counts
-//                           them all
+//                           write, writev, splice and copy_file_range, which
+//                           write the destination as write does); unset
+//                           counts them all
 //   GLYF_FAIL_MARKER=FILE   created when the fault fires, so a test can tell
 //                           an N past the last write from one that was met
 //
@@ -93,6 +93,12 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
   static auto real = Next<ssize_t (*)(int, const struct iovec*, int)>("writev");
   if (FailThisCall(fd, Kind::Write)) return -1;
   return real(fd, parts, count);
+}
+
+ssize_t splice(int in, loff_t* inAt, int out, loff_t* outAt, size_t count, unsigned flags) {
+  static auto real = Next<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>("splice");
+  if (FailThisCall(out, Kind::Write)) return -1;
+  return real(in, inAt, out, outAt, count, flags);
 }
 
 ssize_t copy_file_range(int in, loff_t* inAt, int out, loff_t* outAt, size_t count, unsigned flags) {
