@@ -161,6 +161,13 @@ FileResult CopyInKernel(int source, int destination, int32_t count) {
   return SystemResult(lseek(destination, out, SEEK_SET) == out);
 }
 
+FileResult WriteOver(int destination, int source, int64_t count) {
+  FileResult written = CopyStream(source, destination, static_cast<int32_t>(count), true);
+  if (written) written = SystemResult(ftruncate(destination, count) == 0);
+  if (written) written = SystemResult(fsync(destination) == 0);
+  return written;
+}
+
 FileResult ChecksumOf(int fd, int64_t count, uint64_t& sum) {
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[CopyBufferBytes]);
   if (buffer == nullptr) return SystemFailure(ENOMEM);
@@ -192,4 +199,10 @@ FileResult ChecksumOf(int fd, int64_t count, uint64_t& sum) {
   mix(static_cast<uint64_t>(count));
   sum = hash;
   return FileResult();
+}
+
+uint64_t TextChecksum(const std::string& text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 
 #include "fontfile/file_result.h"
@@ -35,7 +36,16 @@ FileResult CopyStream(int source, int destination, int32_t count, bool startWrit
 // also tells a source that ended early.
 FileResult CopyInKernel(int source, int destination, int32_t count);
 
+// Puts the first count bytes of source in destination's place: copied over
+// it from the start as CopyStream does with startWriteback, cut to that
+// length and synced, so that a success means the bytes are on the disk.
+FileResult WriteOver(int destination, int source, int64_t count);
+
 // A checksum of the first count bytes of the file, read from offset 0 in
 // pieces of CopyBufferBytes: equal sums say, short of a deliberate forgery,
 // equal bytes. Fails when a read failed or the file holds fewer bytes.
 FileResult ChecksumOf(int fd, int64_t count, uint64_t& sum);
+
+// FNV-1a of the text: what follows from a name or a marker's text alone, kept
+// the same from run to run and from build to build.
+uint64_t TextChecksum(const std::string& text);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fontfile/file_io.h"
 #include "fontfile/font_file.h"
 
 namespace {
@@ -21,13 +22,6 @@ namespace {
 constexpr size_t LongestName = NAME_MAX;
 // The characters after the "-" that make a hidden file's name unique.
 constexpr size_t UniqueTail = 6;
-
-// FNV-1a: the short hidden name must follow from the font's name alone.
-uint64_t NameHash(const std::string& text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-  return hash;
-}
 
 }  // namespace
 
@@ -60,7 +54,7 @@ std::string HiddenNameIn(const std::string& base, const std::string& kind, size_
   std::string name = "." + base + kind;
   if (name.size() + suffix <= LongestName) return name;
   char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(NameHash(base)));
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(TextChecksum(base)));
   return ".glyf-" + std::string(hash) + kind;
 }
 

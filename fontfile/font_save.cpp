@@ -333,13 +333,9 @@ Attempt SaveInPlace(const FontFolder& folder, const std::string& target, const s
     return fail(SaveFailure(put));
   }
 
-  FileResult over = SystemResult(lseek(fd.Get(), 0, SEEK_SET) == 0);
-  if (over) over = CopyStream(renewed.Get(), fd.Get(), length, true);
-  if (over) over = SystemResult(ftruncate(fd.Get(), length) == 0);
-  if (over) over = SystemResult(fsync(fd.Get()) == 0);
+  FileResult over = WriteOver(fd.Get(), renewed.Get(), length);
   if (!over) {
-    bool restored = CopyStream(copy.Get(), fd.Get(), static_cast<int32_t>(marker.OldLength)) &&
-                    ftruncate(fd.Get(), marker.OldLength) == 0 && fsync(fd.Get()) == 0;
+    bool restored = static_cast<bool>(WriteOver(fd.Get(), copy.Get(), marker.OldLength));
     RememberPath(target);
     if (restored) {
       DropSaveMarker(folder, std::move(held), marker);

@@ -21,12 +21,6 @@ const char* const MarkerHeading = "glyf save in place 1\n";
 // Far more than a marker of the longest names takes.
 constexpr size_t LongestMarker = 8192;
 
-uint64_t TextSum(const std::string& text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-  return hash;
-}
-
 std::string Decimal(uint64_t value) { return std::to_string(value); }
 
 std::string Hex(uint64_t value) {
@@ -46,7 +40,7 @@ std::string MarkerText(const SaveMarker& marker) {
           Hex(marker.NewSum) + "\n";
   text += "old " + Field(marker.OldCopy) + " " + Decimal(static_cast<uint64_t>(marker.OldLength)) + " " +
           Hex(marker.OldSum) + (marker.OldIsBackup ? " backup\n" : " copy\n");
-  return text + "sum " + Hex(TextSum(text)) + "\n";
+  return text + "sum " + Hex(TextChecksum(text)) + "\n";
 }
 
 // Reads a marker's text from the front, exactly as MarkerText writes it.
@@ -97,7 +91,7 @@ MarkerState ReadMarker(const std::string& text, SaveMarker& marker) {
   uint64_t sum = tail.Number(16);
   tail.Expect("\n");
   if (!tail.Good || tail.At != text.size() || tail.At - sumAt != 4 + 16 + 1) return MarkerState::CutShort;
-  if (sum != TextSum(text.substr(0, sumAt))) return MarkerState::Damaged;
+  if (sum != TextChecksum(text.substr(0, sumAt))) return MarkerState::Damaged;
 
   MarkerReader r{text};
   r.Expect(MarkerHeading);
@@ -154,14 +148,6 @@ bool IsPartWritten(int font, int newCopy, int oldCopy, const SaveMarker& marker)
       if (!((k < n && now[k] == renewed[k]) || (k < o && now[k] == old[k]))) return false;
   }
   return true;
-}
-
-// Puts the copy's length bytes in the font's place, synced.
-FileResult WriteOver(int font, int copy, int64_t length) {
-  FileResult written = CopyStream(copy, font, static_cast<int32_t>(length), true);
-  if (written) written = SystemResult(ftruncate(font, length) == 0);
-  if (written) written = SystemResult(fsync(font) == 0);
-  return written;
 }
 
 OwnedFd OpenCopy(const FontFolder& folder, const std::string& name) {
