@@ -53,7 +53,9 @@ TEST(PointerButtons, ABurstLongerThanTheQueueNeverJoinsTwoClicks) {
     for (size_t i = 0; i + 1 < reads.size(); i++) {
       EXPECT_NE(reads[i].Buttons, before) << "read " << i << " repeats the buttons before it";
       // A click is pressed and let go at one point.
-      if (i > 0 && reads[i].Buttons == 0) EXPECT_EQ(reads[i].X, reads[i - 1].X) << "read " << i;
+      if (i > 0 && reads[i].Buttons == 0) {
+        EXPECT_EQ(reads[i].X, reads[i - 1].X) << "read " << i;
+      }
       before = reads[i].Buttons;
     }
     const ButtonsReport& lastPress = reads[reads.size() - 2];

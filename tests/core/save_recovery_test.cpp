@@ -140,7 +140,7 @@ TEST_P(EndingASave, TheMarkerIsTrustedOnlyWhereItFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Markers, EndingASave, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<RecoveryCase>& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<RecoveryCase>& test) { return test.param.Name; });
 
 // What a marker names as its copies is removed with it only where it is a
 // hidden copy that a save of this very font makes, and never the backup:
@@ -215,6 +215,6 @@ TEST_P(MarkerCopies, OnlyThisFontsHiddenCopiesGoWithTheMarker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, MarkerCopies, ::testing::ValuesIn(Namings),
-                         [](const ::testing::TestParamInfo<CopyNaming>& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<CopyNaming>& test) { return test.param.Name; });
 
 }  // namespace

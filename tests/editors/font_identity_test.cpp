@@ -87,7 +87,6 @@ const Case Cases[] = {
 };
 
 // Failures name the program and the case, not the bytes of the parameters.
-void PrintTo(const TwinProgram& program, std::ostream* os) { *os << program.Name; }
 void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
 // Paint pixel (0, 0) of glyph 0, press and release Save, look, quit: Esc

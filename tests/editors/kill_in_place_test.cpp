@@ -173,7 +173,9 @@ TEST_P(KillInPlace, TheNextStartLeavesTheFontWholeAndSaysWhatItDid) {
     ASSERT_EQ(mkdir(fonts.c_str(), 0700), 0);
     WriteBytes(font, original);
     ASSERT_EQ(chmod(font.c_str(), layout.FontMode), 0);
-    if (layout.SecondLink) ASSERT_EQ(link(font.c_str(), other.c_str()), 0);
+    if (layout.SecondLink) {
+      ASSERT_EQ(link(font.c_str(), other.c_str()), 0);
+    }
     if (layout.Owner != TestUser) {
       ASSERT_EQ(chown(font.c_str(), layout.Owner, layout.Owner), 0);
       ASSERT_EQ(chown(fonts.c_str(), layout.Owner, layout.Owner), 0);
@@ -252,8 +254,8 @@ TEST_P(KillInPlace, TheNextStartLeavesTheFontWholeAndSaysWhatItDid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, KillInPlace, ::testing::Combine(::testing::ValuesIn(Programs), ::testing::ValuesIn(Layouts)),
-                         [](const ::testing::TestParamInfo<std::tuple<Program, Layout>>& info) {
-                           return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
+                         [](const ::testing::TestParamInfo<std::tuple<Program, Layout>>& test) {
+                           return std::string(std::get<0>(test.param).Name) + "_" + std::get<1>(test.param).Name;
                          });
 
 }  // namespace

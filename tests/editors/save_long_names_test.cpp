@@ -43,7 +43,6 @@ const Naming Namings[] = {
     {"Name252OfTwoByteLetters", 252, 0, "\xc3\xa9", "", 250},
 };
 
-void PrintTo(const TwinProgram& p, std::ostream* os) { *os << p.Name; }
 void PrintTo(const Naming& n, std::ostream* os) { *os << n.Name; }
 
 // The stem of a name of that many bytes with the naming's extension.
@@ -81,7 +80,9 @@ TEST_P(LongNames, TheFontIsSavedWithItsBackupBesideIt) {
   Bytes edited = original;
   edited[program.EditedByte] ^= 0x80;
   WriteBytes(font, original);
-  if (inPlace) ASSERT_EQ(link(font.c_str(), (folder + "/other.fnt").c_str()), 0);
+  if (inPlace) {
+    ASSERT_EQ(link(font.c_str(), (folder + "/other.fnt").c_str()), 0);
+  }
   const std::string script = dir / "script", tmp = dir / "tmp";
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
   const std::string text = "mouse 104 104 1\nmouse 104 104 0\nmouse 420 325 1\nmouse 420 325 0\nkey Esc\n";
@@ -102,9 +103,9 @@ TEST_P(LongNames, TheFontIsSavedWithItsBackupBesideIt) {
 INSTANTIATE_TEST_SUITE_P(Saves, LongNames,
                          ::testing::Combine(::testing::ValuesIn(TwinPrograms), ::testing::ValuesIn(Namings),
                                             ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<TwinProgram, Naming, bool>>& info) {
-                           return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name +
-                                  (std::get<2>(info.param) ? "_InPlace" : "_ByRename");
+                         [](const ::testing::TestParamInfo<std::tuple<TwinProgram, Naming, bool>>& test) {
+                           return std::string(std::get<0>(test.param).Name) + "_" + std::get<1>(test.param).Name +
+                                  (std::get<2>(test.param) ? "_InPlace" : "_ByRename");
                          });
 
 }  // namespace

@@ -108,7 +108,9 @@ TEST_P(UnreplaceableBackup, TheSaveFailsNamingTheBackup) {
   WriteBytes(scene.Backup, {9, 9});
   ASSERT_EQ(chown(scene.Backup.c_str(), OtherUser, OtherUser), 0);
   ASSERT_EQ(chown(scene.Font.c_str(), Nobody, Nobody), 0);
-  if (secondLink) ASSERT_EQ(link(scene.Font.c_str(), (scene.Fonts + "/other.fnt").c_str()), 0);
+  if (secondLink) {
+    ASSERT_EQ(link(scene.Font.c_str(), (scene.Fonts + "/other.fnt").c_str()), 0);
+  }
   ASSERT_EQ(chown(scene.Fonts.c_str(), OtherUser, OtherUser), 0);
   ASSERT_EQ(chmod(scene.Fonts.c_str(), 01777), 0);
 
@@ -126,9 +128,9 @@ TEST_P(UnreplaceableBackup, TheSaveFailsNamingTheBackup) {
 
 INSTANTIATE_TEST_SUITE_P(Saves, UnreplaceableBackup,
                          ::testing::Combine(::testing::ValuesIn(TwinPrograms), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<TwinProgram, bool>>& info) {
-                           return std::string(std::get<0>(info.param).Name) +
-                                  (std::get<1>(info.param) ? "_InPlace" : "_ByRename");
+                         [](const ::testing::TestParamInfo<std::tuple<TwinProgram, bool>>& test) {
+                           return std::string(std::get<0>(test.param).Name) +
+                                  (std::get<1>(test.param) ? "_InPlace" : "_ByRename");
                          });
 
 // --- syncs --------------------------------------------------------------------------
@@ -244,7 +246,7 @@ TEST_P(FontClose, AFailedCloseAfterTheSyncInPlaceSaysTheFontIsSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TwinPrograms, FontClose, ::testing::ValuesIn(TwinPrograms),
-                         [](const ::testing::TestParamInfo<TwinProgram>& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<TwinProgram>& test) { return test.param.Name; });
 
 // --- a save in place left part-written ----------------------------------------------
 
@@ -289,6 +291,6 @@ TEST(PartWrittenSave, TheNextSaveEndsItAndSaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TwinPrograms, FolderSync, ::testing::ValuesIn(TwinPrograms),
-                         [](const ::testing::TestParamInfo<TwinProgram>& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<TwinProgram>& test) { return test.param.Name; });
 
 }  // namespace

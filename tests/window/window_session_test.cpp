@@ -44,12 +44,12 @@ struct Action {
   std::vector<std::array<int16_t, 3>> Samples;
 };
 
-Action MoveTo(int16_t x, int16_t y) { return {Action::Move, x, y, "", 0, "", false}; }
-Action Down() { return {Action::Down, 0, 0, "", 0, "", false}; }
-Action Up() { return {Action::Up, 0, 0, "", 0, "", false}; }
-Action Press(const std::string& xKey, int16_t code) { return {Action::Press, 0, 0, xKey, code, "", false}; }
-Action Clip(const std::string& file, bool viaXclip) { return {Action::Clip, 0, 0, "", 0, file, viaXclip}; }
-Action ClipOut(const std::string& file) { return {Action::ClipOut, 0, 0, "", 0, file, false}; }
+Action MoveTo(int16_t x, int16_t y) { return {Action::Move, x, y, "", 0, "", false, {}}; }
+Action Down() { return {Action::Down, 0, 0, "", 0, "", false, {}}; }
+Action Up() { return {Action::Up, 0, 0, "", 0, "", false, {}}; }
+Action Press(const std::string& xKey, int16_t code) { return {Action::Press, 0, 0, xKey, code, "", false, {}}; }
+Action Clip(const std::string& file, bool viaXclip) { return {Action::Clip, 0, 0, "", 0, file, viaXclip, {}}; }
+Action ClipOut(const std::string& file) { return {Action::ClipOut, 0, 0, "", 0, file, false, {}}; }
 Action Burst(std::vector<std::array<int16_t, 3>> samples) {
   return {Action::Burst, 0, 0, "", 0, "", false, std::move(samples)};
 }
