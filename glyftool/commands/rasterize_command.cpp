@@ -312,32 +312,6 @@ int ChooseCodes(Rasterizing& job) {
   return ExitDone;
 }
 
-// ORs the row of width pixels at from into the row of toWidth pixels at to,
-// its first pixel at column; returns the lit pixels that fall outside. Bytes
-// that land whole inside are shifted in at once.
-int64_t PlaceRow(const uint8_t* from, int32_t width, uint8_t* to, int32_t toWidth, int32_t column) {
-  int64_t lost = 0;
-  for (int32_t byte = 0; byte < RowBytesOf(width); byte++) {
-    uint8_t bits = from[byte];
-    if (bits == 0) continue;
-    int32_t at = column + 8 * byte;
-    if (at >= 0 && at + 8 <= toWidth) {
-      to[at / 8] |= static_cast<uint8_t>(bits >> (at % 8));
-      if (at % 8 != 0) to[at / 8 + 1] |= static_cast<uint8_t>(bits << (8 - at % 8));
-      continue;
-    }
-    for (int bit = 0; bit < 8; bit++) {
-      if ((bits & (0x80 >> bit)) == 0) continue;
-      int32_t x = at + bit;
-      if (x >= 0 && x < toWidth)
-        to[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-      else
-        lost++;
-    }
-  }
-  return lost;
-}
-
 // The lit pixels of a row of width pixels.
 int64_t LitInRow(const uint8_t* row, int32_t width) {
   int64_t lit = 0;

@@ -459,18 +459,10 @@ void PlaceBox(const BdfReading& reading, const BdfGlyph& source, const uint8_t* 
   size_t rowBytes = static_cast<size_t>(RowBytesOf(glyph.Width));
   int32_t column = static_cast<int32_t>(source.BoxX - left);
   int32_t firstRow = static_cast<int32_t>(reading.Top - (source.BoxY + source.BoxHeight));
-  for (int32_t row = 0; row < source.BoxHeight; row++, from += boxRowBytes) {
-    uint8_t* to = glyph.Bits.data() + static_cast<size_t>(firstRow + row) * rowBytes;
-    if (column % 8 == 0) {
-      // Whole bytes, but for the pad bits past the box's width, whatever
-      // the rows came from.
-      std::memcpy(to + column / 8, from, boxRowBytes);
-      to[column / 8 + boxRowBytes - 1] &= PadMask(static_cast<int8_t>(source.BoxWidth % 8));
-      continue;
-    }
-    for (int32_t x = 0; x < source.BoxWidth; x++)
-      if (from[x / 8] & (0x80 >> (x % 8))) to[(column + x) / 8] |= static_cast<uint8_t>(0x80 >> ((column + x) % 8));
-  }
+  // The glyph is made to hold its box: no pixel falls outside.
+  for (int32_t row = 0; row < source.BoxHeight; row++, from += boxRowBytes)
+    PlaceRow(from, source.BoxWidth, glyph.Bits.data() + static_cast<size_t>(firstRow + row) * rowBytes,
+             glyph.Width, column);
 }
 
 // The glyph of a BDF glyph's numbers and box rows, on the font's rows.

@@ -25,6 +25,32 @@ bool PixelAt(const Glyph& glyph, int32_t x, int32_t y) {
   return (glyph.Bits[static_cast<size_t>(y) * RowBytesOf(glyph.Width) + x / 8] & (0x80 >> (x % 8))) != 0;
 }
 
+int64_t PlaceRow(const uint8_t* from, int32_t width, uint8_t* to, int32_t toWidth, int32_t column) {
+  int64_t lost = 0;
+  int32_t bytes = RowBytesOf(width);
+  for (int32_t byte = 0; byte < bytes; byte++) {
+    uint8_t bits = from[byte];
+    if (byte == bytes - 1 && width % 8 != 0) bits &= static_cast<uint8_t>(0xFF << (8 - width % 8));
+    if (bits == 0) continue;
+    int32_t at = column + 8 * byte;
+    // A byte that lands whole inside is shifted in at once.
+    if (at >= 0 && at + 8 <= toWidth) {
+      to[at / 8] |= static_cast<uint8_t>(bits >> (at % 8));
+      if (at % 8 != 0) to[at / 8 + 1] |= static_cast<uint8_t>(bits << (8 - at % 8));
+      continue;
+    }
+    for (int bit = 0; bit < 8; bit++) {
+      if ((bits & (0x80 >> bit)) == 0) continue;
+      int32_t x = at + bit;
+      if (x >= 0 && x < toWidth)
+        to[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      else
+        lost++;
+    }
+  }
+  return lost;
+}
+
 void SetPixel(Glyph& glyph, int32_t x, int32_t y, bool lit) {
   uint8_t& byte = glyph.Bits[static_cast<size_t>(y) * RowBytesOf(glyph.Width) + x / 8];
   uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));

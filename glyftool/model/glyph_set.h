@@ -130,6 +130,11 @@ Glyph BlankGlyph(int32_t code, int16_t width, int16_t height);
 bool PixelAt(const Glyph& glyph, int32_t x, int32_t y);
 void SetPixel(Glyph& glyph, int32_t x, int32_t y, bool lit);
 
+// ORs the row of width pixels at from (its pad bits, whatever they hold, left
+// out) into the row of toWidth pixels at to, its first pixel at column, and
+// gives the lit pixels that fall outside.
+int64_t PlaceRow(const uint8_t* from, int32_t width, uint8_t* to, int32_t toWidth, int32_t column);
+
 // The rows above the baseline of the set's glyphs when they are height rows
 // high: the source's (Ascent, which a font of glyphs with metrics has even
 // at 0), else seven eighths of the height, rounded, as a cell font's
