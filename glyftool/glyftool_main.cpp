@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
   exportCommand->add_flag("--with-blocks", exportC.WithBlocks,
                           "a table of the runs of codes, and a lookup that walks it");
   exportCommand->add_option("--codes", exportC.Codes,
-                            "only these codes: 0x20-0x7E,0x889F,65 (code points for adafruit-gfx and lvgl)");
+                            "only these codes: 0x20-0x7E,0x889F,65 (code points for adafruit-gfx, up to "
+                            "0x10FFFF for lvgl)");
   AddInputOptions(exportCommand, exportFrom, exportCell, exportC.Input.First);
   exportCommand->add_flag("--strict", exportC.Strict, "end with status 3 when anything was lost");
 

@@ -56,11 +56,11 @@ bool ParseCell(const std::string& text, int16_t& width, int16_t& height) {
   return true;
 }
 
-bool ParseCodesOption(const std::string& text, std::vector<int32_t>& codes, const char* option) {
+bool ParseCodesOption(const std::string& text, std::vector<int32_t>& codes, const char* option, int32_t highest) {
   codes.clear();
   if (text.empty()) return true;
   std::string problem;
-  if (ParseCodeList(text, codes, problem)) return true;
+  if (ParseCodeList(text, codes, problem, highest)) return true;
   SayProblem(option, 0, problem);
   return false;
 }

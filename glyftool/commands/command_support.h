@@ -30,7 +30,8 @@ bool ParseCell(const std::string& text, int16_t& width, int16_t& height);
 
 // A --codes list (or another option's, named by option), or an empty list
 // when none was given; false after saying why.
-bool ParseCodesOption(const std::string& text, std::vector<int32_t>& codes, const char* option = "--codes");
+bool ParseCodesOption(const std::string& text, std::vector<int32_t>& codes, const char* option = "--codes",
+                      int32_t highest = 0xFFFF);
 
 // False, after saying why, when --id or --name would not fit its field (6 and
 // 8 bytes): a name cut short without a word would be a quiet loss.

@@ -330,7 +330,9 @@ int ExportDisplayFont(const ExportCOptions& options, DisplayLibrary library) {
     SayProblem("--symbol " + job.Symbol, 0, refusal + " (it names the font and its arrays)");
     return ExitUsage;
   }
-  if (!ParseCodesOption(options.Codes, job.CodePoints)) return ExitUsage;
+  // GFX numbers its glyphs with 16 bits; LVGL's ranges start anywhere.
+  int32_t highest = library == DisplayLibrary::Lvgl ? static_cast<int32_t>(MaxCodePoint) : 0xFFFF;
+  if (!ParseCodesOption(options.Codes, job.CodePoints, "--codes", highest)) return ExitUsage;
   job.Baseline = options.Baseline;
   job.Output = options.Output;
   job.MadeFrom = options.Font;

@@ -295,7 +295,8 @@ int ChooseCodes(Rasterizing& job) {
     std::sort(uncoded.begin(), uncoded.end());
     uncoded.erase(std::unique(uncoded.begin(), uncoded.end()), uncoded.end());
     if (!uncoded.empty()) {
-      job.Counts.Notes.push_back(ListNote("characters of the text have no code in " + job.Chosen.Name, uncoded));
+      job.Counts.Notes.push_back(ListNote("character of the text has no code in " + job.Chosen.Name,
+                                          "characters of the text have no code in " + job.Chosen.Name, uncoded));
       job.Counts.NoPlace += static_cast<int32_t>(uncoded.size());
     }
   } else if (job.HaveEncoding) {
@@ -305,7 +306,7 @@ int ChooseCodes(Rasterizing& job) {
     FT_UInt index = 0;
     for (FT_ULong c = FT_Get_First_Char(job.Font.Face, &index); index != 0;
          c = FT_Get_Next_Char(job.Font.Face, c, &index))
-      if (!IsControl(static_cast<uint32_t>(c)) && c <= 0x10FFFF) job.Codes.push_back(static_cast<int32_t>(c));
+      if (!IsControl(static_cast<uint32_t>(c)) && c <= MaxCodePoint) job.Codes.push_back(static_cast<int32_t>(c));
   }
   std::sort(job.Codes.begin(), job.Codes.end());
   job.Codes.erase(std::unique(job.Codes.begin(), job.Codes.end()), job.Codes.end());
@@ -579,11 +580,11 @@ GlyphSet PlaceGlyphs(Rasterizing& job, int16_t width, int16_t height, int32_t ba
     job.Counts.PixelsClipped += lost;
     set.Glyphs.push_back(std::move(glyph));
   }
-  if (!clipped.empty())
-    job.Counts.Notes.push_back(ListNote("glyphs clipped by the " + std::to_string(width) + "x" +
-                                            std::to_string(height) + " cell (baseline under row " +
-                                            std::to_string(baseline) + ")",
-                                        clipped));
+  if (!clipped.empty()) {
+    std::string by = " clipped by the " + std::to_string(width) + "x" + std::to_string(height) +
+                     " cell (baseline under row " + std::to_string(baseline) + ")";
+    job.Counts.Notes.push_back(ListNote("glyph" + by, "glyphs" + by, clipped));
+  }
   FindCellSize(set);
   set.Width = width;
   set.Height = height;
@@ -698,7 +699,8 @@ int RunRasterize(const RasterizeOptions& options) {
   InputFont made;
   made.Path = options.Font;
   made.Set = options.Proportional ? PlaceProportional(job) : PlaceGlyphs(job, width, height, baseline);
-  if (!job.Lacking.empty()) job.Counts.Notes.push_back(ListNote("codes the font has no glyph for", job.Lacking));
+  if (!job.Lacking.empty())
+    job.Counts.Notes.push_back(ListNote("code the font has no glyph for", "codes the font has no glyph for", job.Lacking));
   if (toLibrary) {
     job.Counts.NoSource += static_cast<int32_t>(job.Lacking.size());
     DisplayFontJob display;

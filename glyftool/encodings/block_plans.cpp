@@ -2,6 +2,7 @@
 // table, and the --codes lists that name the codes.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "glyftool/encodings/encodings.h"
 
@@ -72,8 +73,8 @@ std::vector<CodeBlock> BlockPerLead(const std::vector<int32_t>& codes) {
 }
 
 // A --codes number: 0x and hex digits, or decimal digits. False when it is
-// neither or lies above 0xFFFF.
-bool ReadCode(const std::string& text, int32_t& code) {
+// neither or lies above highest.
+bool ReadCode(const std::string& text, int32_t highest, int32_t& code) {
   bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   size_t at = hex ? 2 : 0;
   if (at == text.size()) return false;
@@ -88,7 +89,7 @@ bool ReadCode(const std::string& text, int32_t& code) {
     else
       return false;
     value = value * (hex ? 16 : 10) + digit;
-    if (value > 0xFFFF) return false;
+    if (value > highest) return false;
   }
   code = static_cast<int32_t>(value);
   return true;
@@ -121,7 +122,7 @@ std::vector<CodeBlock> PlanBlocks(const std::vector<int32_t>& codes, BlockPlanKi
   return blocks;
 }
 
-bool ParseCodeList(const std::string& text, std::vector<int32_t>& codes, std::string& problem) {
+bool ParseCodeList(const std::string& text, std::vector<int32_t>& codes, std::string& problem, int32_t highest) {
   if (Trimmed(text).empty()) {
     problem = "the code list is empty";
     return false;
@@ -144,10 +145,11 @@ bool ParseCodeList(const std::string& text, std::vector<int32_t>& codes, std::st
     std::string firstText = Trimmed(item.substr(0, dash));
     std::string lastText = dash == std::string::npos ? firstText : Trimmed(item.substr(dash + 1));
     int32_t first = 0, last = 0;
-    if (!ReadCode(firstText, first) || !ReadCode(lastText, last)) {
-      problem = "bad item \"" + item +
-                "\" in the code list: codes are 0x0 to 0xFFFF, hex (0x...) or decimal, "
-                "ranges FIRST-LAST";
+    if (!ReadCode(firstText, highest, first) || !ReadCode(lastText, highest, last)) {
+      char top[16];
+      std::snprintf(top, sizeof top, "0x%X", static_cast<unsigned>(highest));
+      problem = "bad item \"" + item + "\" in the code list: codes are 0x0 to " + top +
+                ", hex (0x...) or decimal, ranges FIRST-LAST";
       return false;
     }
     if (first > last) {

@@ -84,8 +84,6 @@ std::string Lowered(const std::string& text) {
   return lowered;
 }
 
-bool IsSurrogate(uint32_t codePoint) { return codePoint >= 0xD800 && codePoint <= 0xDFFF; }
-
 // The one code point iconv reads from the bytes, or -1 when they are not
 // exactly one character of the encoding.
 int32_t ReadingOf(iconv_t cd, const uint8_t* bytes, size_t count) {
@@ -105,7 +103,7 @@ int32_t ReadingOf(iconv_t cd, const uint8_t* bytes, size_t count) {
   }
   if (sizeof out - outLeft != 4) return -1;
   uint32_t codePoint = static_cast<uint32_t>(out[0] | out[1] << 8 | out[2] << 16) | static_cast<uint32_t>(out[3]) << 24;
-  if (codePoint > 0x10FFFF || IsSurrogate(codePoint)) return -1;
+  if (codePoint > MaxCodePoint || IsSurrogate(codePoint)) return -1;
   return static_cast<int32_t>(codePoint);
 }
 
@@ -149,7 +147,7 @@ bool ReadPairs(iconv_t cd, const std::vector<uint8_t>& pairs, std::vector<int32_
       if (output[i] != '\n') continue;
       if (seen == readPairs) return false;
       uint32_t codePoint = output[from];
-      if (i - from == 1 && codePoint <= 0x10FFFF && !IsSurrogate(codePoint))
+      if (i - from == 1 && codePoint <= MaxCodePoint && !IsSurrogate(codePoint))
         readings[pair + seen] = static_cast<int32_t>(codePoint);
       seen++;
       from = i + 1;
@@ -305,7 +303,7 @@ std::string ReadMapping(const std::vector<std::string>& columns, uint32_t& code,
   if (!ReadHexColumn(columns[1], true, codePoint))
     return "Unicode \"" + columns[1] + "\" is not a hex number (0x... or U+...)";
   if (code > 0xFFFF) return "code " + columns[0] + " is above 0xFFFF";
-  if (codePoint > 0x10FFFF) return "Unicode " + columns[1] + " is above U+10FFFF";
+  if (codePoint > MaxCodePoint) return "Unicode " + columns[1] + " is above U+10FFFF";
   if (IsSurrogate(codePoint)) return "Unicode " + columns[1] + " is a surrogate, not a character";
   return "";
 }

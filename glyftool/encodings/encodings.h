@@ -91,5 +91,7 @@ std::vector<CodeBlock> PlanBlocks(const std::vector<int32_t>& codes, BlockPlanKi
                                   int32_t& fillers);
 
 // Parses a --codes list: "0x20-0x7E,0x889F,65" (ranges inclusive, hex or
-// decimal). False with problem set on a bad item.
-bool ParseCodeList(const std::string& text, std::vector<int32_t>& codes, std::string& problem);
+// decimal), each code at most highest: a font's codes are 16-bit, code
+// points reach 0x10FFFF. False with problem set on a bad item.
+bool ParseCodeList(const std::string& text, std::vector<int32_t>& codes, std::string& problem,
+                   int32_t highest = 0xFFFF);

@@ -39,7 +39,6 @@ namespace {
 // draws; they keep a few lines of input from asking for gigabytes.
 constexpr int32_t MaxBdfPixels = 1024;
 constexpr int32_t MaxBdfOffset = 1024;
-constexpr int64_t MaxUnicode = 0x10FFFF;
 // X takes any 32-bit code in a font of its own charset.
 constexpr int64_t MaxCode = 0x7FFFFFFF;
 // Property lines stay well below the 1024-character lines of X's BDF reader.
@@ -376,7 +375,7 @@ bool KeepGlyph(BdfReading& reading, BdfGlyph& glyph, GlyphSet& set, bool keep = 
     reading.Unnamed++;
     return true;
   }
-  int64_t limit = reading.Unicode ? MaxUnicode : MaxCode;
+  int64_t limit = reading.Unicode ? int64_t{MaxCodePoint} : MaxCode;
   if (glyph.Encoding > limit) return Fail(reading, "ENCODING " + std::to_string(glyph.Encoding) + " is out of range");
   if (glyph.Advance < 0) glyph.Advance = reading.CellWidth;
   if (glyph.BoxWidth > 0 && glyph.BoxHeight > 0) {

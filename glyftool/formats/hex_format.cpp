@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t MaxCodePoint = 0x10FFFF;
 // A glyph wider than this is damage, not a font.
 constexpr int32_t MaxHexWidth = 1024;
 // A big file is read this much at a time.

@@ -60,8 +60,6 @@ bool Fail(ReadProblem& problem, std::string text) {
   return false;
 }
 
-bool IsSurrogate(uint32_t codePoint) { return codePoint >= 0xD800 && codePoint <= 0xDFFF; }
-
 // Decodes one UTF-8 character at bytes[at], strictly (no overlong forms, no
 // surrogates, nothing past U+10FFFF). Returns 1 and moves at past it, 0 when
 // the bytes end inside it, -1 when it is not UTF-8.
@@ -295,7 +293,7 @@ std::string PlanPsf(const GlyphSet& set, int version, PsfPlan& plan) {
     if (glyph.Bits.size() != plan.GlyphBytes) return which() + " has bits that do not match its size";
     for (uint32_t codePoint : glyph.Unicode) {
       bool fits = version == 1 ? codePoint < Psf1StartSeq && !IsSurrogate(codePoint)
-                               : codePoint <= 0x10FFFF && !IsSurrogate(codePoint);
+                               : codePoint <= MaxCodePoint && !IsSurrogate(codePoint);
       if (!fits) return which() + "'s " + CodePointName(codePoint) + " has no place in a PSF" +
                         std::to_string(version) + " Unicode table";
       tableBytes += version == 1 ? 2 : Utf8Length(codePoint);

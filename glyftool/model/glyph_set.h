@@ -63,6 +63,11 @@ struct Glyph {
 // "U+0041": a code point as every message of the tool names it.
 std::string CodePointName(uint32_t codePoint);
 
+// The last code point Unicode has.
+constexpr uint32_t MaxCodePoint = 0x10FFFF;
+// The code points UTF-16 keeps for its pairs, which name no character.
+inline bool IsSurrogate(uint32_t codePoint) { return codePoint >= 0xD800 && codePoint <= 0xDFFF; }
+
 // True when a glyph has metrics of its own that a cell of that width would
 // change: an advance other than the width, or its origin not at column 0.
 bool CellChangesMetrics(const Glyph& glyph, int32_t cellWidth);

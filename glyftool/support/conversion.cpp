@@ -313,12 +313,13 @@ void CountUnplaced(const SourceGlyphs& source, Account& account) {
   }
   if (unplaced == 0) return;
   account.NoPlace += static_cast<int32_t>(unplaced);
-  account.Notes.push_back(ListNote(unplaced == 1 ? "glyph had no place" : "glyphs had no place", named, unplaced));
+  account.Notes.push_back(ListNote("glyph had no place", "glyphs had no place", named, unplaced));
 }
 
-std::string ListNote(const std::string& what, const std::vector<std::string>& names, size_t count) {
+std::string ListNote(const std::string& one, const std::string& many, const std::vector<std::string>& names,
+                     size_t count) {
   if (count < names.size()) count = names.size();
-  std::string note = std::to_string(count) + " " + what + ":";
+  std::string note = std::to_string(count) + " " + (count == 1 ? one : many) + ":";
   for (size_t i = 0; i < names.size() && i < NamedInNote; i++) note += " " + names[i];
   if (count > NamedInNote) note += " ...";
   return note;
@@ -364,7 +365,8 @@ bool CodesOfText(const std::string& path, CodeNaming& naming, OutputNames names,
     // A character with no code is one the output cannot print.
     account.NoSource += static_cast<int32_t>(uncoded.size());
     std::string in = naming.Chosen != nullptr ? naming.Chosen->Name : "the output";
-    account.Notes.push_back(ListNote("characters of the text have no code in " + in, uncoded));
+    account.Notes.push_back(ListNote("character of the text has no code in " + in,
+                                     "characters of the text have no code in " + in, uncoded));
   }
   // Codes of nothing set every glyph aside, as a list of only those would.
   if (codes.empty()) codes.push_back(-1);
@@ -385,7 +387,8 @@ GlyphSet NamedByUnicode(SourceGlyphs& source, CodeNaming& naming, Account& accou
       codePoint = glyph.Unicode.empty() ? -1 : static_cast<int32_t>(glyph.Unicode.front());
     else
       codePoint = CodePointOf(naming, glyph.Code, account);
-    if (codePoint < 0 || codePoint > 0x10FFFF || taken[static_cast<size_t>(codePoint)]) continue;
+    if (codePoint < 0 || codePoint > static_cast<int32_t>(MaxCodePoint) || taken[static_cast<size_t>(codePoint)])
+      continue;
     taken[static_cast<size_t>(codePoint)] = true;
     source.Used[i] = true;
     // A glyph of no width has no pixels and no line to be written on.
@@ -652,7 +655,8 @@ GlyphSet PackedForConsole(SourceGlyphs& source, int16_t width, int16_t height, c
       lacking.push_back(CodePointName(static_cast<uint32_t>(codePoint)));
   if (!lacking.empty()) {
     account.NoSource += static_cast<int32_t>(lacking.size());
-    account.Notes.push_back(ListNote("code points chosen that the source has no glyph for", lacking));
+    account.Notes.push_back(ListNote("code point chosen that the source has no glyph for",
+                                     "code points chosen that the source has no glyph for", lacking));
   }
   if (slots.empty()) return GlyphSet{};
   for (Glyph& slot : slots) std::sort(slot.Unicode.begin(), slot.Unicode.end());
@@ -706,7 +710,8 @@ void FillGaps(GlyphSet& set, int32_t first, int32_t count, const std::vector<int
     std::vector<std::string> names;
     for (int32_t code : lacking) names.push_back(HexCode(code));
     account.NoSource += static_cast<int32_t>(lacking.size());
-    account.Notes.push_back(ListNote("codes chosen that the source has no glyph for", names));
+    account.Notes.push_back(ListNote("code chosen that the source has no glyph for",
+                                     "codes chosen that the source has no glyph for", names));
   }
   if (set.Glyphs.empty()) return;
   int16_t width = set.Glyphs.front().Width;

@@ -120,9 +120,11 @@ void SetAsideUnchosen(SourceGlyphs& source, CodeNaming& naming, const std::vecto
 // neither counted nor named.
 void CountUnplaced(const SourceGlyphs& source, Account& account);
 
-// "N what: A B C ..." with the first few names of a list, for a note; N is
-// count where the list holds only the first few names of more.
-std::string ListNote(const std::string& what, const std::vector<std::string>& names, size_t count = 0);
+// "N what: A B C ..." with the first few names of a list, for a note, what
+// being one when N is 1 and many otherwise; N is count where the list holds
+// only the first few names of more.
+std::string ListNote(const std::string& one, const std::string& many, const std::vector<std::string>& names,
+                     size_t count = 0);
 
 // The characters of a UTF-8 text file (--text), in the order they first
 // appear, each once; line ends, tabs, other control characters and a byte

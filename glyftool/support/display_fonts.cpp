@@ -210,7 +210,7 @@ void NameGlyphs(const DisplayFontJob& job, GlyphSet& set, CodeNaming& naming, Ac
       codePoints.push_back(CodePointOf(naming, glyph.Code, counts));
     bool wanted = chosen.empty(), placed = false, tooHigh = false;
     for (int64_t codePoint : codePoints) {
-      if (codePoint < 0 || codePoint > 0x10FFFF) continue;
+      if (codePoint < 0 || codePoint > int64_t{MaxCodePoint}) continue;
       if (!chosen.empty() && chosen.count(static_cast<int32_t>(codePoint)) == 0) continue;
       wanted = true;
       found.insert(static_cast<uint32_t>(codePoint));
@@ -233,17 +233,22 @@ void NameGlyphs(const DisplayFontJob& job, GlyphSet& set, CodeNaming& naming, Ac
       (tooHigh ? beyond : noPlace).push_back(name);
     }
   }
-  if (!beyond.empty()) counts.Notes.push_back(ListNote("glyphs beyond U+FFFF, past GFX's 16-bit codes", beyond));
+  if (!beyond.empty())
+    counts.Notes.push_back(ListNote("glyph beyond U+FFFF, past GFX's 16-bit codes",
+                                    "glyphs beyond U+FFFF, past GFX's 16-bit codes", beyond));
   if (!noPlace.empty())
     counts.Notes.push_back(
-        ListNote("glyphs with no code point of their own (none, or one an earlier glyph took)", noPlace));
+        ListNote("glyph with no code point of its own (none, or one an earlier glyph took)",
+                 "glyphs with no code point of their own (none, or one an earlier glyph took)", noPlace));
   std::vector<std::string> missing;
   for (int32_t codePoint : chosen)
     if (found.count(static_cast<uint32_t>(codePoint)) == 0) {
       counts.NoSource++;
       missing.push_back(CodePointName(static_cast<uint32_t>(codePoint)));
     }
-  if (!missing.empty()) counts.Notes.push_back(ListNote("code points with no glyph in the font", missing));
+  if (!missing.empty())
+    counts.Notes.push_back(
+        ListNote("code point with no glyph in the font", "code points with no glyph in the font", missing));
   std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
@@ -326,9 +331,8 @@ bool FitGfx(const DisplayFontJob& job, DisplayFont& font, Account& counts, uint3
   }
   if (!tooBig.empty())
     counts.Notes.push_back(
-        ListNote("glyphs past GFX's fields (a size or advance over 255, an offset beyond "
-                 "-128..127)",
-                 tooBig));
+        ListNote("glyph past GFX's fields (a size or advance over 255, an offset beyond -128..127)",
+                 "glyphs past GFX's fields (a size or advance over 255, an offset beyond -128..127)", tooBig));
   font.Glyphs = std::move(kept);
   if (font.Glyphs.empty()) return true;
   first = font.Glyphs.front().CodePoint;

@@ -869,6 +869,12 @@ TEST(DisplayFonts, BadRequestsAreRefusedAndWriteNothing) {
        "--symbol 9lives: is not a C identifier"},
       {{"export-c", font, "-o", out, "--format", "lvgl", "--symbol", "static"}, 1, "is a C or C++ keyword"},
       {{"export-c", dir / "wide.hex", "-o", out, "--format", "adafruit-gfx"}, 1, "65536 entries, more than the 65535"},
+      {{"export-c", font, "-o", out, "--format", "adafruit-gfx", "--codes", "0x1F600"},
+       1,
+       "--codes: bad item \"0x1F600\" in the code list: codes are 0x0 to 0xFFFF"},
+      {{"export-c", font, "-o", out, "--format", "lvgl", "--codes", "0x110000"},
+       1,
+       "codes are 0x0 to 0x10FFFF"},
       {{"export-c", font, "-o", out, "--format", "lvgl", "--codes", "0x100-0x110"},
        1,
        "not written: no glyph of " + font + " to write among the code points asked for"},
@@ -1235,12 +1241,17 @@ TEST(DisplayFonts, TheAccountCountsWhatTheLayoutCouldNotHold) {
     std::string Note;
   };
   const Case cases[] = {
-      {"adafruit-gfx", {}, "2 glyphs written, 1 had no place, 0 had no source", "1 glyphs beyond U+FFFF"},
+      {"adafruit-gfx", {}, "2 glyphs written, 1 had no place, 0 had no source", "1 glyph beyond U+FFFF, past GFX's 16-bit codes: U+1F600"},
       {"lvgl", {}, "3 glyphs written, 0 had no place, 0 had no source", ""},
       {"lvgl",
        {"--codes", "0x41,0x43"},
        "1 glyph written, 0 had no place, 1 had no source",
-       "1 code points with no glyph in the font: U+0043"},
+       "1 code point with no glyph in the font: U+0043"},
+      // LVGL's ranges reach past the 16 bits of a font's own codes.
+      {"lvgl",
+       {"--codes", "0x41,0x1F600-0x1F601"},
+       "2 glyphs written, 0 had no place, 1 had no source",
+       "1 code point with no glyph in the font: U+1F601"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Library) + (c.More.empty() ? "" : " " + c.More[1]));

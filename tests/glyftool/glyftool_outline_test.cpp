@@ -157,7 +157,7 @@ TEST(Rasterize, LossesAreAccounted) {
   // U+4E9C is no glyph of DejaVu: a 2-byte-code font (codes as code points).
   ProgramRun run = Tool({"rasterize", DejaVuMono, "--px", "16", "--codes", "0x41,0x4E9C", "-o", dir / "w.fnt"});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_NE(run.Out.find("1 codes the font has no glyph for: 0x4E9C"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("1 code the font has no glyph for: 0x4E9C"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("1 glyph written, 0 had no place, 1 had no source"), std::string::npos) << run.Out;
 
   run = Tool({"rasterize", DejaVuMono, "--px", "16", "--cell", "5x8", "--encoding", "ascii", "--codes", "0x41-0x5A",
@@ -170,7 +170,7 @@ TEST(Rasterize, LossesAreAccounted) {
   run = Tool({"rasterize", DejaVuMono, "--px", "16", "--encoding", "iso8859-1", "--text", dir / "text.txt", "-o",
               dir / "t.bdf"});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_NE(run.Out.find("1 characters of the text have no code in iso8859-1: U+20AC"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("1 character of the text has no code in iso8859-1: U+20AC"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("3 glyphs written, 1 had no place"), std::string::npos) << run.Out;
   GlyphSet bdf = ReadWith(ReadBdf, dir / "t.bdf");
   ASSERT_EQ(bdf.Glyphs.size(), 3u);
