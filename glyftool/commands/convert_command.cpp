@@ -32,6 +32,8 @@ struct Conversion {
   bool HaveTemplate = false;
   InputFont Template;
   Encoding Chosen;
+  // The source's own charset, read without an encoding given.
+  Encoding OwnCharset;
   CodeNaming Naming;
   std::vector<int32_t> Codes;
   int16_t CellWidth = 0;
@@ -258,6 +260,14 @@ int ConvertToOne(Conversion& job, FontFormat target) {
       SetAsideUnchosen(source, job.Naming, job.Codes, OutputNames::CodePoints, job.Counts);
       GlyphSet set = NamedByUnicode(source, job.Naming, job.Counts);
       bytes = WriteHex(set);
+      // A .hex file says nothing of its height, and its readers take 16 rows.
+      int16_t rows = set.Glyphs.empty() ? HexRows : set.Glyphs.front().Height;
+      int16_t widest = 0;
+      for (const Glyph& glyph : set.Glyphs) widest = std::max(widest, glyph.Width);
+      if (rows != HexRows)
+        job.Counts.Notes.push_back("glyphs written " + std::to_string(rows) + " rows high, not the usual " +
+                                   std::to_string(HexRows) + ": read the file back with --cell " +
+                                   std::to_string(widest) + "x" + std::to_string(rows));
       break;
     }
     case FontFormat::Psf1:
@@ -287,6 +297,8 @@ int ConvertToOne(Conversion& job, FontFormat target) {
       SetAsideUnchosen(source, job.Naming, chosen, names, job.Counts);
       std::string refusal;
       if (target == FontFormat::Raw) {
+        // Raw cells are positions alone: their characters are no one's.
+        job.Naming.OwnCharset = nullptr;
         RawLayout layout;
         layout.Width = width;
         layout.Height = height;
@@ -428,6 +440,7 @@ int RunConvert(const ConvertOptions& options) {
     return ExitNotWritten;
   }
   NameByRegistry(job.Source.Set, job.Naming, job.Counts);
+  ReadOwnCharset(job.Source.Set, job.Naming, job.OwnCharset);
   job.Counts.NoPlace = job.Source.Set.Unnamed;
   if (job.Source.Set.Unnamed > 0)
     job.Counts.Notes.push_back(Counted(job.Source.Set.Unnamed, "glyph") + " of " + options.Input +

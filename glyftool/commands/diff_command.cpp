@@ -79,6 +79,11 @@ int RunDiff(const DiffOptions& options) {
   Account account;
   NameByRegistry(a.Set, naming, account);
   NameByRegistry(b.Set, naming, account);
+  // Without one, a side in an X charset is read in it, to meet a Unicode
+  // font by code point.
+  Encoding ownCharset;
+  ReadOwnCharset(a.Set, naming, ownCharset);
+  ReadOwnCharset(b.Set, naming, ownCharset);
   // With an encoding, codes are what both sides are compared by: those of
   // the encoding, which convert gives each glyph.
   bool byCode = have || (a.Set.Codes != CodeSpace::UnicodeOnly && b.Set.Codes != CodeSpace::UnicodeOnly);

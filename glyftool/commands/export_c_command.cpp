@@ -344,6 +344,8 @@ int ExportDisplayFont(const ExportCOptions& options, DisplayLibrary library) {
   if (haveEncoding) naming.Chosen = &encoding;
   InputFont font;
   if (!LoadInputFont(options.Font, options.Input, font)) return ExitBadInput;
+  Encoding ownCharset;
+  ReadOwnCharset(font.Set, naming, ownCharset);
   std::vector<std::string> inputs = {options.Font};
   if (!options.Encoding.Charmap.empty()) inputs.push_back(options.Encoding.Charmap);
   if (!MayWriteOver(options.Output, inputs, false)) return ExitNotWritten;

@@ -138,8 +138,11 @@ using TakePiece = std::function<bool(const uint8_t* bytes, size_t size)>;
 // stopped it.
 bool WriteBdfPieces(const GlyphSet& set, const TakePiece& take);
 
+// The rows of a .hex glyph, unless the reader is told another height.
+constexpr int16_t HexRows = 16;
+
 // GNU Unifont's .hex: "CODE:HEXBITS" lines, CODE the Unicode code point.
-// Glyphs are height rows high (16 in Unifont; any height the caller gives)
+// Glyphs are height rows high (HexRows in Unifont; any height the caller gives)
 // and as wide as the line's digits allow in whole bytes. The writer writes
 // each glyph's first code point, rows padded to whole bytes, sorted.
 bool ReadHex(const std::vector<uint8_t>& bytes, int16_t height, GlyphSet& set, ReadProblem& problem);

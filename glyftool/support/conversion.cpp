@@ -24,6 +24,13 @@ void NoteIdentity(CodeNaming& naming, Account& account) {
   account.Notes.push_back("codes taken as their own Unicode code points (no --encoding given)");
 }
 
+void NoteOwnCharset(CodeNaming& naming, Account& account) {
+  if (naming.OwnCharsetNoted) return;
+  naming.OwnCharsetNoted = true;
+  account.Notes.push_back("codes read as Unicode in the source's charset, " + naming.OwnCharsetName +
+                          " (no --encoding given)");
+}
+
 // True when an encoding was given and the code is none of its characters
 // (nor another reading of one): no source could have a glyph for it.
 bool NoCharacterAt(const CodeNaming& naming, int32_t code) {
@@ -53,14 +60,33 @@ const Glyph* Take(SourceGlyphs& source, const Glyph* glyph, Account& account) {
 
 int32_t CodePointOf(CodeNaming& naming, int32_t code, Account& account) {
   if (naming.Chosen != nullptr) return UnicodeOfCode(*naming.Chosen, code);
+  if (naming.OwnCharset != nullptr) {
+    NoteOwnCharset(naming, account);
+    return code < 0 ? -1 : UnicodeOfCode(*naming.OwnCharset, code + naming.OwnOffset);
+  }
   NoteIdentity(naming, account);
   return code;
 }
 
 int32_t CodeOfCodePoint(CodeNaming& naming, uint32_t codePoint, Account& account) {
   if (naming.Chosen != nullptr) return CodeOfUnicode(*naming.Chosen, codePoint);
+  if (naming.OwnCharset != nullptr) {
+    NoteOwnCharset(naming, account);
+    int32_t code = CodeOfUnicode(*naming.OwnCharset, codePoint);
+    return code < 0 ? -1 : code - naming.OwnOffset;
+  }
   NoteIdentity(naming, account);
   return codePoint <= 0xFFFF ? static_cast<int32_t>(codePoint) : -1;
+}
+
+void ReadOwnCharset(const GlyphSet& set, CodeNaming& naming, Encoding& storage) {
+  if (naming.Chosen != nullptr || naming.OwnCharset != nullptr || set.Codes == CodeSpace::UnicodeOnly) return;
+  XCharset charset = XCharsetNamed(set.Registry, set.CharsetEncoding);
+  std::string problem;
+  if (charset.Preset.empty() || !LoadEncoding(charset.Preset, storage, problem)) return;
+  naming.OwnCharset = &storage;
+  naming.OwnOffset = charset.Offset;
+  naming.OwnCharsetName = set.Registry + "-" + set.CharsetEncoding + " through " + charset.Preset;
 }
 
 void NameByRegistry(GlyphSet& set, const CodeNaming& naming, Account& account) {
@@ -599,8 +625,9 @@ GlyphSet NamedByPosition(SourceGlyphs& source, CodeNaming& naming, int16_t width
     if (code < first || code > 0xFFFF || taken[static_cast<size_t>(code)]) continue;
     taken[static_cast<size_t>(code)] = true;
     Glyph fitted = FitGlyph(glyph, code, width, height, account);
-    if (fitted.Unicode.empty() && naming.Chosen != nullptr) {
-      int32_t codePoint = UnicodeOfCode(*naming.Chosen, code);
+    // A console font's table, where the codes' characters are known.
+    if (fitted.Unicode.empty() && (naming.Chosen != nullptr || naming.OwnCharset != nullptr)) {
+      int32_t codePoint = CodePointOf(naming, code, account);
       if (codePoint >= 0) fitted.Unicode = {static_cast<uint32_t>(codePoint)};
     }
     if (code > 0xFF) named.Codes = CodeSpace::TwoByteCodes;

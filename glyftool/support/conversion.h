@@ -14,12 +14,28 @@
 #include "glyftool/support/tool_report.h"
 
 // How codes meet Unicode in one command: through the encoding given, or,
-// without one, each code taken as its own code point (said once in the
-// account's notes).
+// without one, through the source's own X charset where a preset reads it
+// (ISO8859-2, KOI8-R, JISX0208.1983-0, Big5.ETen-0), else each code taken as
+// its own code point. Either reading without an encoding is said once in the
+// account's notes.
 struct CodeNaming {
   const Encoding* Chosen = nullptr;
   bool IdentityNoted = false;
+  // The source's charset, read by ReadOwnCharset: its preset's table, what
+  // its codes add to be the preset's (XCharset's Offset), and its name.
+  const Encoding* OwnCharset = nullptr;
+  int32_t OwnOffset = 0;
+  std::string OwnCharsetName;
+  bool OwnCharsetNoted = false;
 };
+
+// Without an encoding given, lets naming read the codes of a source in an X
+// charset a preset reads through that preset, loaded into storage, which
+// must live as long as naming: the code points of its codes are then those
+// of its characters, and a code the charset lacks has none. Nothing is done
+// with an encoding given, for a Unicode font, a charset no preset reads, or
+// when naming already reads another source's charset.
+void ReadOwnCharset(const GlyphSet& set, CodeNaming& naming, Encoding& storage);
 
 // The code point of a font code, or -1.
 int32_t CodePointOf(CodeNaming& naming, int32_t code, Account& account);

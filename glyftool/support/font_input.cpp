@@ -161,7 +161,7 @@ bool LoadInputFont(const std::string& path, const InputOptions& options, InputFo
   FontFormat format = IsGzip(bytes) ? FontFormat::Unknown : FormatOf(path, options, bytes);
   if (format == FontFormat::Hex || format == FontFormat::Pcf) {
     font.Format = format;
-    int16_t height = options.CellHeight > 0 ? options.CellHeight : 16;
+    int16_t height = options.CellHeight > 0 ? options.CellHeight : HexRows;
     struct stat info;
     uint64_t size = fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
     bool read = ReadFileInPieces(fd, path, format, [&](const ReadAt& readAt, ReadProblem& problem) {

@@ -708,16 +708,18 @@ TEST(RealBitmapFonts, DiffTellsAGlyphRespacedOrMovedFromTheSameGlyph) {
 
 // --- national sets re-coded ------------------------------------------------------
 
-// The code point glibc's iconv reads from a 2-byte code in the converter
-// named, or -1: the tests' own reading, apart from glyftool's tables.
+// The code point glibc's iconv reads from a code (one byte up to 0xFF, else
+// two) in the converter named, or -1: the tests' own reading, apart from
+// glyftool's tables.
 int32_t IconvReading(const char* from, int32_t code) {
   iconv_t cd = iconv_open("UCS-4BE", from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
-  char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+  bool twoBytes = code > 0xFF;
+  char in[2] = {static_cast<char>(twoBytes ? code >> 8 : code), static_cast<char>(code & 0xFF)};
   unsigned char out[8];
   char* inAt = in;
   char* outAt = reinterpret_cast<char*>(out);
-  size_t inLeft = 2, outLeft = sizeof out;
+  size_t inLeft = twoBytes ? 2 : 1, outLeft = sizeof out;
   size_t done = iconv(cd, &inAt, &inLeft, &outAt, &outLeft);
   iconv_close(cd);
   if (done == static_cast<size_t>(-1) || inLeft != 0 || sizeof out - outLeft != 4) return -1;
@@ -835,6 +837,94 @@ TEST(RealBitmapFonts, ABig5FontTakesUnicodeThroughItsCharsetAndAnUnknownCharsetI
   EXPECT_EQ(run.Status, 4) << Head(run.Out + run.Err);
   EXPECT_NE(run.Err.find("CNS11643.1992-1"), std::string::npos) << run.Err;
   EXPECT_FALSE(FileExists(dir / "c.bdf"));
+}
+
+// Without an encoding given, an X font in a charset a preset reads meets
+// Unicode through that charset: a .hex holds each glyph at the code point
+// iconv reads from its code, none at its code as if that were one, and is
+// read back at the height it was written with; a console font made of an
+// 8-bit font names each slot's character in its table.
+TEST(RealBitmapFonts, WithoutAnEncodingAnXFontsCharsetGivesItsCodePoints) {
+  if (!HaveTool("pcf2bdf")) GTEST_SKIP() << "pcf2bdf is not installed (package pcf2bdf)";
+  if (!HaveTool("psfgettable")) GTEST_SKIP() << "psfgettable is not installed (package kbd)";
+  const struct {
+    const char* File;
+    const char* Iconv;
+    const char* Package;
+  } cases[] = {
+      {"10x20-ISO8859-2.pcf.gz", "ISO-8859-2", "xfonts-base"},
+      {"6x13-KOI8-R.pcf.gz", "KOI8-R", "xfonts-base"},
+      {"taipei16.pcf.gz", "BIG5", "xfonts-intl-chinese"},
+  };
+  int tried = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string pcf = Misc + c.File;
+    if (!FileExists(pcf)) continue;
+    tried++;
+    ScratchDir dir;
+    ASSERT_NO_FATAL_FAILURE(Pcf2bdf(pcf, dir / "theirs.bdf"));
+    Font theirs = ReadBdf(dir / "theirs.bdf");
+    std::map<int32_t, int32_t> codePointOf;
+    std::set<int32_t> codePoints;
+    for (const auto& entry : theirs.Glyphs) {
+      int32_t codePoint = IconvReading(c.Iconv, entry.first);
+      if (codePoint < 0) continue;
+      codePointOf[entry.first] = codePoint;
+      codePoints.insert(codePoint);
+    }
+    ASSERT_GT(codePoints.size(), 200u);
+
+    ProgramRun run = Glyftool({"convert", pcf, "-o", dir / "u.hex"});
+    ASSERT_EQ(run.Status, 0) << Head(run.Out + run.Err);
+    std::string account = AccountLine(run, dir / "u.hex");
+    EXPECT_EQ(Count(account, "written"), static_cast<int>(codePoints.size())) << run.Out;
+    EXPECT_EQ(run.Out.find("taken as their own"), std::string::npos) << run.Out;
+    std::set<int32_t> written;
+    std::istringstream lines(TextOf(dir / "u.hex"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      size_t colon = line.find(':');
+      ASSERT_NE(colon, std::string::npos) << line;
+      written.insert(static_cast<int32_t>(std::stol(line.substr(0, colon), nullptr, 16)));
+    }
+    EXPECT_TRUE(written == codePoints) << written.size() << " code points written, " << codePoints.size()
+                                       << " in the source";
+    // A cell font's glyphs are as high as its bounding box.
+    std::string rows = std::to_string(theirs.Bounds.Height);
+    if (rows != "16") {
+      EXPECT_NE(run.Out.find("read the file back with --cell"), std::string::npos) << run.Out;
+    }
+    // A cell of .hex's widths, 8 and 16, keeps every glyph as it was.
+    if (Count(account, "moved or respaced") == 0) {
+      ProgramRun diff = Glyftool({"diff", pcf, dir / "u.hex", "--cell", "16x" + rows});
+      EXPECT_EQ(diff.Status, 0) << Head(diff.Out + diff.Err);
+      EXPECT_NE(diff.Out.find(std::to_string(codePoints.size()) + " glyphs compared, 0 differ"), std::string::npos)
+          << Head(diff.Out + diff.Err);
+    }
+
+    if (std::string(c.Iconv) == "BIG5") continue;
+    run = Glyftool({"convert", pcf, "-o", dir / "u.psf"});
+    ASSERT_EQ(run.Status, 0) << Head(run.Out + run.Err);
+    ProgramRun table = RunCommand({ToolPath("psfgettable"), dir / "u.psf"});
+    ASSERT_EQ(table.Status, 0) << table.Err;
+    std::istringstream slots(table.Out);
+    int named = 0;
+    while (std::getline(slots, line)) {
+      if (line.rfind("0x", 0) != 0) continue;
+      std::istringstream words(line);
+      std::string slot, codePoint;
+      words >> slot >> codePoint;
+      int32_t code = static_cast<int32_t>(std::stol(slot, nullptr, 16));
+      if (codePointOf.count(code) == 0) continue;
+      char expected[16];
+      std::snprintf(expected, sizeof expected, "U+%04x", static_cast<unsigned>(codePointOf[code]));
+      EXPECT_EQ(codePoint, expected) << "slot " << slot;
+      named++;
+    }
+    EXPECT_EQ(named, static_cast<int>(codePointOf.size())) << "slots of the source's glyphs that the table names";
+  }
+  if (tried == 0) GTEST_SKIP() << "none of the fonts is installed (xfonts-base, xfonts-intl-chinese)";
 }
 
 // A console font holds each glyph once, however its source names them: by
