@@ -288,6 +288,10 @@ int RunRender(const RenderOptions& options) {
   }
   Sample sample;
   if (!LoadSampleFonts(options, sample)) return options.Fonts.size() > 2 ? ExitUsage : ExitBadInput;
+  // One font in an X charset is read in it; the fonts of a pair share the
+  // codes the text is turned into, and only an encoding can name those.
+  Encoding ownCharset;
+  if (sample.Fonts.size() == 1) ReadOwnCharset(sample.Fonts.front().File.Set, naming, ownCharset);
   bool toTerminal = options.Output == "-";
   if (!toTerminal && !MayWriteOver(options.Output, options.Fonts, false)) return ExitNotWritten;
   PlaceText(sample, text, naming, options.Proportional);

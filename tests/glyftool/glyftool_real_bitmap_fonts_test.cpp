@@ -843,7 +843,8 @@ TEST(RealBitmapFonts, ABig5FontTakesUnicodeThroughItsCharsetAndAnUnknownCharsetI
 // Unicode through that charset: a .hex holds each glyph at the code point
 // iconv reads from its code, none at its code as if that were one, and is
 // read back at the height it was written with; a console font made of an
-// 8-bit font names each slot's character in its table.
+// 8-bit font names each slot's character in its table, and render draws the
+// font's characters.
 TEST(RealBitmapFonts, WithoutAnEncodingAnXFontsCharsetGivesItsCodePoints) {
   if (!HaveTool("pcf2bdf")) GTEST_SKIP() << "pcf2bdf is not installed (package pcf2bdf)";
   if (!HaveTool("psfgettable")) GTEST_SKIP() << "psfgettable is not installed (package kbd)";
@@ -904,6 +905,17 @@ TEST(RealBitmapFonts, WithoutAnEncodingAnXFontsCharsetGivesItsCodePoints) {
     }
 
     if (std::string(c.Iconv) == "BIG5") continue;
+    // The character of code 0xC1 is drawn from the font by render.
+    ASSERT_EQ(codePointOf.count(0xC1), 1u);
+    uint32_t character = static_cast<uint32_t>(codePointOf[0xC1]);
+    ASSERT_LT(character, 0x800u);
+    std::string utf8 = {static_cast<char>(0xC0 | character >> 6), static_cast<char>(0x80 | (character & 0x3F))};
+    run = Glyftool({"render", pcf, "--text", utf8, "-o", dir / "r.png"});
+    EXPECT_EQ(run.Status, 0) << Head(run.Out + run.Err);
+    std::string rendered = AccountLine(run, dir / "r.png");
+    EXPECT_EQ(Count(rendered, "written"), 1) << run.Out;
+    EXPECT_EQ(Count(rendered, "had no source"), 0) << run.Out;
+
     run = Glyftool({"convert", pcf, "-o", dir / "u.psf"});
     ASSERT_EQ(run.Status, 0) << Head(run.Out + run.Err);
     ProgramRun table = RunCommand({ToolPath("psfgettable"), dir / "u.psf"});
