@@ -725,7 +725,8 @@ int RunRasterize(const RasterizeOptions& options) {
     if (glyphs.size() < drawn) {
       int32_t beyond = static_cast<int32_t>(drawn - glyphs.size());
       job.Counts.NoPlace += beyond;
-      job.Counts.Notes.push_back(std::to_string(beyond) + " glyphs beyond U+FFFF have no place in an editors' font");
+      job.Counts.Notes.push_back(Counted(beyond, "glyph") + " beyond U+FFFF " + (beyond == 1 ? "has" : "have") +
+                                 " no place in an editors' font");
     }
     for (int32_t code : job.Codes)
       if (code <= 0xFFFF) ownCodes.push_back(code);
