@@ -700,7 +700,8 @@ int RunRasterize(const RasterizeOptions& options) {
   made.Path = options.Font;
   made.Set = options.Proportional ? PlaceProportional(job) : PlaceGlyphs(job, width, height, baseline);
   if (!job.Lacking.empty())
-    job.Counts.Notes.push_back(ListNote("code the font has no glyph for", "codes the font has no glyph for", job.Lacking));
+    job.Counts.Notes.push_back(
+        ListNote("code the font has no glyph for", "codes the font has no glyph for", job.Lacking));
   if (toLibrary) {
     job.Counts.NoSource += static_cast<int32_t>(job.Lacking.size());
     DisplayFontJob display;

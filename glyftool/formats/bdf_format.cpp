@@ -460,8 +460,8 @@ void PlaceBox(const BdfReading& reading, const BdfGlyph& source, const uint8_t* 
   int32_t firstRow = static_cast<int32_t>(reading.Top - (source.BoxY + source.BoxHeight));
   // The glyph is made to hold its box: no pixel falls outside.
   for (int32_t row = 0; row < source.BoxHeight; row++, from += boxRowBytes)
-    PlaceRow(from, source.BoxWidth, glyph.Bits.data() + static_cast<size_t>(firstRow + row) * rowBytes,
-             glyph.Width, column);
+    PlaceRow(from, source.BoxWidth, glyph.Bits.data() + static_cast<size_t>(firstRow + row) * rowBytes, glyph.Width,
+             column);
 }
 
 // The glyph of a BDF glyph's numbers and box rows, on the font's rows.

@@ -237,9 +237,9 @@ void NameGlyphs(const DisplayFontJob& job, GlyphSet& set, CodeNaming& naming, Ac
     counts.Notes.push_back(ListNote("glyph beyond U+FFFF, past GFX's 16-bit codes",
                                     "glyphs beyond U+FFFF, past GFX's 16-bit codes", beyond));
   if (!noPlace.empty())
-    counts.Notes.push_back(
-        ListNote("glyph with no code point of its own (none, or one an earlier glyph took)",
-                 "glyphs with no code point of their own (none, or one an earlier glyph took)", noPlace));
+    counts.Notes.push_back(ListNote("glyph with no code point of its own (none, or one an earlier glyph took)",
+                                    "glyphs with no code point of their own (none, or one an earlier glyph took)",
+                                    noPlace));
   std::vector<std::string> missing;
   for (int32_t codePoint : chosen)
     if (found.count(static_cast<uint32_t>(codePoint)) == 0) {
@@ -330,9 +330,9 @@ bool FitGfx(const DisplayFontJob& job, DisplayFont& font, Account& counts, uint3
     }
   }
   if (!tooBig.empty())
-    counts.Notes.push_back(
-        ListNote("glyph past GFX's fields (a size or advance over 255, an offset beyond -128..127)",
-                 "glyphs past GFX's fields (a size or advance over 255, an offset beyond -128..127)", tooBig));
+    counts.Notes.push_back(ListNote("glyph past GFX's fields (a size or advance over 255, an offset beyond -128..127)",
+                                    "glyphs past GFX's fields (a size or advance over 255, an offset beyond -128..127)",
+                                    tooBig));
   font.Glyphs = std::move(kept);
   if (font.Glyphs.empty()) return true;
   first = font.Glyphs.front().CodePoint;
