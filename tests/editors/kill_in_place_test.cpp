@@ -253,7 +253,8 @@ TEST_P(KillInPlace, TheNextStartLeavesTheFontWholeAndSaysWhatItDid) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, KillInPlace, ::testing::Combine(::testing::ValuesIn(Programs), ::testing::ValuesIn(Layouts)),
+INSTANTIATE_TEST_SUITE_P(Saves, KillInPlace,
+                         ::testing::Combine(::testing::ValuesIn(Programs), ::testing::ValuesIn(Layouts)),
                          [](const ::testing::TestParamInfo<std::tuple<Program, Layout>>& test) {
                            return std::string(std::get<0>(test.param).Name) + "_" + std::get<1>(test.param).Name;
                          });

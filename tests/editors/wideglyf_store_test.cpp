@@ -27,8 +27,8 @@ struct KernelRefusal {
 KernelRefusal Refusal;
 
 extern "C" ssize_t splice(int in, loff_t* inAt, int out, loff_t* outAt, size_t count, unsigned flags) {
-  static auto real = reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>(
-      dlsym(RTLD_NEXT, "splice"));
+  static auto real =
+      reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>(dlsym(RTLD_NEXT, "splice"));
   struct stat info;
   bool intoFile = fstat(out, &info) == 0 && S_ISREG(info.st_mode);
   if (intoFile && Refusal.SpliceAfter >= 0 && Refusal.SplicedPieces >= Refusal.SpliceAfter) {
@@ -41,8 +41,8 @@ extern "C" ssize_t splice(int in, loff_t* inAt, int out, loff_t* outAt, size_t c
 }
 
 extern "C" ssize_t copy_file_range(int in, loff_t* inAt, int out, loff_t* outAt, size_t count, unsigned flags) {
-  static auto real = reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>(
-      dlsym(RTLD_NEXT, "copy_file_range"));
+  static auto real =
+      reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>(dlsym(RTLD_NEXT, "copy_file_range"));
   Refusal.CopyRangeCalls++;
   if (Refusal.CopyRangeRefuses) {
     errno = EXDEV;

@@ -872,9 +872,7 @@ TEST(DisplayFonts, BadRequestsAreRefusedAndWriteNothing) {
       {{"export-c", font, "-o", out, "--format", "adafruit-gfx", "--codes", "0x1F600"},
        1,
        "--codes: bad item \"0x1F600\" in the code list: codes are 0x0 to 0xFFFF"},
-      {{"export-c", font, "-o", out, "--format", "lvgl", "--codes", "0x110000"},
-       1,
-       "codes are 0x0 to 0x10FFFF"},
+      {{"export-c", font, "-o", out, "--format", "lvgl", "--codes", "0x110000"}, 1, "codes are 0x0 to 0x10FFFF"},
       {{"export-c", font, "-o", out, "--format", "lvgl", "--codes", "0x100-0x110"},
        1,
        "not written: no glyph of " + font + " to write among the code points asked for"},
@@ -1241,7 +1239,10 @@ TEST(DisplayFonts, TheAccountCountsWhatTheLayoutCouldNotHold) {
     std::string Note;
   };
   const Case cases[] = {
-      {"adafruit-gfx", {}, "2 glyphs written, 1 had no place, 0 had no source", "1 glyph beyond U+FFFF, past GFX's 16-bit codes: U+1F600"},
+      {"adafruit-gfx",
+       {},
+       "2 glyphs written, 1 had no place, 0 had no source",
+       "1 glyph beyond U+FFFF, past GFX's 16-bit codes: U+1F600"},
       {"lvgl", {}, "3 glyphs written, 0 had no place, 0 had no source", ""},
       {"lvgl",
        {"--codes", "0x41,0x43"},
