@@ -50,22 +50,27 @@ FileResult WritePieces(int fd, const std::function<bool(const TakePiece& take)>&
 bool WriteAsItIs(const std::string& path, const std::function<bool(const TakePiece& take)>& make) {
   bool toStandardOutput = IsStandardStream(path);
   int fd = STDOUT_FILENO;
-  if (toStandardOutput) {
-    std::fflush(stdout);
-  } else {
+  if (!toStandardOutput) {
     fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       SayProblem(path, 0, std::string("not written: ") + std::strerror(errno));
       return false;
     }
   }
+  // Standard output under another name (/dev/stdout, /proc/self/fd/1) is
+  // standard output still: what the command says after the bytes must not
+  // join them there either.
+  struct stat opened, standard;
+  bool intoStandardOutput = toStandardOutput || (fstat(fd, &opened) == 0 && fstat(STDOUT_FILENO, &standard) == 0 &&
+                                                 opened.st_dev == standard.st_dev && opened.st_ino == standard.st_ino);
+  if (intoStandardOutput) std::fflush(stdout);
   FileResult written = WritePieces(fd, make);
   if (!toStandardOutput && close(fd) != 0 && written) written = SystemFailure(errno);
   if (!written) {
     SayProblem(toStandardOutput ? "standard output" : path, 0, "not written: " + written.Reason);
     return false;
   }
-  if (toStandardOutput) dup2(STDERR_FILENO, STDOUT_FILENO);
+  if (intoStandardOutput) dup2(STDERR_FILENO, STDOUT_FILENO);
   return true;
 }
 

@@ -288,7 +288,7 @@ TEST(GlyftoolInfo, JsonIsUtf8ThatAJsonReaderTakesWhateverTheFileIsNamed) {
 
 // --- standard input and output, devices, terminals ------------------------------------
 
-TEST(GlyftoolStreams, DashOutputGivesTheBytesAFileGetsAndTheAccountGoesToStandardError) {
+TEST(GlyftoolStreams, StandardOutputGivesTheBytesAFileGetsAndTheAccountGoesToStandardError) {
   ScratchDir dir;
   WriteBytes(dir / "half.fnt", HalfFont());
   std::string font = dir / "half.fnt";
@@ -326,6 +326,17 @@ TEST(GlyftoolStreams, DashOutputGivesTheBytesAFileGetsAndTheAccountGoesToStandar
     std::string said = file.Out;
     for (size_t at; (at = said.find(dir / c.File)) != std::string::npos;) said.replace(at, (dir / c.File).size(), "-");
     EXPECT_EQ(pipe.Err, said);
+    // Standard output by another name is standard output still.
+    std::vector<std::string> byName = c.Args;
+    byName.insert(byName.end(), {"-o", "/dev/stdout"});
+    ProgramRun named = Tool(byName);
+    ASSERT_EQ(named.Status, 0) << named.Err;
+    if (std::string(c.What) == "export-c") named.Out.replace(0, named.Out.find(": made") + 6, "/* Made");
+    EXPECT_EQ(named.Out, bytes);
+    said = file.Out;
+    for (size_t at; (at = said.find(dir / c.File)) != std::string::npos;)
+      said.replace(at, (dir / c.File).size(), "/dev/stdout");
+    EXPECT_EQ(named.Err, said);
     EXPECT_EQ(ListDir(dir.Path).size(), 2u);
     std::remove((dir / c.File).c_str());
   }
