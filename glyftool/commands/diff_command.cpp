@@ -19,24 +19,37 @@ namespace {
 std::string PixelsDiffer(int32_t pixels) { return Counted(pixels, "pixel") + (pixels == 1 ? " differs" : " differ"); }
 
 // Each glyph under the keys the comparison uses (a glyph that draws several
-// code points under each); the first glyph of a key wins.
-std::map<int64_t, const Glyph*> KeyGlyphs(const GlyphSet& set, bool byCode, CodeNaming& naming, Account& account) {
+// code points under each); the first glyph of a key wins. The codes of the
+// lit glyphs that no key names (a console font's slot its table names no
+// character for, compared by code point) go to unkeyed.
+std::map<int64_t, const Glyph*> KeyGlyphs(const GlyphSet& set, bool byCode, CodeNaming& naming, Account& account,
+                                          std::vector<int32_t>& unkeyed) {
   std::map<int64_t, const Glyph*> keyed;
   SourceGlyphs source = PrepareSource(set, naming);
+  // A font whose table names its glyphs' characters names no other.
+  bool byTable = set.Codes != CodeSpace::UnicodeOnly &&
+                 std::any_of(set.Glyphs.begin(), set.Glyphs.end(), [](const Glyph& g) { return !g.Unicode.empty(); });
   for (const Glyph& glyph : set.Glyphs) {
+    size_t before = keyed.size();
+    bool named = false;
     if (byCode && naming.Chosen != nullptr && source.ByUnicode) {
       for (uint32_t codePoint : glyph.Unicode) {
         int32_t code = CodeOfCodePoint(naming, codePoint, account);
+        named |= code >= 0;
         if (code >= 0) keyed.emplace(code, &glyph);
       }
     } else if (byCode) {
-      if (glyph.Code >= 0) keyed.emplace(glyph.Code, &glyph);
+      named = glyph.Code >= 0;
+      if (named) keyed.emplace(glyph.Code, &glyph);
     } else if (!glyph.Unicode.empty()) {
+      named = true;
       for (uint32_t codePoint : glyph.Unicode) keyed.emplace(codePoint, &glyph);
-    } else if (glyph.Code >= 0) {
+    } else if (glyph.Code >= 0 && !byTable) {
       int32_t codePoint = CodePointOf(naming, glyph.Code, account);
-      if (codePoint >= 0) keyed.emplace(codePoint, &glyph);
+      named = codePoint >= 0;
+      if (named) keyed.emplace(codePoint, &glyph);
     }
+    if (!named && keyed.size() == before && glyph.Code >= 0 && LitPixels(glyph) > 0) unkeyed.push_back(glyph.Code);
   }
   return keyed;
 }
@@ -87,8 +100,9 @@ int RunDiff(const DiffOptions& options) {
   // With an encoding, codes are what both sides are compared by: those of
   // the encoding, which convert gives each glyph.
   bool byCode = have || (a.Set.Codes != CodeSpace::UnicodeOnly && b.Set.Codes != CodeSpace::UnicodeOnly);
-  std::map<int64_t, const Glyph*> left = KeyGlyphs(a.Set, byCode, naming, account);
-  std::map<int64_t, const Glyph*> right = KeyGlyphs(b.Set, byCode, naming, account);
+  std::vector<int32_t> unkeyedLeft, unkeyedRight;
+  std::map<int64_t, const Glyph*> left = KeyGlyphs(a.Set, byCode, naming, account, unkeyedLeft);
+  std::map<int64_t, const Glyph*> right = KeyGlyphs(b.Set, byCode, naming, account, unkeyedRight);
   for (const std::string& note : account.Notes) std::printf("%s\n", note.c_str());
   const char* format = byCode ? "0x%04llX" : "U+%04llX";
   int32_t compared = 0, differ = 0, onlyLeft = 0, onlyRight = 0;
@@ -130,6 +144,13 @@ int RunDiff(const DiffOptions& options) {
     std::printf("%s: only in %s\n", name(key).c_str(), options.B.c_str());
     onlyRight++;
   }
+  // A glyph with nothing to be compared by is in its font alone.
+  const char* key = byCode ? "code" : "code point";
+  for (int32_t code : unkeyedLeft) std::printf("%s: only in %s, with no %s\n", HexCode(code).c_str(), options.A.c_str(), key);
+  for (int32_t code : unkeyedRight)
+    std::printf("%s: only in %s, with no %s\n", HexCode(code).c_str(), options.B.c_str(), key);
+  onlyLeft += static_cast<int32_t>(unkeyedLeft.size());
+  onlyRight += static_cast<int32_t>(unkeyedRight.size());
   std::printf("%s and %s: %s compared, %d differ, %d only in the first, %d only in the second\n",
               options.A.c_str(), options.B.c_str(), Counted(compared, "glyph").c_str(), differ, onlyLeft, onlyRight);
   return differ + onlyLeft + onlyRight > 0 ? 1 : ExitDone;

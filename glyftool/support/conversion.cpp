@@ -506,9 +506,10 @@ GlyphSet NamedForBdf(SourceGlyphs& source, CodeNaming& naming, Account& account,
       names.push_back(glyph.Code);
     } else if (how == Naming::CodePoints) {
       // A source found by code point names its glyphs by them alone: the
-      // code of a glyph without one (a blank cell of a national set's grid)
-      // is no code point.
-      if (from.Codes == CodeSpace::UnicodeOnly || !glyph.Unicode.empty() || source.ByUnicode)
+      // code of a glyph without one (a blank cell of a national set's grid,
+      // a console font's slot its table names no character for) is no code
+      // point.
+      if (from.Codes == CodeSpace::UnicodeOnly || !glyph.Unicode.empty() || source.ByUnicode || positionsWithTable)
         names.insert(names.end(), glyph.Unicode.begin(), glyph.Unicode.end());
       else
         names.push_back(CodePointOf(naming, glyph.Code, account));

@@ -67,8 +67,10 @@ TEST(GlyftoolOutputs, EveryWriterWritesWhatItsReaderReadsBack) {
       {{dir / "high.raw", "--cell", "8x16", "--first", "0x1F600"}, "high.hex", {}, 3},
       {{dir / "pro.bdf"}, "pro2.bdf", {}, 3},
       {{dir / "pro.bdf"}, "pro.hex", {"--cell", "8x8"}, 3},
-      {{dir / "pro.bdf"}, "pro.psf", {}, 256},
-      {{dir / "pro.bdf", "--to", "psf1", "--cell", "8x8"}, "pro1.psf", {}, 256},
+      // Read back, a console font's blank slots that its table names no
+      // character for are no glyphs.
+      {{dir / "pro.bdf"}, "pro.psf", {}, 3},
+      {{dir / "pro.bdf", "--to", "psf1", "--cell", "8x8"}, "pro1.psf", {}, 3},
       {{dir / "pro.bdf", "--encoding", "iso8859-1", "--name", "PRO"}, "pro.fnt", {}, 256},
       {{dir / "pro.bdf", "--cell", "8x8"}, "pro.raw", {"--cell", "8x8"}, 769},  // cells from code 0 to U+0300
   };

@@ -406,10 +406,12 @@ TEST_P(ConsoleFontToBdf, PutsEachGlyphAtEveryCodePointOfItsUnicodeTable) {
   PsfGlyphs psf = ReadPsfGlyphs(unpack.Out);
   std::map<int, std::vector<uint32_t>> table = PsfgettableTable(dir / "plain.psf");
   std::set<uint32_t> codePoints;
-  int unnamed = 0;  // positions with no code point of their own
+  // Lit positions with no code point of their own: no BDF glyph, each lost
+  // and counted.
+  int unnamed = 0;
   for (int position = 0; position < psf.Count; position++) {
     for (uint32_t cp : table[position]) codePoints.insert(cp);
-    if (table[position].empty()) unnamed++;
+    if (table[position].empty() && !psf.Lit[position].empty()) unnamed++;
   }
   ASSERT_GT(codePoints.size(), static_cast<size_t>(psf.Count) / 2) << "a font with a Unicode table";
 
@@ -447,13 +449,16 @@ TEST_P(ConsoleFontToBdf, PutsEachGlyphAtEveryCodePointOfItsUnicodeTable) {
   EXPECT_EQ(faults.Total, 0) << "code points without their position's glyph:" << faults.First;
 
   ProgramRun diff = Glyftool({"diff", font, dir / "out.bdf"});
-  EXPECT_EQ(diff.Status, 0) << Head(diff.Out);
-  EXPECT_NE(diff.Out.find(", 0 differ,"), std::string::npos) << Head(diff.Out);
+  EXPECT_EQ(diff.Status, unnamed > 0 ? 1 : 0) << Head(diff.Out);
+  EXPECT_NE(diff.Out.find(", 0 differ, " + std::to_string(unnamed) + " only in the first, 0 only in the second"),
+            std::string::npos)
+      << Head(diff.Out);
 }
 
-// PSF2 of Terminus, PSF1 of 256 and of 512 glyphs.
+// PSF2 of Terminus, PSF1 of 256 and of 512 glyphs, and one of 512 whose
+// table leaves 23 lit glyphs without a character.
 INSTANTIATE_TEST_SUITE_P(ConsoleSetup, ConsoleFontToBdf,
-                         testing::Values("Lat2-Terminus16", "Lat15-Fixed16", "Uni2-VGA16"),
+                         testing::Values("Lat2-Terminus16", "Lat15-Fixed16", "Uni2-VGA16", "Arabic-Fixed15"),
                          [](const testing::TestParamInfo<const char*>& entry) {
                            std::string name = entry.param;
                            name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
@@ -868,8 +873,10 @@ TEST(RealBitmapFonts, WithoutAnEncodingAnXFontsCharsetGivesItsCodePoints) {
     Font theirs = ReadBdf(dir / "theirs.bdf");
     std::map<int32_t, int32_t> codePointOf;
     std::set<int32_t> codePoints;
+    int withoutCodePoint = 0;  // lit glyphs at codes the charset has no character for
     for (const auto& entry : theirs.Glyphs) {
       int32_t codePoint = IconvReading(c.Iconv, entry.first);
+      if (codePoint < 0 && !Blank(entry.second)) withoutCodePoint++;
       if (codePoint < 0) continue;
       codePointOf[entry.first] = codePoint;
       codePoints.insert(codePoint);
@@ -899,8 +906,10 @@ TEST(RealBitmapFonts, WithoutAnEncodingAnXFontsCharsetGivesItsCodePoints) {
     // A cell of .hex's widths, 8 and 16, keeps every glyph as it was.
     if (Count(account, "moved or respaced") == 0) {
       ProgramRun diff = Glyftool({"diff", pcf, dir / "u.hex", "--cell", "16x" + rows});
-      EXPECT_EQ(diff.Status, 0) << Head(diff.Out + diff.Err);
-      EXPECT_NE(diff.Out.find(std::to_string(codePoints.size()) + " glyphs compared, 0 differ"), std::string::npos)
+      EXPECT_EQ(diff.Status, withoutCodePoint > 0 ? 1 : 0) << Head(diff.Out + diff.Err);
+      EXPECT_NE(diff.Out.find(std::to_string(codePoints.size()) + " glyphs compared, 0 differ, " +
+                              std::to_string(withoutCodePoint) + " only in the first"),
+                std::string::npos)
           << Head(diff.Out + diff.Err);
     }
 
