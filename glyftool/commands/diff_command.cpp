@@ -18,27 +18,38 @@ namespace {
 // "1 pixel differs", "3 pixels differ".
 std::string PixelsDiffer(int32_t pixels) { return Counted(pixels, "pixel") + (pixels == 1 ? " differs" : " differ"); }
 
+// How a glyph that nothing compares is named: by its code point, else its code.
+std::string NameOfGlyph(const Glyph& glyph) {
+  return glyph.Unicode.empty() ? HexCode(glyph.Code) : CodePointName(glyph.Unicode.front());
+}
+
 // Each glyph under the keys the comparison uses (a glyph that draws several
-// code points under each); the first glyph of a key wins. The codes of the
-// lit glyphs that no key names (a console font's slot its table names no
-// character for, compared by code point) go to unkeyed.
+// code points under each); the first glyph of a key wins. Found by code
+// point for an encoding's codes, a glyph is under every code convert writes
+// it at: its own reading's, then its other reading's. The lit glyphs that no
+// key names (a console font's slot its table names no character for, a
+// second glyph of one code point) go to unkeyed, named.
 std::map<int64_t, const Glyph*> KeyGlyphs(const GlyphSet& set, bool byCode, CodeNaming& naming, Account& account,
-                                          std::vector<int32_t>& unkeyed) {
+                                          std::vector<std::string>& unkeyed) {
   std::map<int64_t, const Glyph*> keyed;
   SourceGlyphs source = PrepareSource(set, naming);
+  if (byCode && naming.Chosen != nullptr && source.ByUnicode) {
+    std::vector<int32_t> codes = DefinedCodes(*naming.Chosen);
+    for (const auto& alias : naming.Chosen->AliasOf) codes.push_back(alias.first);
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    for (int32_t code : codes)
+      if (const Glyph* glyph = FindSourceGlyph(source, naming, code, account)) keyed.emplace(code, glyph);
+    for (size_t i = 0; i < set.Glyphs.size(); i++)
+      if (!source.Used[i] && LitPixels(set.Glyphs[i]) > 0) unkeyed.push_back(NameOfGlyph(set.Glyphs[i]));
+    return keyed;
+  }
   // A font whose table names its glyphs' characters names no other.
   bool byTable = set.Codes != CodeSpace::UnicodeOnly &&
                  std::any_of(set.Glyphs.begin(), set.Glyphs.end(), [](const Glyph& g) { return !g.Unicode.empty(); });
   for (const Glyph& glyph : set.Glyphs) {
-    size_t before = keyed.size();
     bool named = false;
-    if (byCode && naming.Chosen != nullptr && source.ByUnicode) {
-      for (uint32_t codePoint : glyph.Unicode) {
-        int32_t code = CodeOfCodePoint(naming, codePoint, account);
-        named |= code >= 0;
-        if (code >= 0) keyed.emplace(code, &glyph);
-      }
-    } else if (byCode) {
+    if (byCode) {
       named = glyph.Code >= 0;
       if (named) keyed.emplace(glyph.Code, &glyph);
     } else if (!glyph.Unicode.empty()) {
@@ -49,7 +60,7 @@ std::map<int64_t, const Glyph*> KeyGlyphs(const GlyphSet& set, bool byCode, Code
       named = codePoint >= 0;
       if (named) keyed.emplace(codePoint, &glyph);
     }
-    if (!named && keyed.size() == before && glyph.Code >= 0 && LitPixels(glyph) > 0) unkeyed.push_back(glyph.Code);
+    if (!named && LitPixels(glyph) > 0) unkeyed.push_back(NameOfGlyph(glyph));
   }
   return keyed;
 }
@@ -100,7 +111,7 @@ int RunDiff(const DiffOptions& options) {
   // With an encoding, codes are what both sides are compared by: those of
   // the encoding, which convert gives each glyph.
   bool byCode = have || (a.Set.Codes != CodeSpace::UnicodeOnly && b.Set.Codes != CodeSpace::UnicodeOnly);
-  std::vector<int32_t> unkeyedLeft, unkeyedRight;
+  std::vector<std::string> unkeyedLeft, unkeyedRight;
   std::map<int64_t, const Glyph*> left = KeyGlyphs(a.Set, byCode, naming, account, unkeyedLeft);
   std::map<int64_t, const Glyph*> right = KeyGlyphs(b.Set, byCode, naming, account, unkeyedRight);
   for (const std::string& note : account.Notes) std::printf("%s\n", note.c_str());
@@ -146,9 +157,10 @@ int RunDiff(const DiffOptions& options) {
   }
   // A glyph with nothing to be compared by is in its font alone.
   const char* key = byCode ? "code" : "code point";
-  for (int32_t code : unkeyedLeft) std::printf("%s: only in %s, with no %s\n", HexCode(code).c_str(), options.A.c_str(), key);
-  for (int32_t code : unkeyedRight)
-    std::printf("%s: only in %s, with no %s\n", HexCode(code).c_str(), options.B.c_str(), key);
+  for (const std::string& glyph : unkeyedLeft)
+    std::printf("%s: only in %s, under no %s\n", glyph.c_str(), options.A.c_str(), key);
+  for (const std::string& glyph : unkeyedRight)
+    std::printf("%s: only in %s, under no %s\n", glyph.c_str(), options.B.c_str(), key);
   onlyLeft += static_cast<int32_t>(unkeyedLeft.size());
   onlyRight += static_cast<int32_t>(unkeyedRight.size());
   std::printf("%s and %s: %s compared, %d differ, %d only in the first, %d only in the second\n",

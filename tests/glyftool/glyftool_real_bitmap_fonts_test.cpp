@@ -543,6 +543,22 @@ TEST(RealBitmapFonts, AJisX0208FontKeepsItsCodesOrTakesShiftJisOnes) {
   EXPECT_EQ(Count(line, "compared"), static_cast<int>(theirs.Glyphs.size())) << line;
   EXPECT_EQ(Count(line, "differ"), 0) << line;
   EXPECT_EQ(Count(line, "only in the first"), 0) << line;
+
+  // In CP932 some characters have two codes (NEC's and IBM's) and some
+  // codes take a glyph through their other reading: convert writes the
+  // glyph at each, and diff looks for it at each.
+  ProgramRun cp932 = Glyftool({"convert", pcf, "-o", dir / "c.fnt", "--encoding", "cp932"});
+  ASSERT_EQ(cp932.Status, 0) << Head(cp932.Out + cp932.Err);
+  account = AccountLine(cp932, dir / "c.fnt");
+  EXPECT_GT(Count(account, "written"), static_cast<int>(theirs.Glyphs.size())) << account;
+  EXPECT_GT(Count(account, "mapped through an alias"), 0) << account;
+  diff = Glyftool({"diff", pcf, dir / "c.fnt", "--encoding", "cp932"});
+  EXPECT_EQ(diff.Status, 0) << Head(diff.Out + diff.Err);
+  line = diff.Out.substr(diff.Out.rfind('\n', diff.Out.size() - 2) + 1);
+  EXPECT_EQ(Count(line, "compared"), Count(account, "written")) << line;
+  EXPECT_EQ(Count(line, "differ"), 0) << line;
+  EXPECT_EQ(Count(line, "only in the first"), 0) << line;
+  EXPECT_EQ(Count(line, "only in the second"), 0) << line;
 }
 
 TEST(RealBitmapFonts, AUnicodeFontInACodePageNamesTheCodePage) {
