@@ -37,5 +37,5 @@ void ReportOtherFontFormat(const std::string& name) {
   std::string font = WithExtension(name, ".fnt");
   if (font == name) font = WithExtension(name, "-converted.fnt");
   PrintText("%s is %s: glyftool %s %s -o %s makes one the editors open\n", name.c_str(), format->Kind,
-            format->Command, name.c_str(), font.c_str());
+            format->Command, AsShellWord(name).c_str(), AsShellWord(font).c_str());
 }

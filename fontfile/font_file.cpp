@@ -2,6 +2,7 @@
 // one-time backup.
 #include "fontfile/font_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -55,6 +56,17 @@ std::string WithExtension(const std::string& fileName, const char* extension) {
   }
   std::string name = cut == std::string::npos ? fileName : fileName.substr(0, cut);
   return name + extension;
+}
+
+std::string AsShellWord(const std::string& fileName) {
+  std::string name = !fileName.empty() && fileName[0] == '-' ? "./" + fileName : fileName;
+  bool plain = !name.empty();
+  for (char c : name)
+    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || (c != 0 && std::strchr("_./+:,@%=-", c) != nullptr));
+  if (plain) return name;
+  std::string quoted = "'";
+  for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 std::string BackupNameFor(const std::string& fileName) {

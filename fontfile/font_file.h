@@ -26,6 +26,11 @@ FileResult ReadFontFileStart(const std::string& name, uint8_t* bytes, size_t cou
 // (".bak"), or extension added where it has none.
 std::string WithExtension(const std::string& fileName, const char* extension);
 
+// A file name as one word of a command the user can paste into a shell: as
+// it is where it holds only characters no shell reads, else in single
+// quotes; a name starting with "-" after "./", so that it is no option.
+std::string AsShellWord(const std::string& fileName);
+
 // The backup name of a font file: the extension replaced by ".bak", the
 // name's stem cut short where that would be longer than a name may be.
 std::string BackupNameFor(const std::string& fileName);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "fontfile/font_file.h"
 #include "glyftool/commands/command_support.h"
 #include "glyftool/commands/commands.h"
 #include "glyftool/formats/glyph_sheet.h"
@@ -112,7 +113,7 @@ int RunSheet(const SheetOptions& options) {
                             HexCode(page) + " holds " + HexCode(layout.First) + "-" + HexCode(last) + ")");
   account.Notes.push_back("cells of " + std::to_string(width) + "x" + std::to_string(height) + " from code " +
                           HexCode(layout.First) + ", " + std::to_string(layout.Columns) +
-                          " a row: read back with glyftool convert " + options.Output + " --cell " +
+                          " a row: read back with glyftool convert " + AsShellWord(options.Output) + " --cell " +
                           std::to_string(width) + "x" + std::to_string(height) +
                           (layout.First != 0 ? " --first " + HexCode(layout.First) : std::string()) + " -o FONT");
 

@@ -175,6 +175,29 @@ TEST(GlyftoolSheet, FontToSheetToFontIsByteExactAndSheetToFontToSheetPixelExact)
   }
 }
 
+// The command a sheet says it reads back with works pasted into a shell,
+// whatever the sheet is called.
+TEST(GlyftoolSheet, TheReadBackCommandWorksPastedIntoAShell) {
+  for (const char* name : {"plain.png", "my sheet.png", "-dash.png", "it's $HOME.png"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    WriteBytes(dir / "in.fnt", HalfFixture());
+    // From the sheet's folder, as a user names a sheet there.
+    ProgramRun drawn = RunCommand({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" sheet in.fnt -o \"$3\"", "sh",
+                                   dir.Path, GlyftoolPath(), std::string("./") + name});
+    ASSERT_EQ(drawn.Status, 0) << drawn.Err;
+    std::string said = drawn.Out + drawn.Err;
+    size_t at = said.find("read back with ");
+    ASSERT_NE(at, std::string::npos) << said;
+    std::string command = said.substr(at + 15, said.find('\n', at) - at - 15);
+    command.replace(command.find("glyftool "), 8, "\"$2\"");
+    command.replace(command.rfind("FONT"), 4, "back.fnt");
+    ProgramRun back = RunCommand({"/bin/sh", "-c", "cd \"$1\" && " + command, "sh", dir.Path, GlyftoolPath()});
+    EXPECT_EQ(back.Status, 0) << command << "\n" << back.Err;
+    EXPECT_TRUE(FileExists(dir / "back.fnt")) << command;
+  }
+}
+
 TEST(GlyftoolSheet, AFontReadFromASheetOpensInTheEditorAtItsLastCode) {
   ScratchDir dir;
   WriteBytes(dir / "in.fnt", WideFixture());
