@@ -59,7 +59,8 @@ std::string WithExtension(const std::string& fileName, const char* extension) {
 }
 
 std::string AsShellWord(const std::string& fileName) {
-  std::string name = !fileName.empty() && fileName[0] == '-' ? "./" + fileName : fileName;
+  // "-" alone names standard input or output, as the user gave it.
+  std::string name = fileName.size() > 1 && fileName[0] == '-' ? "./" + fileName : fileName;
   bool plain = !name.empty();
   for (char c : name)
     plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || (c != 0 && std::strchr("_./+:,@%=-", c) != nullptr));

@@ -28,7 +28,8 @@ std::string WithExtension(const std::string& fileName, const char* extension);
 
 // A file name as one word of a command the user can paste into a shell: as
 // it is where it holds only characters no shell reads, else in single
-// quotes; a name starting with "-" after "./", so that it is no option.
+// quotes; a name starting with "-" (but "-" itself, standard input or
+// output) after "./", so that it is no option.
 std::string AsShellWord(const std::string& fileName);
 
 // The backup name of a font file: the extension replaced by ".bak", the
