@@ -531,17 +531,18 @@ std::string LvglText(const DisplayFontJob& job, const DisplayFont& font, const s
             ", .type = " + (c.Sparse ? "LV_FONT_FMT_TXT_CMAP_SPARSE_TINY" : "LV_FONT_FMT_TXT_CMAP_FORMAT0_TINY") + "}";
   }
   text += "\n};\n\n";
+  // The members later LVGL 9 releases added to the two structures (a
+  // stride, a static bitmap flag, ...) are left zero, as C leaves them and
+  // as g++ would warn of.
+  text +=
+      "#if defined(__cplusplus) && defined(__GNUC__)\n#pragma GCC diagnostic push\n"
+      "#pragma GCC diagnostic ignored \"-Wmissing-field-initializers\"\n#endif\n";
   text += "static const lv_font_fmt_txt_dsc_t " + s + "_font_dsc = {\n    .glyph_bitmap = " + s +
           "_glyph_bitmap,\n    .glyph_dsc = " + s + "_glyph_dsc,\n    .cmaps = " + s +
           "_cmaps,\n    .kern_dsc = NULL,\n    .kern_scale = 0,\n    .cmap_num = " + std::to_string(cmaps.size()) +
           ",\n    .bpp = 1,\n    .kern_classes = 0,\n    .bitmap_format = 0,\n};\n\n";
   // Declared first, so that compiled as C++ too it is the program's to share.
-  // The members later LVGL 9 releases added are left zero, as C leaves them
-  // and as g++ would warn of.
   text += "extern const lv_font_t " + s + ";\n";
-  text +=
-      "#if defined(__cplusplus) && defined(__GNUC__)\n#pragma GCC diagnostic push\n"
-      "#pragma GCC diagnostic ignored \"-Wmissing-field-initializers\"\n#endif\n";
   text += "const lv_font_t " + s +
           " = {\n    .get_glyph_dsc = lv_font_get_glyph_dsc_fmt_txt,\n"
           "    .get_glyph_bitmap = lv_font_get_bitmap_fmt_txt,\n    .line_height = " +

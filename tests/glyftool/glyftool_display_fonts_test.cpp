@@ -103,6 +103,7 @@ typedef struct {
   uint16_t bpp : 4;
   uint16_t kern_classes : 1;
   uint16_t bitmap_format : 2;
+  uint8_t stride; /* of later LVGL 9 releases: a font must compile with and without it */
 } lv_font_fmt_txt_dsc_t;
 enum { LV_FONT_SUBPX_NONE, LV_FONT_SUBPX_HOR, LV_FONT_SUBPX_VER, LV_FONT_SUBPX_BOTH };
 typedef struct lv_font_glyph_dsc_t lv_font_glyph_dsc_t;
