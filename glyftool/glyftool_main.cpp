@@ -40,7 +40,8 @@ void AddInputOptions(CLI::App* command, std::string& from, std::string& cell, in
                    "WxH: the cell of raw input and of a glyph sheet (and of the output); the glyph "
                    "height of .hex input")
       ->check(SizeOf(MaxCellSide));
-  command->add_option("--first", first, "the code of the first glyph of raw input or output");
+  command->add_option("--first", first, "the code of the first glyph of raw input or output")
+      ->check(CLI::Range(0, INT32_MAX));
 }
 
 // AddInputOptions' words read into what the reading takes; false after
