@@ -143,11 +143,12 @@ int RunSubset(const SubsetOptions& options) {
   std::set<int32_t> keep(kept.begin(), kept.end());
   GlyphSet subset = font;
   subset.Glyphs.clear();
+  // A font of blanks alone is no subset of anything.
+  if (kept.empty()) {
+    SayProblem(options.Output, 0, "not written: none of the codes asked for has a glyph in " + options.Input);
+    return ExitNotWritten;
+  }
   if (wide) {
-    if (kept.empty()) {
-      SayProblem(options.Output, 0, "not written: none of the codes asked for has a glyph in " + options.Input);
-      return ExitNotWritten;
-    }
     if (!PlanSubsetBlocks(options, kept, subset.Blocks)) return ExitBadInput;
     std::set<int32_t> placed;
     for (const CodeBlock& block : subset.Blocks) {
@@ -163,13 +164,21 @@ int RunSubset(const SubsetOptions& options) {
         }
       }
     }
-    std::string unplaced;
+    std::vector<std::string> unplaced;
     for (int32_t code : kept)
-      if (placed.count(code) == 0) {
-        account.NoPlace++;
-        unplaced += " " + HexCode(code);
-      }
-    if (!unplaced.empty()) account.Notes.push_back("codes outside the block table taken:" + unplaced);
+      if (placed.count(code) == 0) unplaced.push_back(HexCode(code));
+    if (!unplaced.empty()) {
+      account.NoPlace += static_cast<int32_t>(unplaced.size());
+      account.Notes.push_back(ListNote("glyph outside the block table had no place",
+                                       "glyphs outside the block table had no place", unplaced));
+    }
+    if (placed.empty()) {
+      // Only another font's table can leave them all out.
+      std::string from = plan.compare(0, 5, "from=") == 0 ? plan.substr(5) : "the plan";
+      SayProblem(options.Output, 0, "not written: none of the glyphs asked for lies in the block table of " + from);
+      return ExitNotWritten;
+    }
+    keep = placed;
   } else {
     for (const Glyph& glyph : font.Glyphs) {
       if (keep.count(glyph.Code) > 0) {
@@ -191,7 +200,7 @@ int RunSubset(const SubsetOptions& options) {
   if (!options.Text.empty())
     characters = ", " + Counted(wanted.WithoutGlyph, "text character") + " with no glyph, " +
                  std::to_string(wanted.TextWithoutCode) + " with no code";
-  account.Notes.push_back("subset: " + Counted(static_cast<int64_t>(kept.size()), "glyph") + " kept, " +
+  account.Notes.push_back("subset: " + Counted(static_cast<int64_t>(keep.size()), "glyph") + " kept, " +
                           std::to_string(dropped) + " dropped (" + std::to_string(drawn) + " of them drawn)" +
                           characters +
                           (wide ? ", " + Counted(static_cast<int64_t>(subset.Blocks.size()), "block") : ""));

@@ -315,6 +315,23 @@ TEST(GlyftoolSubset, TheCharactersOfATextKeepTheirGlyphsInBlocksPlannedAnew) {
     // The last code, reached on the last page.
     EXPECT_EQ(ScreenText(screen.data(), 3, 0, 18), "  CHAR CODE = " + std::string(c.Fillers == 21 ? "8941" : "8940"));
   }
+  // Another font's table that leaves glyphs out: each is counted and named
+  // as having no place, and what is kept is what is written; one that
+  // leaves them all out writes nothing.
+  WriteBytes(dir / "narrow.fnt", WideFont({{0x889F, 0x889F}}));
+  ProgramRun run = Tool({"subset", dir / "kanji.fnt", "-o", dir / "out.fnt", "--codes", "0x889F,0x88A1,0x8940",
+                         "--blocks", "from=" + dir / "narrow.fnt"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("2 glyphs outside the block table had no place: 0x88A1 0x8940"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("subset: 1 glyph kept, 156 dropped"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("out.fnt: 1 glyph written, 2 had no place"), std::string::npos) << run.Out;
+  WriteBytes(dir / "elsewhere.fnt", WideFont({{0x8140, 0x8142}}));
+  run = Tool({"subset", dir / "kanji.fnt", "-o", dir / "none.fnt", "--codes", "0x889F", "--blocks",
+              "from=" + dir / "elsewhere.fnt"});
+  EXPECT_EQ(run.Status, 4) << run.Out;
+  EXPECT_NE(run.Err.find("not written: none of the glyphs asked for lies in the block table of"), std::string::npos)
+      << run.Err;
+  EXPECT_FALSE(FileExists(dir / "none.fnt"));
 }
 
 TEST(GlyftoolSubset, AHalfWidthFontKeepsItsPlacesAndBadTextWritesNothing) {
@@ -341,6 +358,8 @@ TEST(GlyftoolSubset, AHalfWidthFontKeepsItsPlacesAndBadTextWritesNothing) {
       {"not UTF-8", "AB\nC\xFF\n", {}, 2, "t.txt: not UTF-8 at line 2, byte 2"},
       {"both lists", "A", {"--codes", "0x41"}, 1, "one of --codes"},
       {"blocks for a half font", "A", {"--blocks", "per-lead"}, 1, "--blocks"},
+      // A font of blanks alone is no subset.
+      {"no glyph of the text", "\xC4\x80", {}, 4, "not written: none of the codes asked for has a glyph"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.What);
