@@ -61,7 +61,15 @@ int RunNew(const NewOptions& options) {
       } else if (!ParseCodesOption(options.Blocks, codes, "--blocks")) {
         return ExitUsage;
       }
-      codes.erase(std::remove(codes.begin(), codes.end(), 0), codes.end());
+      if (!have && !codes.empty() && codes.front() == 0) {
+        SayProblem("--blocks " + options.Blocks, 0,
+                   "holds code 0, where wideglyf ends its code table: no block may hold it");
+        return ExitUsage;
+      }
+      if (have && codes.empty()) {
+        SayProblem("--encoding " + encoding.Name, 0, "has no 2-byte codes for a --wide font");
+        return ExitUsage;
+      }
       if (codes.size() > static_cast<size_t>(MaxWideCodes)) {
         SayProblem(options.Output, 0, "not written: " + Counted(static_cast<int64_t>(codes.size()), "code") + ", " +
                                           std::to_string(codes.size() - MaxWideCodes) +
@@ -73,6 +81,10 @@ int RunNew(const NewOptions& options) {
                                MaxCodeBlocks, fillers);
       account.BlankFillers = fillers;
     }
+  }
+  if (options.Wide && font.Blocks.empty()) {
+    SayProblem(options.Output, 0, "not written: a 2-byte-code font needs a block of codes at least");
+    return ExitNotWritten;
   }
   std::string limit = LimitProblem(header, options.Wide ? font.Blocks : std::vector<CodeBlock>());
   if (!limit.empty()) {

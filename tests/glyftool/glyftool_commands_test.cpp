@@ -385,6 +385,31 @@ TEST(GlyftoolRefusals, WhatAnEditorWouldRefuseIsNotWrittenAndTheLineSaysByHowMuc
   }
 }
 
+// A 2-byte-code font has at least one block, and none holds code 0, where
+// wideglyf ends its code table: such a request is refused, not shrunk.
+TEST(GlyftoolRefusals, AWideFontOfNoCodeOrOfCode0IsNotMade) {
+  struct Case {
+    std::vector<std::string> Options;
+    int Status;
+    const char* Says;
+  };
+  const Case cases[] = {
+      {{"--blocks", "0x0"}, 1, "--blocks 0x0: holds code 0, where wideglyf ends its code table"},
+      {{"--blocks", "0x0-0x10"}, 1, "--blocks 0x0-0x10: holds code 0"},
+      {{"--encoding", "cp437"}, 1, "--encoding cp437: has no 2-byte codes for a --wide font"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Options.back());
+    ScratchDir dir;
+    std::vector<std::string> args = {"new", "--wide", "--size", "8x8", "-o", dir / "out.fnt"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    ProgramRun run = Tool(args);
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    EXPECT_TRUE(ListDir(dir.Path).empty());
+  }
+}
+
 TEST(GlyftoolRefusals, OutputsThatWouldMisleadAreNotWritten) {
   ScratchDir dir;
   WriteBytes(dir / "half.fnt", HalfFixture());
