@@ -364,9 +364,10 @@ int RunExportC(const ExportCOptions& options) {
     return ExitUsage;
   }
   if (options.Baseline >= 0 || !options.Encoding.Name.empty() || !options.Encoding.Charmap.empty()) {
-    SayProblem(options.Baseline >= 0 ? "--baseline" : "--encoding", 0,
-               "cells are named by the font's own codes and hold no baseline: it is for --format adafruit-gfx "
-               "or lvgl");
+    bool baseline = options.Baseline >= 0;
+    SayProblem(baseline ? "--baseline" : "--encoding", 0,
+               std::string(baseline ? "cells hold no baseline" : "cells are named by the font's own codes") +
+                   ": it is for --format adafruit-gfx or lvgl");
     return ExitUsage;
   }
   Export job;

@@ -70,9 +70,15 @@ int RunMerge(const MergeOptions& options) {
     if (!LoadInputFont(options.Extras[i], InputOptions(), extras[i])) return ExitBadInput;
     if (!FitsBase(extras[i], base)) return ExitBadInput;
   }
-  std::vector<std::string> inputs = options.Extras;
-  inputs.push_back(options.Base);
-  if (!MayWriteOver(options.Output, inputs, options.InPlace)) return ExitNotWritten;
+  // --in-place writes over the base alone: an extra is never the result.
+  for (const std::string& extra : options.Extras)
+    if (options.InPlace && SameFile(options.Output, extra)) {
+      SayProblem(options.Output, 0, "is an extra font of this merge: not written over (--in-place is for the base)");
+      return ExitNotWritten;
+    }
+  if (!MayWriteOver(options.Output, options.Extras, false) ||
+      !MayWriteOver(options.Output, {options.Base}, options.InPlace))
+    return ExitNotWritten;
 
   Account account;
   account.PadBitsCleared = base.PadBitsSet;
@@ -119,9 +125,7 @@ int RunMerge(const MergeOptions& options) {
   }
   account.Notes.push_back("merge: " + Counted(filled, "blank glyph") + " filled, " + std::to_string(replaced) +
                           " replaced, " + std::to_string(stillBlank) + " still blank");
-  bool overInput = false;
-  for (const std::string& input : inputs) overInput = overInput || SameFile(options.Output, input);
-  if (!WriteEditorFont(options.Output, merged, options.InPlace && overInput))
+  if (!WriteEditorFont(options.Output, merged, options.InPlace && SameFile(options.Output, options.Base)))
     return ExitNotWritten;
   PrintAccount(options.Output, account);
   return FinishedStatus(account, options.Strict);

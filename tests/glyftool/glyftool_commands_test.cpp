@@ -638,6 +638,7 @@ TEST(GlyftoolWrites, NoInputIsWrittenOverAndAPairIsWrittenWholeOrNotAtAll) {
   Bytes wide = WideFixture();
   WriteBytes(dir / "wide.fnt", wide);
   WriteBytes(dir / "half.fnt", HalfFixture());
+  WriteBytes(dir / "extra.fnt", HalfFixture());
   const std::string map = "0x41 0x41\n", text = "AB\n";
   WriteBytes(dir / "map.txt", Bytes(map.begin(), map.end()));
   WriteBytes(dir / "text.txt", Bytes(text.begin(), text.end()));
@@ -654,6 +655,10 @@ TEST(GlyftoolWrites, NoInputIsWrittenOverAndAPairIsWrittenWholeOrNotAtAll) {
        dir / "map.txt", 4},
       {"subset over its --text", {"subset", dir / "half.fnt", "--text", dir / "text.txt", "--encoding", "ascii", "-o", dir / "text.txt"},
        dir / "text.txt", 4},
+      {"merge --in-place over its extra",
+       {"merge", dir / "half.fnt", dir / "extra.fnt", "-o", dir / "extra.fnt", "--in-place"},
+       dir / "extra.fnt",
+       4},
       {"a pair of one file", {"convert", dir / "wide.fnt", "--pair", dir / "p.fnt", dir / "p.fnt"}, dir / "wide.fnt", 1},
       {"an editors' font gzipped", {"convert", dir / "half.fnt", "-o", dir / "half.fnt.gz"}, dir / "half.fnt", 1},
   };
