@@ -127,6 +127,12 @@ bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes,
 bool WriteOutputPieces(const std::string& path, const std::function<bool(const TakePiece& take)>& make,
                        bool keepBackup) {
   if (WrittenAsItIs(path)) return WriteAsItIs(path, make);
+  // A folder is no file to put the font in (a save would try to rename it).
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    SayProblem(path, 0, std::string("not written: ") + std::strerror(EISDIR));
+    return false;
+  }
   // Each output is a font of its own, not one this run has read before.
   ForgetFontOnDisk();
   int16_t backupDone = keepBackup ? 0 : 1;

@@ -426,6 +426,7 @@ TEST(GlyftoolRefusals, OutputsThatWouldMisleadAreNotWritten) {
        "no glyph to draw"},
       {"a cell past what the editors take", {"convert", dir / "half.fnt", "--cell", "200x16", "-o", dir / "out.fnt"},
        "glyph size 200x16"},
+      {"a folder for the output", {"convert", dir / "half.fnt", "-o", dir.Path}, "not written: Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
