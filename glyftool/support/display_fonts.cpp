@@ -579,12 +579,27 @@ std::string SymbolRefusal(const std::string& symbol) {
 }
 
 std::string SymbolFromPath(const std::string& path) {
-  std::string name = path.substr(path.rfind('/') + 1);
-  name = name.substr(0, name.find('.'));
-  for (char& c : name)
-    if (!IsIdentifierChar(c, false)) c = '_';
-  if (name.empty() || !IsIdentifierChar(name[0], true) || name[0] == '_' || IsReservedWord(name)) name = "font_" + name;
+  std::string base = path.substr(path.rfind('/') + 1);
+  base = base.substr(0, base.find('.'));
+  // Each run of other characters is one "_", and none ends the name: the
+  // arrays' names add "_" and a word, and C++ keeps every name with "__".
+  std::string name;
+  for (char c : base) {
+    char kept = IsIdentifierChar(c, false) ? c : '_';
+    if (kept != '_' || name.empty() || name.back() != '_') name += kept;
+  }
+  auto trim = [&name] {
+    while (!name.empty() && name.back() == '_') name.pop_back();
+  };
+  trim();
+  if (name.empty())
+    name = "font";
+  else if (name[0] == '_')
+    name = "font" + name;
+  else if (!IsIdentifierChar(name[0], true) || IsReservedWord(name))
+    name = "font_" + name;
   if (name.size() > 63) name.resize(63);
+  trim();
   return name;
 }
 

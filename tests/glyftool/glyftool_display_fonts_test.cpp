@@ -847,6 +847,26 @@ TEST(DisplayFonts, RasterizeProportionalGoesThroughBdfOrStraightToTheLibrary) {
 
 // What the layouts cannot take is refused before anything is written: a line
 // naming the option or the limit, status 1 or 2, no file.
+// The symbol made of a file's name is a C and C++ name of its own: no "__"
+// in it or in the arrays' names made of it, no keyword, no leading digit.
+TEST(DisplayFonts, TheSymbolOfAFileNameIsAnIdentifierNoCompilerReserves) {
+  ScratchDir dir;
+  const std::pair<const char*, const char*> cases[] = {
+      {"__x.fnt", "font_x"}, {"\xE6\x97\xA5\xE6\x9C\xAC.fnt", "font"}, {"9lives.fnt", "font_9lives"},
+      {"my-font.v2.fnt", "my_font"}, {"int.fnt", "font_int"}, {"a__b.fnt", "a_b"}, {"ok_.fnt", "ok"},
+  };
+  for (const auto& [file, symbol] : cases) {
+    SCOPED_TRACE(file);
+    WriteBytes(dir / file, HalfFont());
+    ProgramRun run = Tool({"export-c", dir / file, "--format", "lvgl", "-o", dir / "o.c"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    std::string text = TextOf(ReadBytes(dir / "o.c"));
+    EXPECT_NE(text.find(std::string("\nconst lv_font_t ") + symbol + " = {"), std::string::npos)
+        << text.substr(text.rfind("const lv_font_t"), 40);
+    EXPECT_EQ(text.find(std::string(symbol) + "__"), std::string::npos);
+  }
+}
+
 TEST(DisplayFonts, BadRequestsAreRefusedAndWriteNothing) {
   ScratchDir dir;
   WriteBytes(dir / "half.fnt", HalfFont());
