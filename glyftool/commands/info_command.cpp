@@ -129,10 +129,6 @@ std::string JsonText(const std::string& text) {
   return quoted + "\"";
 }
 
-// A header byte as the file holds it: the editors read the sizes and the
-// code type as signed bytes, but a user compares them with the file's bytes.
-unsigned HeaderByte(int8_t value) { return static_cast<uint8_t>(value); }
-
 const char* CodeTypeText(int8_t codeType) {
   if (codeType == 0) return "1-byte codes (slimglyf)";
   if (codeType == 1) return "2-byte codes (wideglyf)";

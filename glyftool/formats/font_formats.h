@@ -98,6 +98,11 @@ FontFormat FormatOfBytes(const std::vector<uint8_t>& bytes);
 // header's size in file order: 256 for code type 0, one per code of the
 // blocks for code type 1.
 bool ReadOwnFont(const std::vector<uint8_t>& bytes, GlyphSet& set, int32_t& padBitsSet, ReadProblem& problem);
+// A header byte as the file holds it, 0 to 255: the editors read the sizes
+// and the code type as signed bytes, but a user compares them with the file's.
+unsigned HeaderByte(int8_t value);
+// The header's glyph size, "WxH" in those bytes.
+std::string HeaderSizeText(const FontHeader& header);
 std::vector<uint8_t> WriteOwnFont(const GlyphSet& set);
 
 // BDF 2.1. Glyphs of any size; the ENCODING is the glyph's Code, or its

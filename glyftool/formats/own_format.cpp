@@ -50,6 +50,12 @@ void ReadGlyphs(const std::vector<uint8_t>& bytes, size_t start, const FontHeade
 
 }  // namespace
 
+unsigned HeaderByte(int8_t value) { return static_cast<uint8_t>(value); }
+
+std::string HeaderSizeText(const FontHeader& header) {
+  return std::to_string(HeaderByte(header.XSize)) + "x" + std::to_string(HeaderByte(header.YSize));
+}
+
 bool ReadOwnFont(const std::vector<uint8_t>& bytes, GlyphSet& set, int32_t& padBitsSet, ReadProblem& problem) {
   set = GlyphSet();
   padBitsSet = 0;
@@ -59,12 +65,12 @@ bool ReadOwnFont(const std::vector<uint8_t>& bytes, GlyphSet& set, int32_t& padB
   }
   FontHeader header = ReadFontHeader(bytes.data());
   if (!GlyphSizeSupported(header)) {
-    problem.Text = "glyph size " + std::to_string(header.XSize) + "x" + std::to_string(header.YSize) +
-                   " is outside 1..127";
+    problem.Text = "glyph size " + HeaderSizeText(header) + " is outside 1..127";
     return false;
   }
   if (header.CodeType != 0 && header.CodeType != 1) {
-    problem.Text = "code type " + std::to_string(header.CodeType) + " is neither 0 (1-byte codes) nor 1 (2-byte codes)";
+    problem.Text = "code type " + std::to_string(HeaderByte(header.CodeType)) +
+                   " is neither 0 (1-byte codes) nor 1 (2-byte codes)";
     return false;
   }
   set.HasHeader = true;

@@ -111,6 +111,27 @@ TEST(GlyftoolInfo, HeaderBytesShowAsTheUnsignedBytesTheFileHolds) {
   EXPECT_EQ(check.Status, 2);
   EXPECT_EQ(check.Out, dir / "odd.fnt" + ": error: neither editor opens it: code type 163\n"
                                           "1 font checked: 1 error, 0 warnings\n");
+
+  // Why the reader gives up names the same bytes, wherever it is said.
+  struct Case {
+    size_t At;
+    uint8_t Byte;
+    const char* Problem;
+  };
+  const Case cases[] = {
+      {14, 200, "glyph size 200x9 is outside 1..127"},
+      {15, 0x80, "glyph size 6x128 is outside 1..127"},
+      {16, 0xA0, "code type 160 is neither"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Problem);
+    Bytes one = HalfFont();
+    one[c.At] = c.Byte;
+    WriteBytes(dir / "one.fnt", one);
+    EXPECT_TRUE(Has(Tool({"info", dir / "one.fnt"}).Out, std::string("glyphs: unreadable: ") + c.Problem));
+    EXPECT_TRUE(Has(JsonField(Tool({"info", "--json", dir / "one.fnt"}).Out, "problem"), c.Problem));
+    EXPECT_TRUE(Has(Tool({"convert", dir / "one.fnt", "-o", dir / "one.bdf"}).Err, c.Problem));
+  }
 }
 
 // --- sources with no glyph, gzip streams -----------------------------------------------
