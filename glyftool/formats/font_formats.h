@@ -92,12 +92,17 @@ FontFormat FormatOfBytes(const std::vector<uint8_t>& bytes);
 // The editors' own files, both code types. The reader keeps the header, the
 // block table and the trailing bytes in the set and reports set pad bits in
 // padBitsSet (they are cleared in the glyphs, as the editors clear them). It
-// refuses only what it cannot read at all (shorter than a header, a size or
-// block table the format cannot mean); what the editors refuse is
+// reads a file that ends inside its header or block table as the editors
+// do, with zeros for the missing bytes, and refuses only what it cannot read
+// at all (a size, code type or block table the format cannot mean); what
+// the editors refuse is
 // font_limits.h's business. The writer needs HasHeader and glyphs of the
 // header's size in file order: 256 for code type 0, one per code of the
 // blocks for code type 1.
 bool ReadOwnFont(const std::vector<uint8_t>& bytes, GlyphSet& set, int32_t& padBitsSet, ReadProblem& problem);
+// count bytes of a font file from at on as the editors read them: zeros
+// past the file's end.
+std::vector<uint8_t> BytesOrZeros(const std::vector<uint8_t>& bytes, size_t at, size_t count);
 // A header byte as the file holds it, 0 to 255: the editors read the sizes
 // and the code type as signed bytes, but a user compares them with the file's.
 unsigned HeaderByte(int8_t value);
