@@ -4,6 +4,8 @@
 #include <malloc.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "fontfile/font_format.h"
@@ -59,9 +61,11 @@ constexpr const char* StreamsNote =
 // convert's list of the formats, a line each, from the table of formats.
 std::string FormatsNote() {
   std::string note = "Formats:";
+  size_t widest = 0;
+  for (const FormatInfo& format : AllFormats()) widest = std::max(widest, std::strlen(format.Name));
   for (const FormatInfo& format : AllFormats()) {
     std::string name = format.Name;
-    note += "\n  " + name + std::string(6 - name.size(), ' ') + format.Help;
+    note += "\n  " + name + std::string(widest + 2 - name.size(), ' ') + format.Help;
   }
   return note;
 }

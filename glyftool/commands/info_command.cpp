@@ -231,7 +231,20 @@ FontFormat FormatToInspect(const std::string& path, const std::vector<uint8_t>& 
 std::string NotAnEditorFont(FontFormat format) {
   const FormatInfo* row = InfoOf(format);
   const char* kind = row != nullptr ? row->Kind : "a font of another format";
-  return std::string(kind) + ", which neither editor opens: glyftool convert makes an editors' font of it";
+  const char* instead =
+      row != nullptr && row->NotRead != nullptr ? row->NotRead : "glyftool convert makes an editors' font of it";
+  return std::string(kind) + ", which neither editor opens: " + instead;
+}
+
+// A font of a format the tool reads no glyphs of: what it is, and what to
+// use instead.
+void PrintUnreadFormat(const std::string& path, FontFormat format, bool json) {
+  std::string editors = NotAnEditorFont(format);
+  if (json)
+    std::printf("{\n  \"file\": %s,\n  \"format\": \"%s\",\n  \"slimglyf\": %s,\n  \"wideglyf\": %s\n}\n",
+                JsonText(path).c_str(), FormatName(format), JsonText(editors).c_str(), JsonText(editors).c_str());
+  else
+    std::printf("file: %s\nformat: %s\nslimglyf, wideglyf: %s\n", path.c_str(), FormatName(format), editors.c_str());
 }
 
 // A font in another format: what it holds, and that the editors need it converted.
@@ -265,6 +278,10 @@ int RunInfo(const InfoOptions& options) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(options.Font, bytes) || !UnpackInput(options.Font, bytes)) return ExitBadInput;
   FontFormat format = FormatToInspect(options.Font, bytes, input.From);
+  if (InfoOf(format)->Read == nullptr) {
+    PrintUnreadFormat(options.Font, format, options.Json);
+    return ExitDone;
+  }
   if (format != FontFormat::Own) {
     input.From = format;
     if (!ParseInputFont(options.Font, std::move(bytes), input, font)) return ExitBadInput;

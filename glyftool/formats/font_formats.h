@@ -19,7 +19,7 @@
 
 #include "glyftool/model/glyph_set.h"
 
-enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw, Png, Pcf };
+enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw, Png, Pcf, Outline };
 
 // Fonts are small: a file bigger than this, or a gzip stream that unpacks
 // to more, is surely not one, and reading it whole would only exhaust memory.
@@ -60,9 +60,13 @@ struct FormatInfo {
   // with no magic (the editors' own, raw cells).
   bool (*Looks)(const std::vector<uint8_t>& bytes);
   // The reader: the file's unpacked bytes into set, glyphs whose pad bits
-  // the file set counted in padBitsSet.
+  // the file set counted in padBitsSet; null for a format the tool reads
+  // no glyphs of.
   bool (*Read)(const std::vector<uint8_t>& bytes, const ReadOptions& options, GlyphSet& set, int32_t& padBitsSet,
                ReadProblem& problem);
+  // For a format with no reader, what to use instead, the line the tool
+  // refuses a file of it with.
+  const char* NotRead = nullptr;
 };
 
 // The table's rows, to walk with a range for, and the row of a format (null
@@ -85,7 +89,7 @@ std::string FormatNames(bool writtenOnly);
 // Unknown when the name says nothing.
 FontFormat FormatOfName(const std::string& fileName);
 // The format the bytes say (PSF and PCF magics, "STARTFONT", a PNG, hex
-// lines); Unknown when they say nothing. A gzip stream says nothing: the
+// lines, an outline font's sfnt version); Unknown when they say nothing. A gzip stream says nothing: the
 // caller unpacks it first, once. An own-format file has no magic.
 FontFormat FormatOfBytes(const std::vector<uint8_t>& bytes);
 

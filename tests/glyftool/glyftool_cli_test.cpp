@@ -93,6 +93,38 @@ TEST(GlyftoolCheck, AFontOfAnotherFormatIsNamedAsWhatItIs) {
   EXPECT_TRUE(Has(info.Out, "slimglyf, wideglyf: a BDF font, which neither editor opens")) << info.Out;
 }
 
+// An outline font is named by info and check and refused by the commands
+// that read bitmap fonts, each pointing to rasterize, which draws it.
+TEST(GlyftoolCheck, AnOutlineFontIsSentToRasterize) {
+  ScratchDir dir;
+  std::string otf = std::string("OTTO\0\1\0\x10\0\0\0\0", 12) + "CFF " + std::string(12, '\0');
+  // Its name says nothing: the bytes tell it.
+  WriteBytes(dir / "font.bin", Bytes(otf.begin(), otf.end()));
+  const std::string font = dir / "font.bin";
+  const std::string sent = "an outline font (TrueType, OpenType), which neither editor opens: glyftool rasterize";
+  ProgramRun info = Tool({"info", font});
+  EXPECT_EQ(info.Status, 0) << info.Err;
+  EXPECT_TRUE(Has(info.Out, "format: outline\n")) << info.Out;
+  EXPECT_TRUE(Has(info.Out, "slimglyf, wideglyf: " + sent)) << info.Out;
+  EXPECT_EQ(JsonField(Tool({"info", "--json", font}).Out, "format"), "\"outline\"");
+  ProgramRun check = Tool({"check", font});
+  EXPECT_EQ(check.Status, 2);
+  EXPECT_TRUE(Has(check.Out, font + ": error: " + sent)) << check.Out;
+  const std::vector<std::vector<std::string>> commands = {
+      {"convert", font, "-o", dir / "out.bdf"},
+      {"diff", font, font},
+      {"sheet", font, "-o", dir / "out.png"},
+      {"subset", font, "--codes", "0x41", "-o", dir / "out.fnt"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    ProgramRun run = Tool(command);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(Has(run.Err, font + ": an outline font (TrueType, OpenType): glyftool rasterize draws it")) << run.Err;
+  }
+  EXPECT_FALSE(FileExists(dir / "out.bdf"));
+}
+
 TEST(GlyftoolInfo, HeaderBytesShowAsTheUnsignedBytesTheFileHolds) {
   ScratchDir dir;
   Bytes font = HalfFont();
