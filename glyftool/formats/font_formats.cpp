@@ -154,10 +154,11 @@ const char* FormatName(FontFormat format) {
   return row != nullptr ? row->Name : "unknown";
 }
 
-std::string FormatNames(bool writtenOnly) {
+std::string FormatNames(FormatList list) {
   std::string names;
   for (const FormatInfo& row : Formats) {
-    if (writtenOnly && row.NotWritten != nullptr) continue;
+    if (list == FormatList::Written && row.NotWritten != nullptr) continue;
+    if (list == FormatList::Read && row.Read == nullptr) continue;
     names += (names.empty() ? "" : ", ") + std::string(row.Name);
   }
   return names;

@@ -83,8 +83,10 @@ const FormatInfo* InfoOf(FontFormat format);
 // A format's name ("own", "bdf", ...; "psf" is psf2); Unknown for anything else.
 FontFormat FormatNamed(const std::string& name);
 const char* FormatName(FontFormat format);
-// The names of every format, or of those convert writes: "own, bdf, hex, ...".
-std::string FormatNames(bool writtenOnly);
+// The names of the formats, "own, bdf, hex, ...": every one, those whose
+// glyphs the tool reads, or those convert writes.
+enum class FormatList { All, Read, Written };
+std::string FormatNames(FormatList list);
 // The format a file name says by its extensions (.fnt, .bdf, .psf.gz, ...);
 // Unknown when the name says nothing.
 FontFormat FormatOfName(const std::string& fileName);
