@@ -4,6 +4,8 @@
 #include <malloc.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "fontfile/font_format.h"
@@ -34,7 +36,8 @@ CLI::Validator SizeOf(int32_t most) {
 }
 
 void AddInputOptions(CLI::App* command, std::string& from, std::string& cell, int32_t& first) {
-  command->add_option("--from", from, "the input's format: " + FormatNames(false) + " (else from its bytes or name)");
+  command->add_option("--from", from,
+                      "the input's format: " + FormatNames(FormatList::All) + " (else from its bytes or name)");
   command
       ->add_option("--cell", cell,
                    "WxH: the cell of raw input and of a glyph sheet (and of the output); the glyph "
@@ -60,9 +63,11 @@ constexpr const char* StreamsNote =
 // convert's list of the formats, a line each, from the table of formats.
 std::string FormatsNote() {
   std::string note = "Formats:";
+  size_t widest = 0;
+  for (const FormatInfo& format : AllFormats()) widest = std::max(widest, std::strlen(format.Name));
   for (const FormatInfo& format : AllFormats()) {
     std::string name = format.Name;
-    note += "\n  " + name + std::string(6 - name.size(), ' ') + format.Help;
+    note += "\n  " + name + std::string(widest + 2 - name.size(), ' ') + format.Help;
   }
   return note;
 }
@@ -115,11 +120,12 @@ int main(int argc, char** argv) {
   newCommand->add_option("-o,--output", made.Output, "the font file to write")->required();
 
   ConvertOptions convert;
-  CLI::App* convertCommand = app.add_subcommand("convert", "any format to any other: reads " + FormatNames(false) +
-                                                               ", any of them gzipped; writes " + FormatNames(true));
+  CLI::App* convertCommand =
+      app.add_subcommand("convert", "any format to any other: reads " + FormatNames(FormatList::Read) +
+                                        ", any of them gzipped; writes " + FormatNames(FormatList::Written));
   convertCommand->add_option("IN", convert.Input, "the font to read")->required();
   convertCommand->add_option("-o,--output", convert.Output, "the file to write; its name gives the format unless --to");
-  convertCommand->add_option("--to", convert.To, "the output's format: " + FormatNames(true));
+  convertCommand->add_option("--to", convert.To, "the output's format: " + FormatNames(FormatList::Written));
   AddInputOptions(convertCommand, convert.From, convert.Cell, convert.First);
   AddEncodingOptions(convertCommand, convert.Encoding);
   convertCommand->add_option("--codes", convert.Codes, "only these codes: 0x20-0x7E,0x889F,65");
@@ -281,7 +287,7 @@ int main(int argc, char** argv) {
       ->add_option("-o,--output", rasterize.Output, "the file to write; its name gives the format unless --to")
       ->required();
   rasterizeCommand->add_option("--to", rasterize.To,
-                               "the output's format: " + FormatNames(true) +
+                               "the output's format: " + FormatNames(FormatList::Written) +
                                    ", or a display library's font: adafruit-gfx (a header), lvgl (a C file)");
   rasterizeCommand
       ->add_option("--cell", rasterize.Cell,

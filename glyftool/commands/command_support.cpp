@@ -82,7 +82,7 @@ bool ParseFormatOption(const std::string& text, FontFormat& format) {
   if (text.empty()) return true;
   format = FormatNamed(text);
   if (format != FontFormat::Unknown) return true;
-  SayProblem(text, 0, "no such format (" + FormatNames(false) + ")");
+  SayProblem(text, 0, "no such format (" + FormatNames(FormatList::All) + ")");
   return false;
 }
 

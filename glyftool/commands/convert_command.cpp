@@ -335,6 +335,7 @@ int ConvertToOne(Conversion& job, FontFormat target) {
     }
     case FontFormat::Png:
     case FontFormat::Pcf:
+    case FontFormat::Outline:
       SayProblem(output, 0, std::string("not written: ") + InfoOf(target)->NotWritten);
       return ExitUsage;
     case FontFormat::Unknown:

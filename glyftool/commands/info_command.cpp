@@ -20,7 +20,12 @@ struct FontFacts {
   bool HasHeader = false;
   FontHeader Header{};
   int8_t BlockCount = 0;
+  // The block table as wideglyf reads it, zeros past the file's end, and
+  // how many of its entries the file holds.
   std::vector<CodeBlock> Blocks;
+  size_t HeldBlocks = 0;
+  // Where the glyphs start: past the header and the block table.
+  int64_t GlyphStart = 0;
   int64_t Length = 0;
   int64_t ExpectedLength = 0;
   int64_t Glyphs = 0;
@@ -50,17 +55,21 @@ FontFacts GatherFacts(const InputFont& font, const Encoding* encoding) {
   FontFacts facts;
   const std::vector<uint8_t>& bytes = font.Bytes;
   facts.Length = static_cast<int64_t>(bytes.size());
-  uint8_t start[HeaderBytes + 1] = {};
-  std::copy(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), sizeof start), start);
+  std::vector<uint8_t> start = BytesOrZeros(bytes, 0, HeaderBytes + 1);
   facts.HasHeader = bytes.size() >= static_cast<size_t>(HeaderBytes);
-  facts.Header = ReadFontHeader(start);
+  facts.Header = ReadFontHeader(start.data());
   facts.BlockCount = static_cast<int8_t>(start[HeaderBytes]);
-  for (int32_t b = 0; b < facts.BlockCount; b++) {
-    uint8_t entry[4] = {};
-    size_t at = HeaderBytes + 1 + 4 * static_cast<size_t>(b);
-    for (size_t i = 0; i < 4; i++) entry[i] = at + i < bytes.size() ? bytes[at + i] : 0;
-    facts.Blocks.push_back(ReadCodeBlock(entry));
+  facts.GlyphStart = HeaderBytes;
+  if (facts.Header.CodeType == 1 && facts.BlockCount >= 0) {
+    size_t entries = static_cast<size_t>(facts.BlockCount);
+    std::vector<uint8_t> table = BytesOrZeros(bytes, HeaderBytes + 1, 4 * entries);
+    for (size_t b = 0; b < entries; b++) facts.Blocks.push_back(ReadCodeBlock(table.data() + 4 * b));
+    size_t after = bytes.size() > static_cast<size_t>(HeaderBytes) + 1 ? bytes.size() - HeaderBytes - 1 : 0;
+    facts.HeldBlocks = std::min(entries, after / 4);
+    facts.GlyphStart = HeaderBytes + 1 + 4 * static_cast<int64_t>(entries);
   }
+  // What each editor does with the file, for info to show and check to
+  // lint alike.
   facts.HalfRefusal = HalfFontRefusal(facts.Header, facts.Length);
   facts.WideRefusal = WideFontRefusal(facts.Header, facts.BlockCount, facts.Blocks, facts.Length);
 
@@ -72,8 +81,7 @@ FontFacts GatherFacts(const InputFont& font, const Encoding* encoding) {
   facts.PadBitsSet = padBits;
   facts.Glyphs = static_cast<int64_t>(facts.Set.Glyphs.size());
   int64_t glyphBytes = ComputeGlyphGeometry(facts.Header).GlyphBytes;
-  int64_t tableBytes = facts.Header.CodeType == 1 ? 1 + 4 * static_cast<int64_t>(facts.BlockCount) : 0;
-  facts.ExpectedLength = HeaderBytes + tableBytes + facts.Glyphs * glyphBytes;
+  facts.ExpectedLength = facts.GlyphStart + facts.Glyphs * glyphBytes;
   facts.TrailingBytes = std::max<int64_t>(0, facts.Length - facts.ExpectedLength);
   for (const Glyph& glyph : facts.Set.Glyphs)
     if (LitPixels(glyph) == 0) facts.BlankGlyphs++;
@@ -129,10 +137,6 @@ std::string JsonText(const std::string& text) {
   return quoted + "\"";
 }
 
-// A header byte as the file holds it: the editors read the sizes and the
-// code type as signed bytes, but a user compares them with the file's bytes.
-unsigned HeaderByte(int8_t value) { return static_cast<uint8_t>(value); }
-
 const char* CodeTypeText(int8_t codeType) {
   if (codeType == 0) return "1-byte codes (slimglyf)";
   if (codeType == 1) return "2-byte codes (wideglyf)";
@@ -154,11 +158,14 @@ void PrintFactsText(const InputFont& font, const FontFacts& facts, const std::st
   std::printf("code type: %u, %s\n", HeaderByte(h.CodeType), CodeTypeText(h.CodeType));
   if (h.CodeType == 1) {
     std::printf("blocks: %u\n", HeaderByte(facts.BlockCount));
-    for (size_t b = 0; b < facts.Blocks.size(); b++) {
+    for (size_t b = 0; b < facts.HeldBlocks; b++) {
       const CodeBlock& block = facts.Blocks[b];
       std::printf("  %3zu: 0x%04X-0x%04X (%s)\n", b, block.Start, block.End,
                   Counted(block.End >= block.Start ? block.End - block.Start + 1 : 0, "code").c_str());
     }
+    if (facts.HeldBlocks < facts.Blocks.size())
+      std::printf("  the file ends before block %zu: wideglyf reads zeros from there on, which end its table\n",
+                  facts.HeldBlocks);
   }
   if (facts.Readable) {
     std::printf("glyphs: %lld\n", static_cast<long long>(facts.Glyphs));
@@ -193,7 +200,7 @@ void PrintFactsJson(const InputFont& font, const FontFacts& facts, const std::st
   std::printf("  \"width\": %u,\n  \"height\": %u,\n  \"code_type\": %u,\n", HeaderByte(h.XSize), HeaderByte(h.YSize),
               HeaderByte(h.CodeType));
   std::printf("  \"blocks\": [");
-  for (size_t b = 0; b < facts.Blocks.size() && h.CodeType == 1; b++)
+  for (size_t b = 0; b < facts.HeldBlocks; b++)
     std::printf("%s{\"start\": %u, \"end\": %u}", b > 0 ? ", " : "", facts.Blocks[b].Start, facts.Blocks[b].End);
   std::printf("],\n  \"readable\": %s,\n", facts.Readable ? "true" : "false");
   if (!facts.Readable) std::printf("  \"problem\": %s,\n", JsonText(facts.ReadProblemText).c_str());
@@ -224,7 +231,20 @@ FontFormat FormatToInspect(const std::string& path, const std::vector<uint8_t>& 
 std::string NotAnEditorFont(FontFormat format) {
   const FormatInfo* row = InfoOf(format);
   const char* kind = row != nullptr ? row->Kind : "a font of another format";
-  return std::string(kind) + ", which neither editor opens: glyftool convert makes an editors' font of it";
+  const char* instead =
+      row != nullptr && row->NotRead != nullptr ? row->NotRead : "glyftool convert makes an editors' font of it";
+  return std::string(kind) + ", which neither editor opens: " + instead;
+}
+
+// A font of a format the tool reads no glyphs of: what it is, and what to
+// use instead.
+void PrintUnreadFormat(const std::string& path, FontFormat format, bool json) {
+  std::string editors = NotAnEditorFont(format);
+  if (json)
+    std::printf("{\n  \"file\": %s,\n  \"format\": \"%s\",\n  \"slimglyf\": %s,\n  \"wideglyf\": %s\n}\n",
+                JsonText(path).c_str(), FormatName(format), JsonText(editors).c_str(), JsonText(editors).c_str());
+  else
+    std::printf("file: %s\nformat: %s\nslimglyf, wideglyf: %s\n", path.c_str(), FormatName(format), editors.c_str());
 }
 
 // A font in another format: what it holds, and that the editors need it converted.
@@ -258,6 +278,10 @@ int RunInfo(const InfoOptions& options) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(options.Font, bytes) || !UnpackInput(options.Font, bytes)) return ExitBadInput;
   FontFormat format = FormatToInspect(options.Font, bytes, input.From);
+  if (InfoOf(format)->Read == nullptr) {
+    PrintUnreadFormat(options.Font, format, options.Json);
+    return ExitDone;
+  }
   if (format != FontFormat::Own) {
     input.From = format;
     if (!ParseInputFont(options.Font, std::move(bytes), input, font)) return ExitBadInput;
@@ -273,7 +297,9 @@ int RunInfo(const InfoOptions& options) {
     PrintFactsJson(font, facts, name);
   else
     PrintFactsText(font, facts, name);
-  return facts.HasHeader ? ExitDone : ExitBadInput;
+  // A font whose glyphs cannot be read is invalid input, however much of
+  // it info could show.
+  return facts.Readable ? ExitDone : ExitBadInput;
 }
 
 int RunCheck(const CheckOptions& options) {
@@ -303,17 +329,15 @@ int RunCheck(const CheckOptions& options) {
     }
     FontFacts facts = GatherFacts(font, have ? &encoding : nullptr);
     const FontHeader& h = facts.Header;
+    // An error is what info shows its editor refusing the font for; every
+    // font the reader gives up on is one of them.
     const char* refusal = h.CodeType == 1 ? facts.WideRefusal : facts.HalfRefusal;
-    if (!facts.HasHeader)
-      error("shorter than a font header");
-    else if (h.CodeType != 0 && h.CodeType != 1)
+    if (h.CodeType != 0 && h.CodeType != 1)
       error("neither editor opens it: code type " + std::to_string(HeaderByte(h.CodeType)));
     else if (refusal != nullptr)
       error(std::string(h.CodeType == 1 ? "wideglyf" : "slimglyf") + " refuses it: " + Line(refusal));
-    else if (!facts.Readable)
-      error(facts.ReadProblemText);
-    if (h.CodeType == 1 && facts.BlockCount >= 0) {
-      for (size_t b = 0; b < facts.Blocks.size(); b++) {
+    if (h.CodeType == 1) {
+      for (size_t b = 0; b < facts.HeldBlocks; b++) {
         const CodeBlock& block = facts.Blocks[b];
         if (block.Start == 0) {
           warning("block " + std::to_string(b) + " starts at code 0: wideglyf sees no block from it on");
@@ -333,7 +357,8 @@ int RunCheck(const CheckOptions& options) {
     if (facts.Readable) {
       if (facts.Length < facts.ExpectedLength)
         warning("short file: " + std::to_string(facts.Length) + " of " + Counted(facts.ExpectedLength, "byte") +
-                "; the editors read the missing glyphs as blank");
+                (facts.Length < facts.GlyphStart ? "; the editors read the missing bytes as zeros"
+                                                 : "; the editors read the missing glyphs as blank"));
       if (facts.TrailingBytes > 0) warning(Counted(facts.TrailingBytes, "trailing byte") + " after the last glyph");
       if (facts.PadBitsSet > 0)
         warning(Counted(facts.PadBitsSet, "glyph") + " with set pad bits; the editors clear them on save");

@@ -22,6 +22,32 @@ bool LooksLikePng(const std::vector<uint8_t>& bytes) { return StartsWith(bytes, 
 bool LooksLikePsf1(const std::vector<uint8_t>& bytes) { return StartsWith(bytes, "\x36\x04", 2); }
 bool LooksLikePsf2(const std::vector<uint8_t>& bytes) { return StartsWith(bytes, "\x72\xB5\x4A\x86", 4); }
 
+// An outline font's table directory: a count of tables and as many records
+// in the file, each named by four printable characters. The names keep an
+// editors' font whose ID starts as an sfnt version does from being taken
+// for an outline font.
+bool HasTableDirectory(const std::vector<uint8_t>& bytes) {
+  constexpr size_t DirectoryStart = 12, RecordBytes = 16;
+  if (bytes.size() < DirectoryStart) return false;
+  size_t tables = static_cast<size_t>(bytes[4]) << 8 | bytes[5];
+  if (tables == 0 || bytes.size() < DirectoryStart + RecordBytes * tables) return false;
+  for (size_t t = 0; t < tables; t++)
+    for (size_t i = 0; i < 4; i++) {
+      uint8_t c = bytes[DirectoryStart + RecordBytes * t + i];
+      if (c < 0x20 || c > 0x7E) return false;
+    }
+  return true;
+}
+
+// TrueType, OpenType and the old Apple and PostScript-in-sfnt fonts by their
+// sfnt version, and their collections by "ttcf" and a version of 1 or 2.
+bool LooksLikeOutline(const std::vector<uint8_t>& bytes) {
+  if (StartsWith(bytes, "ttcf", 4)) return StartsWith(bytes, "ttcf\0\1\0\0", 8) || StartsWith(bytes, "ttcf\0\2\0\0", 8);
+  for (const char* version : {"\0\1\0\0", "OTTO", "true", "typ1"})
+    if (StartsWith(bytes, version, 4)) return HasTableDirectory(bytes);
+  return false;
+}
+
 // A .hex file opens with a code of hex digits and a colon.
 bool LooksLikeHex(const std::vector<uint8_t>& bytes) {
   size_t i = 0;
@@ -88,9 +114,12 @@ constexpr FormatInfo Formats[] = {
     {FontFormat::Pcf, "pcf", "pcf", "a PCF font", "X's compiled PCF, plain or gzipped (read only)", false, nullptr,
      "PCF is read only here (write BDF and compile it with bdftopcf)", LooksLikePcf, ReadPcfRow},
     {FontFormat::Png, "png", "png", "a glyph sheet (PNG)",
-     "glyph sheets (PNG) that sheet draws (read only, needs --cell)",
-     false, "a glyph sheet needs --cell WxH, its glyph size (and --first N, the code of its first cell)",
+     "glyph sheets (PNG) that sheet draws (read only, needs --cell)", false,
+     "a glyph sheet needs --cell WxH, its glyph size (and --first N, the code of its first cell)",
      "glyftool sheet draws a font as a PNG", LooksLikePng, ReadPngRow},
+    {FontFormat::Outline, "outline", "ttf otf ttc otc", "an outline font (TrueType, OpenType)",
+     "TrueType and OpenType fonts, which rasterize draws (convert reads bitmap fonts only)", false, nullptr,
+     "glyftool writes no outline font", LooksLikeOutline, nullptr, "glyftool rasterize draws it as a bitmap font"},
 };
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -125,10 +154,11 @@ const char* FormatName(FontFormat format) {
   return row != nullptr ? row->Name : "unknown";
 }
 
-std::string FormatNames(bool writtenOnly) {
+std::string FormatNames(FormatList list) {
   std::string names;
   for (const FormatInfo& row : Formats) {
-    if (writtenOnly && row.NotWritten != nullptr) continue;
+    if (list == FormatList::Written && row.NotWritten != nullptr) continue;
+    if (list == FormatList::Read && row.Read == nullptr) continue;
     names += (names.empty() ? "" : ", ") + std::string(row.Name);
   }
   return names;

@@ -19,7 +19,7 @@
 
 #include "glyftool/model/glyph_set.h"
 
-enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw, Png, Pcf };
+enum class FontFormat { Unknown, Own, Bdf, Hex, Psf1, Psf2, Raw, Png, Pcf, Outline };
 
 // Fonts are small: a file bigger than this, or a gzip stream that unpacks
 // to more, is surely not one, and reading it whole would only exhaust memory.
@@ -60,9 +60,13 @@ struct FormatInfo {
   // with no magic (the editors' own, raw cells).
   bool (*Looks)(const std::vector<uint8_t>& bytes);
   // The reader: the file's unpacked bytes into set, glyphs whose pad bits
-  // the file set counted in padBitsSet.
+  // the file set counted in padBitsSet; null for a format the tool reads
+  // no glyphs of.
   bool (*Read)(const std::vector<uint8_t>& bytes, const ReadOptions& options, GlyphSet& set, int32_t& padBitsSet,
                ReadProblem& problem);
+  // For a format with no reader, what to use instead, the line the tool
+  // refuses a file of it with.
+  const char* NotRead = nullptr;
 };
 
 // The table's rows, to walk with a range for, and the row of a format (null
@@ -79,25 +83,37 @@ const FormatInfo* InfoOf(FontFormat format);
 // A format's name ("own", "bdf", ...; "psf" is psf2); Unknown for anything else.
 FontFormat FormatNamed(const std::string& name);
 const char* FormatName(FontFormat format);
-// The names of every format, or of those convert writes: "own, bdf, hex, ...".
-std::string FormatNames(bool writtenOnly);
+// The names of the formats, "own, bdf, hex, ...": every one, those whose
+// glyphs the tool reads, or those convert writes.
+enum class FormatList { All, Read, Written };
+std::string FormatNames(FormatList list);
 // The format a file name says by its extensions (.fnt, .bdf, .psf.gz, ...);
 // Unknown when the name says nothing.
 FontFormat FormatOfName(const std::string& fileName);
 // The format the bytes say (PSF and PCF magics, "STARTFONT", a PNG, hex
-// lines); Unknown when they say nothing. A gzip stream says nothing: the
+// lines, an outline font's sfnt version); Unknown when they say nothing. A gzip stream says nothing: the
 // caller unpacks it first, once. An own-format file has no magic.
 FontFormat FormatOfBytes(const std::vector<uint8_t>& bytes);
 
 // The editors' own files, both code types. The reader keeps the header, the
 // block table and the trailing bytes in the set and reports set pad bits in
 // padBitsSet (they are cleared in the glyphs, as the editors clear them). It
-// refuses only what it cannot read at all (shorter than a header, a size or
-// block table the format cannot mean); what the editors refuse is
+// reads a file that ends inside its header or block table as the editors
+// do, with zeros for the missing bytes, and refuses only what it cannot read
+// at all (a size, code type or block table the format cannot mean); what
+// the editors refuse is
 // font_limits.h's business. The writer needs HasHeader and glyphs of the
 // header's size in file order: 256 for code type 0, one per code of the
 // blocks for code type 1.
 bool ReadOwnFont(const std::vector<uint8_t>& bytes, GlyphSet& set, int32_t& padBitsSet, ReadProblem& problem);
+// count bytes of a font file from at on as the editors read them: zeros
+// past the file's end.
+std::vector<uint8_t> BytesOrZeros(const std::vector<uint8_t>& bytes, size_t at, size_t count);
+// A header byte as the file holds it, 0 to 255: the editors read the sizes
+// and the code type as signed bytes, but a user compares them with the file's.
+unsigned HeaderByte(int8_t value);
+// The header's glyph size, "WxH" in those bytes.
+std::string HeaderSizeText(const FontHeader& header);
 std::vector<uint8_t> WriteOwnFont(const GlyphSet& set);
 
 // BDF 2.1. Glyphs of any size; the ENCODING is the glyph's Code, or its

@@ -3,7 +3,8 @@
 // A 2-byte-code font's glyphs are those of the blocks wideglyf sees, up to
 // the first block whose Start is 0; the glyphs of any blocks after it, and
 // whatever follows the glyphs, are kept as trailing bytes, so that writing
-// the set back gives the file byte for byte (pad bits apart).
+// the set back gives the file byte for byte (pad bits apart; a file cut short
+// is written whole, as the editors save it).
 #include <algorithm>
 #include <string>
 
@@ -50,21 +51,30 @@ void ReadGlyphs(const std::vector<uint8_t>& bytes, size_t start, const FontHeade
 
 }  // namespace
 
+std::vector<uint8_t> BytesOrZeros(const std::vector<uint8_t>& bytes, size_t at, size_t count) {
+  std::vector<uint8_t> part(count, 0);
+  if (at < bytes.size()) std::copy_n(bytes.begin() + at, std::min(count, bytes.size() - at), part.begin());
+  return part;
+}
+
+unsigned HeaderByte(int8_t value) { return static_cast<uint8_t>(value); }
+
+std::string HeaderSizeText(const FontHeader& header) {
+  return std::to_string(HeaderByte(header.XSize)) + "x" + std::to_string(HeaderByte(header.YSize));
+}
+
 bool ReadOwnFont(const std::vector<uint8_t>& bytes, GlyphSet& set, int32_t& padBitsSet, ReadProblem& problem) {
   set = GlyphSet();
   padBitsSet = 0;
-  if (bytes.size() < static_cast<size_t>(HeaderBytes)) {
-    problem.Text = "shorter than a font header (" + std::to_string(bytes.size()) + " of 17 bytes)";
-    return false;
-  }
-  FontHeader header = ReadFontHeader(bytes.data());
+  std::vector<uint8_t> start = BytesOrZeros(bytes, 0, HeaderBytes + 1);
+  FontHeader header = ReadFontHeader(start.data());
   if (!GlyphSizeSupported(header)) {
-    problem.Text = "glyph size " + std::to_string(header.XSize) + "x" + std::to_string(header.YSize) +
-                   " is outside 1..127";
+    problem.Text = "glyph size " + HeaderSizeText(header) + " is outside 1..127";
     return false;
   }
   if (header.CodeType != 0 && header.CodeType != 1) {
-    problem.Text = "code type " + std::to_string(header.CodeType) + " is neither 0 (1-byte codes) nor 1 (2-byte codes)";
+    problem.Text = "code type " + std::to_string(HeaderByte(header.CodeType)) +
+                   " is neither 0 (1-byte codes) nor 1 (2-byte codes)";
     return false;
   }
   set.HasHeader = true;
@@ -80,21 +90,14 @@ bool ReadOwnFont(const std::vector<uint8_t>& bytes, GlyphSet& set, int32_t& padB
     set.Codes = CodeSpace::ByteCodes;
   } else {
     set.Codes = CodeSpace::TwoByteCodes;
-    int8_t blockCount = bytes.size() > static_cast<size_t>(HeaderBytes) ? static_cast<int8_t>(bytes[HeaderBytes]) : 0;
+    int8_t blockCount = static_cast<int8_t>(start[HeaderBytes]);
     if (blockCount < 0) {
       problem.Text = "block count " + std::to_string(static_cast<uint8_t>(blockCount)) + " is more than 127";
       return false;
     }
     glyphStart = HeaderBytes + 1 + 4 * static_cast<size_t>(blockCount);
-    if (bytes.size() < glyphStart) {
-      problem.Text = "the block table ends early (" + std::to_string(bytes.size()) + " of " +
-                     std::to_string(glyphStart) + " bytes)";
-      return false;
-    }
-    for (int32_t b = 0; b < blockCount; b++) {
-      CodeBlock block = ReadCodeBlock(bytes.data() + HeaderBytes + 1 + 4 * b);
-      set.Blocks.push_back(block);
-    }
+    std::vector<uint8_t> table = BytesOrZeros(bytes, HeaderBytes + 1, 4 * static_cast<size_t>(blockCount));
+    for (int32_t b = 0; b < blockCount; b++) set.Blocks.push_back(ReadCodeBlock(table.data() + 4 * b));
     for (const CodeBlock& block : set.Blocks) {
       if (block.Start == 0) break;
       if (block.End < block.Start) {

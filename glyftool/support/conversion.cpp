@@ -233,7 +233,7 @@ std::string TooManyCodes(int64_t codes, const char* hint) {
 }
 
 std::string LimitProblem(const FontHeader& header, const std::vector<CodeBlock>& blocks, const char* hint) {
-  std::string size = std::to_string(header.XSize) + "x" + std::to_string(header.YSize);
+  std::string size = HeaderSizeText(header);
   if (!GlyphSizeSupported(header)) return "glyph size " + size + ": the editors take widths and heights of 1 to 127";
   int32_t glyphBytes = ComputeGlyphGeometry(header).GlyphBytes;
   if (header.CodeType == 0) {

@@ -208,6 +208,10 @@ bool ParseInputFont(const std::string& path, std::vector<uint8_t> bytes, const I
     SayProblem(path, 0, format->NeedsCell);
     return false;
   }
+  if (format != nullptr && format->Read == nullptr) {
+    SayProblem(path, 0, std::string(format->Kind) + ": " + format->NotRead);
+    return false;
+  }
   ReadProblem problem;
   problem.Text = "unknown format";
   bool read = format != nullptr && format->Read(font.Bytes, cell, font.Set, font.PadBitsSet, problem);

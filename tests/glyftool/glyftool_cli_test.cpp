@@ -93,6 +93,38 @@ TEST(GlyftoolCheck, AFontOfAnotherFormatIsNamedAsWhatItIs) {
   EXPECT_TRUE(Has(info.Out, "slimglyf, wideglyf: a BDF font, which neither editor opens")) << info.Out;
 }
 
+// An outline font is named by info and check and refused by the commands
+// that read bitmap fonts, each pointing to rasterize, which draws it.
+TEST(GlyftoolCheck, AnOutlineFontIsSentToRasterize) {
+  ScratchDir dir;
+  std::string otf = std::string("OTTO\0\1\0\x10\0\0\0\0", 12) + "CFF " + std::string(12, '\0');
+  // Its name says nothing: the bytes tell it.
+  WriteBytes(dir / "font.bin", Bytes(otf.begin(), otf.end()));
+  const std::string font = dir / "font.bin";
+  const std::string sent = "an outline font (TrueType, OpenType), which neither editor opens: glyftool rasterize";
+  ProgramRun info = Tool({"info", font});
+  EXPECT_EQ(info.Status, 0) << info.Err;
+  EXPECT_TRUE(Has(info.Out, "format: outline\n")) << info.Out;
+  EXPECT_TRUE(Has(info.Out, "slimglyf, wideglyf: " + sent)) << info.Out;
+  EXPECT_EQ(JsonField(Tool({"info", "--json", font}).Out, "format"), "\"outline\"");
+  ProgramRun check = Tool({"check", font});
+  EXPECT_EQ(check.Status, 2);
+  EXPECT_TRUE(Has(check.Out, font + ": error: " + sent)) << check.Out;
+  const std::vector<std::vector<std::string>> commands = {
+      {"convert", font, "-o", dir / "out.bdf"},
+      {"diff", font, font},
+      {"sheet", font, "-o", dir / "out.png"},
+      {"subset", font, "--codes", "0x41", "-o", dir / "out.fnt"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    ProgramRun run = Tool(command);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(Has(run.Err, font + ": an outline font (TrueType, OpenType): glyftool rasterize draws it")) << run.Err;
+  }
+  EXPECT_FALSE(FileExists(dir / "out.bdf"));
+}
+
 TEST(GlyftoolInfo, HeaderBytesShowAsTheUnsignedBytesTheFileHolds) {
   ScratchDir dir;
   Bytes font = HalfFont();
@@ -111,6 +143,83 @@ TEST(GlyftoolInfo, HeaderBytesShowAsTheUnsignedBytesTheFileHolds) {
   EXPECT_EQ(check.Status, 2);
   EXPECT_EQ(check.Out, dir / "odd.fnt" + ": error: neither editor opens it: code type 163\n"
                                           "1 font checked: 1 error, 0 warnings\n");
+
+  // Why the reader gives up names the same bytes, wherever it is said.
+  struct Case {
+    size_t At;
+    uint8_t Byte;
+    const char* Problem;
+  };
+  const Case cases[] = {
+      {14, 200, "glyph size 200x9 is outside 1..127"},
+      {15, 0x80, "glyph size 6x128 is outside 1..127"},
+      {16, 0xA0, "code type 160 is neither"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Problem);
+    Bytes one = HalfFont();
+    one[c.At] = c.Byte;
+    WriteBytes(dir / "one.fnt", one);
+    EXPECT_TRUE(Has(Tool({"info", dir / "one.fnt"}).Out, std::string("glyphs: unreadable: ") + c.Problem));
+    EXPECT_TRUE(Has(JsonField(Tool({"info", "--json", dir / "one.fnt"}).Out, "problem"), c.Problem));
+    EXPECT_TRUE(Has(Tool({"convert", dir / "one.fnt", "-o", dir / "one.bdf"}).Err, c.Problem));
+  }
+}
+
+// What info says each editor does with a font is what check lints it by: a
+// file cut short reads as the editors read it (zeros), and opens; a font the
+// reader gives up on is refused, check's error and info's exit status 2.
+TEST(GlyftoolInfo, InfoAndCheckJudgeAFontAsItsEditorDoes) {
+  ScratchDir dir;
+  std::vector<CodeBlock> jis = {{0x2121, 0x217E}};
+  Bytes wide = BuildFontFile(MakeFontHeader("WIDEID", "WIDE16", 16, 16, 1), &jis, Bytes(94 * 32, 0));
+  auto with = [](Bytes bytes, size_t at, uint8_t value) {
+    bytes[at] = value;
+    return bytes;
+  };
+  auto cut = [](Bytes bytes, size_t length) {
+    bytes.resize(length);
+    return bytes;
+  };
+  struct Case {
+    const char* Name;
+    Bytes Font;
+    const char* Verdict;  // info's line for the font's editor
+    const char* Lint;     // the line check gives it
+  };
+  const Case cases[] = {
+      {"16 bytes", cut(HalfFont(), 16), "slimglyf: opens it",
+       "warning: short file: 16 of 2321 bytes; the editors read the missing bytes as zeros"},
+      // A block count of 2 and no table: zeros, which end wideglyf's table at once.
+      {"18 bytes of a block count 2", with(cut(wide, 18), 17, 2), "wideglyf: opens it",
+       "warning: short file: 18 of 26 bytes; the editors read the missing bytes as zeros"},
+      {"0 bytes",
+       {},
+       "slimglyf: refuses it: unsupported glyph size",
+       "error: slimglyf refuses it: unsupported glyph size"},
+      {"glyph size 0x9", with(HalfFont(), 14, 0), "slimglyf: refuses it: unsupported glyph size",
+       "error: slimglyf refuses it: unsupported glyph size"},
+      {"code type 2", with(HalfFont(), 16, 2), "slimglyf: refuses it: not 1byte code file",
+       "error: neither editor opens it: code type 2"},
+      {"block count 200", with(wide, 17, 200), "wideglyf: refuses it: bad code block table",
+       "error: wideglyf refuses it: bad code block table"},
+      {"a block ending before it starts", with(wide, 20, 0x20), "wideglyf: refuses it: bad code block table",
+       "error: wideglyf refuses it: bad code block table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteBytes(dir / "font.fnt", c.Font);
+    ProgramRun info = Tool({"info", dir / "font.fnt"});
+    ProgramRun check = Tool({"check", dir / "font.fnt"});
+    bool refused = Has(c.Verdict, "refuses");
+    EXPECT_TRUE(Has(info.Out, std::string(c.Verdict) + "\n")) << info.Out;
+    EXPECT_EQ(info.Status, refused ? 2 : 0) << info.Out;
+    EXPECT_EQ(check.Out, dir / "font.fnt" + ": " + c.Lint + "\n1 font checked: " +
+                             (refused ? "1 error, 0" : "0 errors, 1") + (refused ? " warnings\n" : " warning\n"));
+    // Only blocks the file holds are listed.
+    EXPECT_FALSE(Has(info.Out, "0x0000-0x0000")) << info.Out;
+    EXPECT_FALSE(Has(Tool({"info", "--json", dir / "font.fnt"}).Out, "\"start\": 0,"));
+  }
 }
 
 // --- sources with no glyph, gzip streams -----------------------------------------------

@@ -238,6 +238,43 @@ TEST(GlyftoolInputs, AReadThatFailsPartWayEndsTheCommandWithTheReason) {
   }
 }
 
+// Outline fonts are told by their first bytes: an sfnt version with a table
+// directory of named tables, or a collection's tag and version. An editors'
+// font whose ID starts as one does is still the editors'.
+TEST(GlyftoolFormats, AnOutlineFontIsToldByItsFirstBytes) {
+  // An sfnt version, one table, its record named "head".
+  auto sfnt = [](const std::string& version) {
+    std::string bytes = version + std::string("\0\1\0\x10\0\0\0\0", 8) + "head" + std::string(12, '\0');
+    return Bytes(bytes.begin(), bytes.end());
+  };
+  auto text = [](const std::string& bytes) { return Bytes(bytes.begin(), bytes.end()); };
+  auto editorsFont = [] {
+    Bytes font = MakeHalfWidthFont(8, 16, [](int, int) { return 0; });
+    std::copy_n("true16", 6, font.begin());
+    return font;
+  };
+  struct Case {
+    const char* Name;
+    Bytes Start;
+    FontFormat Format;
+  };
+  const Case cases[] = {
+      {"TrueType", sfnt(std::string("\0\1\0\0", 4)), FontFormat::Outline},
+      {"OpenType", sfnt("OTTO"), FontFormat::Outline},
+      {"Apple TrueType", sfnt("true"), FontFormat::Outline},
+      {"PostScript in sfnt", sfnt("typ1"), FontFormat::Outline},
+      {"collection", text(std::string("ttcf\0\1\0\0\0\0\0\1\0\0\0\x10", 16)), FontFormat::Outline},
+      {"collection version 2", text(std::string("ttcf\0\2\0\0\0\0\0\1\0\0\0\x10", 16)), FontFormat::Outline},
+      {"no table", text(std::string("OTTO\0\0\0\0\0\0\0\0", 12)), FontFormat::Unknown},
+      {"a directory longer than the file", text(std::string("OTTO\0\2\0\0\0\0\0\0head", 16)), FontFormat::Unknown},
+      {"an editors' font with the ID true16", editorsFont(), FontFormat::Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(FormatOfBytes(c.Start), c.Format);
+  }
+}
+
 // The table of formats is the one place a format is known: each name and
 // extension leads back to its row, convert's help names every format, and
 // what convert writes in each format its row's reader reads, its bytes
