@@ -117,6 +117,7 @@ bool ReadOwnFont(const std::vector<uint8_t>& bytes, GlyphSet& set, int32_t& padB
   ReadGlyphs(bytes, glyphStart, header, count, 0, header.CodeType == 1 ? &seen : nullptr, set, padBitsSet);
   size_t glyphEnd = glyphStart + static_cast<size_t>(count) * geometry.GlyphBytes;
   if (bytes.size() > glyphEnd) set.Trailing.assign(bytes.begin() + glyphEnd, bytes.end());
+  if (bytes.size() < glyphEnd) set.MissingBytes = static_cast<int64_t>(glyphEnd - bytes.size());
   return true;
 }
 

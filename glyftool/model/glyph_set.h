@@ -92,6 +92,9 @@ struct GlyphSet {
   FontHeader Header{};
   std::vector<CodeBlock> Blocks;
   std::vector<uint8_t> Trailing;
+  // The bytes an editor's font file lacks of its header, block table and
+  // glyphs: read as zeros, as the editors read them.
+  int64_t MissingBytes = 0;
   // The glyphs' names, each ended by a NUL, as NameAt finds them.
   std::string Names;
   // A name for the font in formats that have one (BDF's FONT, for example).

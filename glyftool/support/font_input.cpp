@@ -221,5 +221,8 @@ bool ParseInputFont(const std::string& path, std::vector<uint8_t> bytes, const I
   }
   // The glyphs are all a command needs from here on.
   font.Bytes = std::vector<uint8_t>();
+  // Read as the editors read it, but never without a word.
+  if (font.Set.MissingBytes > 0)
+    SayProblem(path, 0, "ends " + Counted(font.Set.MissingBytes, "byte") + " short: read as zeros, as the editors read it");
   return HasGlyphs(path, font.Set);
 }

@@ -385,6 +385,28 @@ TEST(GlyftoolRefusals, WhatAnEditorWouldRefuseIsNotWrittenAndTheLineSaysByHowMuc
   }
 }
 
+// A font cut short is read as the editors read it, its missing bytes as
+// zeros, and every command that reads it says so.
+TEST(GlyftoolRefusals, AFontCutShortIsReadAsZerosAndSaidSo) {
+  ScratchDir dir;
+  Bytes whole = HalfFixture();
+  for (size_t length : {size_t{16}, whole.size() / 2}) {
+    SCOPED_TRACE(length);
+    WriteBytes(dir / "short.fnt", Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
+    for (const char* out : {"out.bdf", "out.hex"}) {
+      ProgramRun run = Tool({"convert", dir / "short.fnt", "-o", dir / out});
+      EXPECT_EQ(run.Status, 0) << run.Err;
+      EXPECT_NE(run.Err.find("short.fnt: ends " + std::to_string(whole.size() - length) +
+                             " bytes short: read as zeros, as the editors read it"),
+                std::string::npos)
+          << run.Err;
+    }
+  }
+  WriteBytes(dir / "whole.fnt", whole);
+  ProgramRun run = Tool({"convert", dir / "whole.fnt", "-o", dir / "whole.bdf"});
+  EXPECT_EQ(run.Err, "");
+}
+
 // A 2-byte-code font has at least one block, and none holds code 0, where
 // wideglyf ends its code table: such a request is refused, not shrunk.
 TEST(GlyftoolRefusals, AWideFontOfNoCodeOrOfCode0IsNotMade) {
