@@ -262,12 +262,13 @@ int ConvertToOne(Conversion& job, FontFormat target) {
       bytes = WriteHex(set);
       // A .hex file says nothing of its height, and its readers take 16 rows.
       int16_t rows = set.Glyphs.empty() ? HexRows : set.Glyphs.front().Height;
-      int16_t widest = 0;
-      for (const Glyph& glyph : set.Glyphs) widest = std::max(widest, glyph.Width);
-      if (rows != HexRows)
+      if (rows != HexRows) {
+        int16_t widest = 0;
+        for (const Glyph& glyph : set.Glyphs) widest = std::max(widest, glyph.Width);
         job.Counts.Notes.push_back("glyphs written " + std::to_string(rows) + " rows high, not the usual " +
                                    std::to_string(HexRows) + ": read the file back with --cell " +
                                    std::to_string(widest) + "x" + std::to_string(rows));
+      }
       break;
     }
     case FontFormat::Psf1:

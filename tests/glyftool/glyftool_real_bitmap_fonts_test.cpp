@@ -223,6 +223,38 @@ void ExpectWholeConversion(const ProgramRun& run, const std::string& out, size_t
   EXPECT_EQ(Count(account, "moved or respaced by the cell"), 0) << account;
 }
 
+// The last line diff prints: its counts.
+std::string LastLine(const ProgramRun& run) { return run.Out.substr(run.Out.rfind('\n', run.Out.size() - 2) + 1); }
+
+// glyftool diff with the arguments given finds the two fonts the same: that
+// many glyphs compared, none differing or in one font alone.
+void ExpectSameGlyphs(const std::vector<std::string>& args, int compared) {
+  std::vector<std::string> diffArgs = {"diff"};
+  diffArgs.insert(diffArgs.end(), args.begin(), args.end());
+  ProgramRun diff = Glyftool(diffArgs);
+  EXPECT_EQ(diff.Status, 0) << Head(diff.Out + diff.Err);
+  std::string line = LastLine(diff);
+  EXPECT_EQ(Count(line, "compared"), compared) << line;
+  EXPECT_EQ(Count(line, "differ"), 0) << line;
+  EXPECT_EQ(Count(line, "only in the first"), 0) << line;
+  EXPECT_EQ(Count(line, "only in the second"), 0) << line;
+}
+
+// Each pair's glyph of theirs, at its first code, is ours at its second:
+// the same pixels, advance and box.
+void ExpectGlyphsRecoded(const Font& theirs, const Font& ours, const std::vector<std::pair<int32_t, int32_t>>& pairs) {
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(Hex(pair.first) + " as " + Hex(pair.second));
+    const RefGlyph* expected = At(theirs, pair.first);
+    const RefGlyph* got = At(ours, pair.second);
+    ASSERT_NE(expected, nullptr);
+    ASSERT_NE(got, nullptr);
+    RefGlyph renamed = *got;
+    renamed.Encoding = pair.first;
+    EXPECT_EQ(GlyphDifference(*expected, renamed), "");
+  }
+}
+
 // --- PCF and pcf2bdf's BDF of real fonts, into BDF ----------------------------------
 
 struct RealFont {
@@ -509,40 +541,20 @@ TEST(RealBitmapFonts, AJisX0208FontKeepsItsCodesOrTakesShiftJisOnes) {
   // JIS row/cell and Shift_JIS codes of the same characters, as iconv gives
   // them: the ideographic space, hiragana A, the first and last kanji of
   // level 1, the first of level 2, and U+7199 of the 1990 additions.
-  const std::pair<int32_t, int32_t> known[] = {{0x2121, 0x8140}, {0x2422, 0x82A0}, {0x3021, 0x889F},
-                                               {0x4F53, 0x9872}, {0x5021, 0x989F}, {0x7426, 0xEAA4}};
-  for (const auto& pair : known) {
-    SCOPED_TRACE(Hex(pair.first) + " as " + Hex(pair.second));
-    const RefGlyph* expected = At(theirs, pair.first);
-    const RefGlyph* got = At(sjis, pair.second);
-    ASSERT_NE(expected, nullptr);
-    ASSERT_NE(got, nullptr);
-    RefGlyph renamed = *got;
-    renamed.Encoding = pair.first;
-    EXPECT_EQ(GlyphDifference(*expected, renamed), "");
-  }
+  ExpectGlyphsRecoded(
+      theirs, sjis,
+      {{0x2121, 0x8140}, {0x2422, 0x82A0}, {0x3021, 0x889F}, {0x4F53, 0x9872}, {0x5021, 0x989F}, {0x7426, 0xEAA4}});
 
   // The Shift_JIS BDF read again in Shift_JIS gives the same font as the PCF.
   run = Glyftool({"convert", dir / "s.bdf", "--encoding", "sjis", "-o", dir / "s2.fnt"});
   ASSERT_EQ(run.Status, 0) << Head(run.Out + run.Err);
   run = Glyftool({"convert", pcf, "-o", dir / "s1.fnt", "--encoding", "sjis"});
   ASSERT_EQ(run.Status, 0) << Head(run.Out + run.Err);
-  ProgramRun diff = Glyftool({"diff", dir / "s1.fnt", dir / "s2.fnt"});
-  EXPECT_EQ(diff.Status, 0) << Head(diff.Out);
-  std::string line = diff.Out.substr(diff.Out.rfind('\n', diff.Out.size() - 2) + 1);
-  EXPECT_EQ(Count(line, "compared"), static_cast<int>(theirs.Glyphs.size())) << line;
-  EXPECT_EQ(Count(line, "differ"), 0) << line;
-  EXPECT_EQ(Count(line, "only in the first"), 0) << line;
-  EXPECT_EQ(Count(line, "only in the second"), 0) << line;
+  ExpectSameGlyphs({dir / "s1.fnt", dir / "s2.fnt"}, static_cast<int>(theirs.Glyphs.size()));
 
   // diff reads the PCF through the encoding as convert does: the font made
   // from it is the same glyphs at the same codes.
-  diff = Glyftool({"diff", pcf, dir / "s1.fnt", "--encoding", "sjis"});
-  EXPECT_EQ(diff.Status, 0) << Head(diff.Out + diff.Err);
-  line = diff.Out.substr(diff.Out.rfind('\n', diff.Out.size() - 2) + 1);
-  EXPECT_EQ(Count(line, "compared"), static_cast<int>(theirs.Glyphs.size())) << line;
-  EXPECT_EQ(Count(line, "differ"), 0) << line;
-  EXPECT_EQ(Count(line, "only in the first"), 0) << line;
+  ExpectSameGlyphs({pcf, dir / "s1.fnt", "--encoding", "sjis"}, static_cast<int>(theirs.Glyphs.size()));
 
   // In CP932 some characters have two codes (NEC's and IBM's) and some
   // codes take a glyph through their other reading: convert writes the
@@ -552,13 +564,7 @@ TEST(RealBitmapFonts, AJisX0208FontKeepsItsCodesOrTakesShiftJisOnes) {
   account = AccountLine(cp932, dir / "c.fnt");
   EXPECT_GT(Count(account, "written"), static_cast<int>(theirs.Glyphs.size())) << account;
   EXPECT_GT(Count(account, "mapped through an alias"), 0) << account;
-  diff = Glyftool({"diff", pcf, dir / "c.fnt", "--encoding", "cp932"});
-  EXPECT_EQ(diff.Status, 0) << Head(diff.Out + diff.Err);
-  line = diff.Out.substr(diff.Out.rfind('\n', diff.Out.size() - 2) + 1);
-  EXPECT_EQ(Count(line, "compared"), Count(account, "written")) << line;
-  EXPECT_EQ(Count(line, "differ"), 0) << line;
-  EXPECT_EQ(Count(line, "only in the first"), 0) << line;
-  EXPECT_EQ(Count(line, "only in the second"), 0) << line;
+  ExpectSameGlyphs({pcf, dir / "c.fnt", "--encoding", "cp932"}, Count(account, "written"));
 }
 
 TEST(RealBitmapFonts, AUnicodeFontInACodePageNamesTheCodePage) {
@@ -720,7 +726,7 @@ TEST(RealBitmapFonts, DiffTellsAGlyphRespacedOrMovedFromTheSameGlyph) {
     WriteBytes(dir / "edited.bdf", Bytes(edited.begin(), edited.end()));
     ProgramRun run = Glyftool({"diff", pcf, dir / "edited.bdf"});
     EXPECT_EQ(run.Status, 1) << Head(run.Out);
-    std::string last = run.Out.substr(run.Out.rfind('\n', run.Out.size() - 2) + 1);
+    std::string last = LastLine(run);
     EXPECT_EQ(Count(last, "differ"), 1) << last;
     EXPECT_EQ(Count(last, "compared"), static_cast<int>(glyphs)) << last;
     EXPECT_NE(run.Out.find("U+0041"), std::string::npos) << Head(run.Out);
@@ -819,17 +825,7 @@ TEST(RealBitmapFonts, AGb2312FontTakesUnicodeAndGbkCodesThroughItsCharset) {
   EXPECT_EQ(Count(account, "written"), Count(ownAccount, "written")) << account << "\n" << ownAccount;
   EXPECT_EQ(Count(ownAccount, "mapped through an alias"), 2) << ownAccount;
   Font gbk = ReadBdf(dir / "g.bdf");
-  const std::pair<int32_t, int32_t> known[] = {{0x2124, 0xA1A4}, {0x212A, 0xA1AA}, {0x212A, 0xA844}, {0x3021, 0xB0A1}};
-  for (const auto& pair : known) {
-    SCOPED_TRACE(Hex(pair.first) + " as " + Hex(pair.second));
-    const RefGlyph* expected = At(theirs, pair.first);
-    const RefGlyph* got = At(gbk, pair.second);
-    ASSERT_NE(expected, nullptr);
-    ASSERT_NE(got, nullptr);
-    RefGlyph renamed = *got;
-    renamed.Encoding = pair.first;
-    EXPECT_EQ(GlyphDifference(*expected, renamed), "");
-  }
+  ExpectGlyphsRecoded(theirs, gbk, {{0x2124, 0xA1A4}, {0x212A, 0xA1AA}, {0x212A, 0xA844}, {0x3021, 0xB0A1}});
 }
 
 // A Big5 font (its charset given in its properties) in Unicode, and a font
