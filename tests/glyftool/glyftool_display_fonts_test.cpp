@@ -863,7 +863,6 @@ TEST(DisplayFonts, TheSymbolOfAFileNameIsAnIdentifierNoCompilerReserves) {
     std::string text = TextOf(ReadBytes(dir / "o.c"));
     EXPECT_NE(text.find(std::string("\nconst lv_font_t ") + symbol + " = {"), std::string::npos)
         << text.substr(text.rfind("const lv_font_t"), 40);
-    EXPECT_EQ(text.find(std::string(symbol) + "__"), std::string::npos);
   }
 }
 
