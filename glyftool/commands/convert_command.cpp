@@ -218,17 +218,17 @@ int Accounted(Conversion& job, const std::string& output) {
 }
 
 // Names the glyphs of a source in a 2-byte national set by their code points
-// through it, and takes Unicode as the encoding; false for any other source.
+// through it, as ReadOwnCharset read it, and takes Unicode as the encoding;
+// false for any other source.
 bool ReadAsUnicode(Conversion& job) {
-  const GlyphSet& set = job.Source.Set;
-  if (set.Codes == CodeSpace::UnicodeOnly) return false;
-  XCharset charset = XCharsetNamed(set.Registry, set.CharsetEncoding);
-  Encoding registry;
+  const Encoding* charsetTable = job.Naming.OwnCharset;
+  if (charsetTable == nullptr || !charsetTable->TwoByte) return false;
   std::string problem;
-  if (charset.Preset.empty() || !LoadEncoding(charset.Preset, registry, problem) || !registry.TwoByte) return false;
   if (!LoadEncoding("ucs2", job.Chosen, problem)) return false;
   job.Naming.Chosen = &job.Chosen;
-  NameThroughCharset(job.Source.Set, charset, registry, job.Naming, job.Counts);
+  const GlyphSet& set = job.Source.Set;
+  NameThroughCharset(job.Source.Set, XCharsetNamed(set.Registry, set.CharsetEncoding), *charsetTable, job.Naming,
+                     job.Counts);
   return true;
 }
 
